@@ -1,0 +1,68 @@
+#pragma once
+// The client's settings: compile-time constants, process-wide variables that scripts may read and
+// write, and the deployment settings (update server, channel, FTP password, crash-reporting id)
+// that are read at start from a settings file or the environment (see docs/settings.md).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "boot/AppSettings.h"
+
+namespace Vela {
+
+class AppConst {
+public:
+    // Process-wide variables.
+    static inline bool Release = false;
+    static inline bool DebugMode = true;
+    static inline bool PrintMsg = true;
+    static inline std::string UserId;
+    static inline int SocketPort = 0;
+    static inline std::string SocketAddress;
+    static inline bool UseLuaScene = true;
+    static inline std::string AppVer = "1.20200712.0";
+    static inline std::string ResVer;
+    static inline bool IsShow3DRotation = false;
+
+    // Constants.
+    static constexpr bool ABMode = true;
+    static constexpr bool UpdateMode = true;
+    static constexpr bool LuaByteMode = false;
+    static constexpr bool LuaBundleMode = true;
+    static constexpr int TimerInterval = 1;
+    static constexpr int GameFrameRate = 60;
+    static constexpr std::string_view AppName = "qorvn";
+    static constexpr std::string_view AppPrefix = "qorvn_";
+    static constexpr std::string_view ExtName = ".corvel3d";
+    static constexpr std::string_view Channel_type_None = "None";
+    static constexpr std::string_view Channel_type_Outer = "Outer";
+    static constexpr std::string_view Channel_type_Oversea = "Oversea";
+    static constexpr std::string_view Channel_type_9187 = "9187";
+    static constexpr std::string_view Channel_type_CP = "CP";
+    static constexpr bool NoSDK = false;
+    static constexpr std::string_view FtpUser = "ftpuser";
+    static constexpr std::string_view webDir = "Android/assetbundles/";
+
+    // Deployment settings (empty until `UseSettings` ran).
+    static const std::string& WebUrl() { return Settings().webUrl; }
+    static const std::string& ChannelName() { return Settings().channelName; }
+    static const std::string& FtpPassword() { return Settings().ftpPassword; }
+    static const std::string& CrashReportAppId() { return Settings().crashReportAppId; }
+
+    // `WebUrl` followed by `webDir`: the web resource root of the update server.
+    static std::string webUrl() { return WebUrl() + std::string(webDir); }
+    // The engine's read-only data path of the application.
+    static std::filesystem::path FrameworkRoot();
+
+    static void UseSettings(AppSettings settings) { Settings() = std::move(settings); }
+    static const AppSettings& CurrentSettings() { return Settings(); }
+
+private:
+    static AppSettings& Settings() {
+        static AppSettings settings;
+        return settings;
+    }
+};
+
+}  // namespace Vela

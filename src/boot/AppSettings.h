@@ -1,0 +1,31 @@
+#pragma once
+// Deployment settings: read from a JSON settings file and the environment, validated as a whole.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace Vela {
+
+struct AppSettings {
+    std::string webUrl;            // "WebUrl": http(s)://host[:port]/CHANNELCODE/
+    std::string channelName;       // "ChannelName": 15 upper-case letters and digits
+    std::string ftpPassword;       // "FtpPassword": 12 lower-case letters
+    std::string crashReportAppId;  // "CrashReportAppId": 10 hexadecimal digits
+
+    // The settings file's values, then the environment's (VELA_WEB_URL, VELA_CHANNEL_NAME,
+    // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID) over them, then `overrides` (keys as in the
+    // file) over both. A channel code left unset is taken from the path of WebUrl.
+    // On a missing or unreadable file, bad JSON, an unknown key or a malformed value: nothing,
+    // and `error` names the file (or the environment variable) and the key.
+    static std::optional<AppSettings> Load(const std::optional<std::filesystem::path>& file,
+                                           const std::map<std::string, std::string>& overrides,
+                                           std::string& error);
+
+    // Checks the values that are set; empty values are allowed (the feature then stays off).
+    // Returns the first problem found, naming the key, or nothing.
+    std::optional<std::string> Validate() const;
+};
+
+}  // namespace Vela
