@@ -1,0 +1,67 @@
+#include "engine/core/Component.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+
+namespace Vela::Engine {
+
+Transform& Component::GetTransform() const { return m_owner->GetTransform(); }
+
+void Component::OnUpdate() { m_owner->GetEngine().NoUpdateWanted(*this, false); }
+void Component::OnLateUpdate() { m_owner->GetEngine().NoUpdateWanted(*this, true); }
+
+bool Component::IsActiveAndEnabled() const { return m_live; }
+
+void Component::SetEnabled(bool enabled) {
+    if (m_enabled == enabled) return;
+    m_enabled = enabled;
+    if (!m_created || m_destroying) return;
+    Engine& engine = m_owner->GetEngine();
+    if (enabled && !m_live && m_owner->ActiveInHierarchy()) engine.EnableComponent(*this);
+    else if (!enabled && m_live) engine.DisableComponent(*this);
+}
+
+TaskHandle Component::StartTask(Task task) {
+    if (m_destroying) return {};
+    return m_owner->GetEngine().Tasks().Start(Id(), std::move(task));
+}
+
+void Component::StopTask(TaskHandle handle) { m_owner->GetEngine().Tasks().Stop(handle); }
+void Component::StopAllTasks() { m_owner->GetEngine().Tasks().StopAllOf(Id()); }
+
+void Component::Invoke(std::function<void()> work, double delaySeconds, std::string key) {
+    InvokeRepeating(std::move(work), delaySeconds, 0.0, std::move(key));
+}
+
+void Component::InvokeRepeating(std::function<void()> work, double delaySeconds, double repeatSeconds,
+                                std::string key) {
+    if (m_destroying) return;
+    Engine& engine = m_owner->GetEngine();
+    engine.m_invokes.push_back(
+        {Id(), std::move(key), std::move(work), engine.Time() + std::max(0.0, delaySeconds), repeatSeconds, false});
+}
+
+void Component::CancelInvoke() {
+    for (auto& entry : m_owner->GetEngine().m_invokes)
+        if (entry.host == Id()) entry.cancelled = true;
+}
+
+void Component::CancelInvoke(std::string_view key) {
+    for (auto& entry : m_owner->GetEngine().m_invokes)
+        if (entry.host == Id() && entry.key == key) entry.cancelled = true;
+}
+
+bool Component::IsInvoking() const {
+    auto& list = m_owner->GetEngine().m_invokes;
+    return std::any_of(list.begin(), list.end(), [&](auto& e) { return e.host == Id() && !e.cancelled; });
+}
+
+bool Component::IsInvoking(std::string_view key) const {
+    auto& list = m_owner->GetEngine().m_invokes;
+    return std::any_of(list.begin(), list.end(),
+                       [&](auto& e) { return e.host == Id() && e.key == key && !e.cancelled; });
+}
+
+}  // namespace Vela::Engine

@@ -1,0 +1,79 @@
+#pragma once
+// Behaviour attached to a scene object. The engine calls, in this order: `OnCreate` (at once, when
+// added), `OnEnable`, `OnStart` (before the first update after creation, only while active and
+// enabled), `OnUpdate` every frame, `OnLateUpdate` after all updates, `OnDisable`, `OnDestroy`.
+// Deactivating the object disables its components; destroying it disables, then destroys them.
+// A component that does not override `OnUpdate` / `OnLateUpdate` costs nothing per frame.
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Task.h"
+
+namespace Vela::Engine {
+
+class SceneObject;
+class Transform;
+class Engine;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    SceneObject& Owner() const { return *m_owner; }
+    Transform& GetTransform() const;
+    const TypeInfo& Type() const { return *m_type; }
+
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    // Stepwise tasks hosted by this component; they end when it is destroyed.
+    TaskHandle StartTask(Task task);
+    void StopTask(TaskHandle handle);
+    void StopAllTasks();
+
+    // Timed invokes (game time). They fire while the object is inactive or the component disabled,
+    // and end with the component. `key` names the invoke for `CancelInvoke(key)`/`IsInvoking(key)`.
+    void Invoke(std::function<void()> work, double delaySeconds, std::string key = {});
+    void InvokeRepeating(std::function<void()> work, double delaySeconds, double repeatSeconds,
+                         std::string key = {});
+    void CancelInvoke();
+    void CancelInvoke(std::string_view key);
+    bool IsInvoking() const;
+    bool IsInvoking(std::string_view key) const;
+
+    // The engine's callbacks.
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    // The default bodies tell the engine the type has no per-frame work, which then drops the
+    // component from its per-frame lists; overrides must not call them.
+    virtual void OnUpdate();
+    virtual void OnLateUpdate();
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class Engine;
+    friend class SceneObject;
+    friend class ObjectTemplate;
+
+    SceneObject* m_owner = nullptr;
+    const TypeInfo* m_type = nullptr;
+    bool m_enabled = true;      // the component's own flag
+    bool m_created = false;     // OnCreate ran
+    bool m_live = false;        // OnEnable delivered and OnDisable not yet
+    bool m_started = false;     // OnStart ran
+    bool m_startQueued = false;
+    bool m_destroying = false;  // OnDestroy ran or a deferred destroy is queued
+    bool m_noUpdate = false;
+    bool m_noLateUpdate = false;
+    int m_updateSlot = -1;  // position in the engine's per-frame lists, -1 when absent
+    int m_lateSlot = -1;
+};
+
+}  // namespace Vela::Engine

@@ -1,0 +1,420 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "engine/core/Application.h"
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+
+namespace Vela::Engine {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(std::unique_ptr<Clock> clock)
+    : m_clock(clock ? std::move(clock) : std::make_unique<VirtualClock>()),
+      m_mainQueue(std::make_shared<MainThreadQueue>()) {
+    if (g_current) throw std::logic_error("an engine already exists; only one runs at a time");
+    g_current = this;
+    m_scenes = std::make_unique<SceneManager>(*this);
+    m_lastRealTime = m_clock->Now();
+}
+
+Engine::~Engine() {
+    // Tear down like a scene unload of everything, so components see disable and destroy.
+    while (!m_roots.empty()) DestroyObjectNow(*m_roots.back());
+    m_tasks.Clear();
+    m_invokes.clear();
+    m_scenes.reset();
+    g_current = nullptr;
+}
+
+Engine& Engine::Instance() {
+    if (!g_current) throw std::logic_error("no engine is running");
+    return *g_current;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+// ---- frames ----------------------------------------------------------------------------------
+
+void Engine::Frame() {
+    const double now = m_clock->Now();
+    m_unscaledDelta = std::max(0.0, now - m_lastRealTime);
+    m_lastRealTime = now;
+    m_deltaTime = std::min(m_unscaledDelta, m_maxDelta) * m_timeScale;
+    m_time += m_deltaTime;
+    ++m_frameCount;
+
+    m_mainQueue->Drain();
+    RunStarts();
+    RunUpdates();
+    RunInvokes();
+    m_tasks.ResumeReady(m_frameCount, m_time, m_clock->Now());
+    RunLateUpdates();
+    m_tasks.ResumeEndOfFrame(m_frameCount);
+    RunDeferredDestroys();
+    m_scenes->ProcessPending();
+    CompactFrameLists();
+}
+
+void Engine::Step(double seconds) {
+    if (auto* clock = GetVirtualClock()) clock->Advance(seconds);
+    Frame();
+}
+
+void Engine::StepFrames(int frames, double secondsEach) {
+    for (int i = 0; i < frames; ++i) Step(secondsEach);
+}
+
+void Engine::WaitForNextFrame() {
+    const int fps = Application::TargetFrameRate();
+    if (fps <= 0) return;
+    m_clock->WaitUntil(m_lastRealTime + 1.0 / fps);
+}
+
+template <class Fn>
+void Engine::Guarded(Component& c, const char* phase, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Error(std::string(e.what()) + " (" + c.Type().name + "." + phase + " on " + c.Owner().Name() + ")");
+    } catch (...) {
+        Log::Error(std::string("unknown exception (") + c.Type().name + "." + phase + ")");
+    }
+}
+
+void Engine::RunStarts() {
+    while (!m_startQueue.empty()) {
+        std::vector<ObjectId> queue;
+        queue.swap(m_startQueue);
+        for (ObjectId id : queue) {
+            auto* c = static_cast<Component*>(ObjectTable::Instance().Resolve(id));
+            if (!c) continue;
+            c->m_startQueued = false;
+            // A disabled component is queued again when it is enabled.
+            if (c->m_started || c->m_destroying || !c->m_live) continue;
+            c->m_started = true;
+            Ref<Component> alive(c);
+            Guarded(*c, "OnStart", [c] { c->OnStart(); });
+            if (!alive || !c->m_live) continue;
+            if (!c->m_noUpdate && c->m_updateSlot < 0) {
+                c->m_updateSlot = static_cast<int>(m_updates.size());
+                m_updates.push_back(c);
+            }
+            if (!c->m_noLateUpdate && c->m_lateSlot < 0) {
+                c->m_lateSlot = static_cast<int>(m_lateUpdates.size());
+                m_lateUpdates.push_back(c);
+            }
+        }
+    }
+}
+
+void Engine::RunUpdates() {
+    // Components that join during the loop are updated from the next frame on.
+    const size_t count = m_updates.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = m_updates[i];
+        if (!c) continue;
+        try {
+            c->OnUpdate();
+        } catch (const std::exception& e) {
+            Log::Error(std::string(e.what()) + " (" + c->Type().name + ".OnUpdate)");
+        }
+    }
+}
+
+void Engine::RunLateUpdates() {
+    const size_t count = m_lateUpdates.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = m_lateUpdates[i];
+        if (!c) continue;
+        try {
+            c->OnLateUpdate();
+        } catch (const std::exception& e) {
+            Log::Error(std::string(e.what()) + " (" + c->Type().name + ".OnLateUpdate)");
+        }
+    }
+}
+
+void Engine::RunInvokes() {
+    const size_t count = m_invokes.size();
+    for (size_t i = 0; i < count; ++i) {
+        InvokeEntry& entry = m_invokes[i];
+        if (entry.cancelled || entry.time > m_time) continue;
+        if (!ObjectTable::Instance().Resolve(entry.host)) {
+            entry.cancelled = true;
+            continue;
+        }
+        // Copy before the call: the work may add invokes and move the list.
+        std::function<void()> work = entry.work;
+        if (entry.repeat > 0) entry.time += entry.repeat;
+        else entry.cancelled = true;
+        try {
+            work();
+        } catch (const std::exception& e) {
+            Log::Error(e.what());
+        }
+    }
+    std::erase_if(m_invokes, [](const InvokeEntry& e) { return e.cancelled; });
+}
+
+void Engine::RunDeferredDestroys() {
+    while (!m_destroyQueue.empty()) {
+        std::vector<ObjectId> queue;
+        queue.swap(m_destroyQueue);
+        for (ObjectId id : queue)
+            if (Object* object = ObjectTable::Instance().Resolve(id)) DestroyImmediate(object);
+    }
+}
+
+void Engine::CompactFrameLists() {
+    if (!m_updatesDirty) return;
+    m_updatesDirty = false;
+    auto compact = [](std::vector<Component*>& list, int Component::*slot) {
+        size_t kept = 0;
+        for (Component* c : list) {
+            if (!c) continue;
+            c->*slot = static_cast<int>(kept);
+            list[kept++] = c;
+        }
+        list.resize(kept);
+    };
+    compact(m_updates, &Component::m_updateSlot);
+    compact(m_lateUpdates, &Component::m_lateSlot);
+}
+
+void Engine::DropFromFrameLists(Component& c) {
+    if (c.m_updateSlot >= 0) {
+        m_updates[c.m_updateSlot] = nullptr;
+        c.m_updateSlot = -1;
+        m_updatesDirty = true;
+    }
+    if (c.m_lateSlot >= 0) {
+        m_lateUpdates[c.m_lateSlot] = nullptr;
+        c.m_lateSlot = -1;
+        m_updatesDirty = true;
+    }
+}
+
+void Engine::NoUpdateWanted(Component& c, bool late) {
+    if (late) {
+        c.m_noLateUpdate = true;
+        if (c.m_lateSlot >= 0) {
+            m_lateUpdates[c.m_lateSlot] = nullptr;
+            c.m_lateSlot = -1;
+            m_updatesDirty = true;
+        }
+    } else {
+        c.m_noUpdate = true;
+        if (c.m_updateSlot >= 0) {
+            m_updates[c.m_updateSlot] = nullptr;
+            c.m_updateSlot = -1;
+            m_updatesDirty = true;
+        }
+    }
+}
+
+// ---- objects and life cycle ------------------------------------------------------------------
+
+SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
+    auto object = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject* made = object.get();
+    made->m_slot = m_objects.size();
+    made->m_sceneId = m_scenes->ActiveSceneId();
+    m_objects.push_back(std::move(object));
+    m_roots.push_back(made);
+    if (parent) made->GetTransform().SetParent(parent, false);
+    return made;
+}
+
+void Engine::Attach(SceneObject& object, std::unique_ptr<Component> component, bool runCallbacks) {
+    Component& c = *component;
+    c.m_owner = &object;
+    object.m_components.push_back(std::move(component));
+    if (runCallbacks) CreateComponent(c);
+}
+
+void Engine::CreateComponent(Component& c) {
+    if (c.m_created || c.m_destroying) return;
+    c.m_created = true;
+    Ref<Component> alive(&c);
+    Guarded(c, "OnCreate", [&c] { c.OnCreate(); });
+    if (alive && c.m_enabled && !c.m_live && !c.m_destroying && c.Owner().ActiveInHierarchy()) EnableComponent(c);
+}
+
+void Engine::EnableComponent(Component& c) {
+    c.m_live = true;
+    Ref<Component> alive(&c);
+    Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
+    if (!alive || !c.m_live) return;
+    if (!c.m_started) {
+        if (!c.m_startQueued) {
+            c.m_startQueued = true;
+            m_startQueue.push_back(c.Id());
+        }
+        return;
+    }
+    if (!c.m_noUpdate && c.m_updateSlot < 0) {
+        c.m_updateSlot = static_cast<int>(m_updates.size());
+        m_updates.push_back(&c);
+    }
+    if (!c.m_noLateUpdate && c.m_lateSlot < 0) {
+        c.m_lateSlot = static_cast<int>(m_lateUpdates.size());
+        m_lateUpdates.push_back(&c);
+    }
+}
+
+void Engine::DisableComponent(Component& c) {
+    if (!c.m_live) return;
+    c.m_live = false;
+    DropFromFrameLists(c);
+    Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
+}
+
+void Engine::Destroy(Object* object) {
+    if (object) m_destroyQueue.push_back(object->Id());
+}
+
+void Engine::DestroyImmediate(Object* object) {
+    if (!object) return;
+    if (auto* so = dynamic_cast<SceneObject*>(object)) DestroyObjectNow(*so);
+    else if (auto* c = dynamic_cast<Component*>(object)) DestroyComponentNow(*c);
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+    if (c.m_destroying) return;
+    c.m_destroying = true;
+    Ref<Component> alive(&c);
+    DisableComponent(c);
+    DropFromFrameLists(c);
+    m_tasks.StopAllOf(c.Id());
+    for (auto& entry : m_invokes)
+        if (entry.host == c.Id()) entry.cancelled = true;
+    if (c.m_created) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
+    if (!alive) return;
+    auto& list = c.Owner().m_components;
+    auto found = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
+    if (found == list.end()) return;
+    std::unique_ptr<Component> doomed = std::move(*found);
+    list.erase(found);
+}
+
+void Engine::DestroyObjectNow(SceneObject& root) {
+    if (root.m_destroying) return;
+    std::vector<SceneObject*> subtree;
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o->m_destroying) continue;
+        o->m_destroying = true;
+        subtree.push_back(o);
+        const auto& children = o->GetTransform().Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->Owner());
+    }
+    // Every component is disabled before any is destroyed.
+    std::vector<Ref<Component>> components;
+    for (SceneObject* o : subtree)
+        for (auto& c : o->m_components) components.emplace_back(c.get());
+    for (auto& ref : components)
+        if (Component* c = ref.Get()) DisableComponent(*c);
+    for (auto& ref : components) {
+        Component* c = ref.Get();
+        if (!c || c->m_destroying) continue;
+        c->m_destroying = true;
+        DropFromFrameLists(*c);
+        m_tasks.StopAllOf(c->Id());
+        for (auto& entry : m_invokes)
+            if (entry.host == c->Id()) entry.cancelled = true;
+        if (c->m_created) Guarded(*c, "OnDestroy", [c] { c->OnDestroy(); });
+    }
+
+    Transform& top = root.GetTransform();
+    if (Transform* parent = top.Parent()) {
+        parent->DetachChild(&top);
+        top.m_parent = nullptr;
+    } else {
+        std::erase(m_roots, &root);
+    }
+    std::vector<std::unique_ptr<SceneObject>> doomed;
+    doomed.reserve(subtree.size());
+    for (SceneObject* o : subtree) {
+        const size_t slot = o->m_slot;
+        doomed.push_back(std::move(m_objects[slot]));
+        if (slot + 1 != m_objects.size()) {
+            m_objects[slot] = std::move(m_objects.back());
+            m_objects[slot]->m_slot = slot;
+        }
+        m_objects.pop_back();
+    }
+    // Children go before their parents, so no transform outlives the links pointing at it.
+    while (!doomed.empty()) doomed.pop_back();
+}
+
+void Engine::ActivationChanged(SceneObject& object, bool wasActive) {
+    struct Walk {
+        Engine& engine;
+        void Visit(SceneObject& o, bool wasParentActive, bool isParentActive, bool top) {
+            const bool was = top ? wasParentActive : wasParentActive && o.m_activeSelf;
+            const bool now = top ? isParentActive : isParentActive && o.m_activeSelf;
+            if (was == now) return;
+            std::vector<Ref<Component>> components;
+            for (auto& c : o.m_components) components.emplace_back(c.get());
+            for (auto& ref : components) {
+                Component* c = ref.Get();
+                if (!c || !c->m_created || c->m_destroying) continue;
+                if (now && c->m_enabled && !c->m_live) engine.EnableComponent(*c);
+                else if (!now && c->m_live) engine.DisableComponent(*c);
+            }
+            auto children = o.GetTransform().Children();
+            for (Transform* child : children) Visit(child->Owner(), was, now, false);
+        }
+    };
+    const bool now = object.ActiveInHierarchy();
+    if (wasActive != now) Walk{*this}.Visit(object, wasActive, now, true);
+}
+
+void Engine::ParentChanged(SceneObject& object) {
+    const bool isRoot = object.GetTransform().Parent() == nullptr;
+    auto found = std::find(m_roots.begin(), m_roots.end(), &object);
+    if (isRoot && found == m_roots.end()) m_roots.push_back(&object);
+    if (!isRoot && found != m_roots.end()) m_roots.erase(found);
+}
+
+SceneObject* Engine::Find(std::string_view nameOrPath) const {
+    size_t slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        std::string_view rootName = nameOrPath.substr(0, slash);
+        std::string_view rest = nameOrPath.substr(slash + 1);
+        for (SceneObject* root : m_roots) {
+            if (root->Name() != rootName || root->m_destroying) continue;
+            Transform* t = root->GetTransform().FindChild(rest);
+            if (t && t->Owner().ActiveInHierarchy()) return &t->Owner();
+        }
+        return nullptr;
+    }
+    std::vector<SceneObject*> stack(m_roots.rbegin(), m_roots.rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->m_activeSelf || o->m_destroying) continue;
+        if (o->Name() == nameOrPath) return o;
+        const auto& children = o->GetTransform().Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->Owner());
+    }
+    return nullptr;
+}
+
+void Engine::DontDestroyOnLoad(SceneObject* object) {
+    if (!object) return;
+    object->GetTransform().Root()->Owner().m_sceneId = kPersistentSceneId;
+}
+
+bool Engine::SurvivesSceneLoads(const SceneObject& object) const { return object.SceneId() == kPersistentSceneId; }
+
+}  // namespace Vela::Engine

@@ -1,0 +1,139 @@
+#pragma once
+// The engine: owns every scene object, runs frames in fixed phases and keeps time.
+//
+// `Frame()` runs: main-thread queue → first-frame calls → updates → timed invokes → task
+// resumption → after-update calls → end of frame (end-of-frame waits, deferred destroys, scene
+// switches). One engine exists at a time; framework code reaches it through `Engine::Instance()`.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Object.h"
+#include "engine/core/TaskScheduler.h"
+
+namespace Vela::Engine {
+
+class Component;
+class SceneObject;
+class SceneManager;
+class Transform;
+
+class Engine {
+public:
+    // Runs on the given clock; tests pass nothing and get a virtual clock.
+    explicit Engine(std::unique_ptr<Clock> clock = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Instance();
+    static Engine* Current();
+
+    // One frame of all phases at the clock's current time.
+    void Frame();
+    // Test helpers on the virtual clock: advance it, then run a frame (or `frames` frames).
+    void Step(double seconds = 1.0 / 60.0);
+    void StepFrames(int frames, double secondsEach = 1.0 / 60.0);
+    // Waits on the clock until the next frame is due at the target frame rate (program loop).
+    void WaitForNextFrame();
+
+    Clock& GetClock() { return *m_clock; }
+    // The virtual clock, or null when the engine runs on real time.
+    VirtualClock* GetVirtualClock() { return dynamic_cast<VirtualClock*>(m_clock.get()); }
+
+    // Time of the current frame.
+    std::uint64_t FrameCount() const { return m_frameCount; }
+    double Time() const { return m_time; }                       // game time, scaled
+    double DeltaTime() const { return m_deltaTime; }             // game time of the last frame
+    double UnscaledDeltaTime() const { return m_unscaledDelta; }
+    double RealTimeSinceStartup() const { return m_clock->Now(); }
+    double TimeScale() const { return m_timeScale; }
+    void SetTimeScale(double scale) { m_timeScale = scale < 0 ? 0 : scale; }
+    // Longest frame step that game time takes (a long stall does not jump game time ahead).
+    double MaximumDeltaTime() const { return m_maxDelta; }
+    void SetMaximumDeltaTime(double seconds) { m_maxDelta = seconds; }
+
+    // Objects.
+    SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // Destroys at the end of the frame (a scene object with its children and components).
+    void Destroy(Object* object);
+    void DestroyImmediate(Object* object);
+    SceneObject* Find(std::string_view nameOrPath) const;
+    // Root objects of every loaded scene, in creation order.
+    const std::vector<SceneObject*>& Roots() const { return m_roots; }
+    size_t ObjectCount() const { return m_objects.size(); }
+    // Keeps the object's root (and so the object) when a scene is replaced.
+    void DontDestroyOnLoad(SceneObject* object);
+    bool SurvivesSceneLoads(const SceneObject& object) const;
+
+    SceneManager& Scenes() { return *m_scenes; }
+    TaskScheduler& Tasks() { return m_tasks; }
+    MainThreadQueue& MainQueue() { return *m_mainQueue; }
+    // Shared with threads that may outlive the engine.
+    std::shared_ptr<MainThreadQueue> MainQueueHandle() const { return m_mainQueue; }
+
+    static constexpr int kPersistentSceneId = -1;
+
+private:
+    friend class Component;
+    friend class SceneObject;
+    friend class SceneManager;
+    friend class ObjectTemplate;
+
+    struct InvokeEntry {
+        ObjectId host;
+        std::string key;
+        std::function<void()> work;
+        double time = 0;
+        double repeat = 0;  // > 0: repeating
+        bool cancelled = false;
+    };
+
+    // Life cycle.
+    void Attach(SceneObject& object, std::unique_ptr<Component> component, bool runCallbacks);
+    void CreateComponent(Component& c);
+    void EnableComponent(Component& c);
+    void DisableComponent(Component& c);
+    void DestroyComponentNow(Component& c);
+    void DestroyObjectNow(SceneObject& object);
+    void ActivationChanged(SceneObject& object, bool wasActive);
+    void ParentChanged(SceneObject& object);
+    void DropFromFrameLists(Component& c);
+    void NoUpdateWanted(Component& c, bool late);
+
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void RunInvokes();
+    void RunDeferredDestroys();
+    void CompactFrameLists();
+    template <class Fn>
+    void Guarded(Component& c, const char* phase, Fn&& fn);
+
+    std::unique_ptr<Clock> m_clock;
+    std::shared_ptr<MainThreadQueue> m_mainQueue;
+    TaskScheduler m_tasks;
+    std::unique_ptr<SceneManager> m_scenes;
+
+    std::vector<std::unique_ptr<SceneObject>> m_objects;
+    std::vector<SceneObject*> m_roots;
+    std::vector<ObjectId> m_startQueue;
+    std::vector<Component*> m_updates;
+    std::vector<Component*> m_lateUpdates;
+    bool m_updatesDirty = false;
+    std::vector<ObjectId> m_destroyQueue;
+    std::vector<InvokeEntry> m_invokes;
+
+    std::uint64_t m_frameCount = 0;
+    double m_time = 0, m_deltaTime = 0, m_unscaledDelta = 0, m_lastRealTime = 0;
+    double m_timeScale = 1, m_maxDelta = 1.0 / 3.0;
+    double m_nextFrameDue = 0;
+};
+
+}  // namespace Vela::Engine

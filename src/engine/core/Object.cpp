@@ -1,0 +1,36 @@
+#include "engine/core/Object.h"
+
+namespace Vela::Engine {
+
+ObjectTable& ObjectTable::Instance() {
+    static ObjectTable table;
+    return table;
+}
+
+ObjectId ObjectTable::Register(Object* object) {
+    std::uint32_t index;
+    if (!m_free.empty()) {
+        index = m_free.back();
+        m_free.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(m_slots.size());
+        m_slots.emplace_back();
+    }
+    m_slots[index].object = object;
+    return {index, m_slots[index].generation};
+}
+
+void ObjectTable::Unregister(ObjectId id) {
+    if (id.index >= m_slots.size() || m_slots[id.index].generation != id.generation) return;
+    Slot& slot = m_slots[id.index];
+    slot.object = nullptr;
+    // Skip 0 on wrap-around: it is the null generation.
+    if (++slot.generation == 0) slot.generation = 1;
+    m_free.push_back(id.index);
+}
+
+Object::Object(std::string name) : m_name(std::move(name)), m_id(ObjectTable::Instance().Register(this)) {}
+
+Object::~Object() { ObjectTable::Instance().Unregister(m_id); }
+
+}  // namespace Vela::Engine

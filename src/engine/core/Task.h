@@ -1,0 +1,140 @@
+#pragma once
+// Stepwise tasks: C++20 coroutines that run a step, wait for a frame, a time, a condition or an
+// engine operation, and resume on the main thread.
+//
+//   Task Blink(SceneObject& lamp) {
+//       for (;;) {
+//           lamp.SetActive(!lamp.ActiveSelf());
+//           co_await Seconds(0.5);
+//       }
+//   }
+//   TaskHandle handle = component->StartTask(Blink(*lamp));
+//
+// A task is started on a host component and runs at once until its first wait. It resumes in the
+// engine's task phase (end-of-frame waits in the end-of-frame phase). Stopping it, or destroying its
+// host, ends it without resuming it again. Awaiting another `Task` runs it as a child on the same
+// host and resumes when the child has finished; stopping the parent stops the child.
+
+#include <concepts>
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/core/AsyncOperation.h"
+
+namespace Vela::Engine {
+
+class TaskScheduler;
+struct TaskState;
+
+// Identifies a started task; stays valid (and inert) after the task ended.
+struct TaskHandle {
+    std::uint64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    friend bool operator==(TaskHandle, TaskHandle) = default;
+};
+
+class [[nodiscard]] Task {
+public:
+    struct promise_type {
+        TaskState* state = nullptr;  // set by the scheduler when the task starts
+
+        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception();
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Task() = default;
+    explicit Task(Handle handle) : m_handle(handle) {}
+    Task(Task&& other) noexcept : m_handle(std::exchange(other.m_handle, {})) {}
+    Task& operator=(Task&& other) noexcept;
+    ~Task();
+
+    // Hands the coroutine over (to the scheduler).
+    Handle Release() { return std::exchange(m_handle, {}); }
+
+    // Awaiting a task runs it as a child of the awaiting task.
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Handle parent);
+    void await_resume() const noexcept {}
+
+private:
+    Handle m_handle;
+};
+
+// What a suspended task waits for.
+struct TaskWait {
+    enum class Kind { None, NextFrame, EndOfFrame, GameTime, RealTime, Until, Operation, Child };
+    Kind kind = Kind::None;
+    std::uint64_t frame = 0;  // NextFrame: the frame it was asked in
+    double time = 0.0;        // GameTime / RealTime: the moment to resume at
+    std::function<bool()> condition;
+    std::shared_ptr<AsyncOperation> operation;
+    std::uint64_t child = 0;
+};
+
+namespace Detail {
+// Records the wait on the awaiting task; false when the awaiter is used outside a task.
+bool SetWait(Task::Handle handle, TaskWait wait);
+std::uint64_t CurrentFrame();
+double CurrentGameTime();
+double CurrentRealTime();
+
+struct WaitAwaiter {
+    TaskWait wait;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Task::Handle handle) { return SetWait(handle, std::move(wait)); }
+    void await_resume() const noexcept {}
+};
+}  // namespace Detail
+
+// Resumes in the task phase of the next frame.
+inline Detail::WaitAwaiter NextFrame() {
+    TaskWait w;
+    w.kind = TaskWait::Kind::NextFrame;
+    w.frame = Detail::CurrentFrame();
+    return {std::move(w)};
+}
+// Resumes in the end-of-frame phase of this frame (of the next, when asked during that phase).
+inline Detail::WaitAwaiter EndOfFrame() {
+    TaskWait w;
+    w.kind = TaskWait::Kind::EndOfFrame;
+    w.frame = Detail::CurrentFrame();
+    return {std::move(w)};
+}
+// Resumes once `seconds` of game time (scaled) have passed.
+inline Detail::WaitAwaiter Seconds(double seconds) {
+    TaskWait w;
+    w.kind = TaskWait::Kind::GameTime;
+    w.time = Detail::CurrentGameTime() + seconds;
+    return {std::move(w)};
+}
+// Resumes once `seconds` of real time have passed.
+inline Detail::WaitAwaiter RealSeconds(double seconds) {
+    TaskWait w;
+    w.kind = TaskWait::Kind::RealTime;
+    w.time = Detail::CurrentRealTime() + seconds;
+    return {std::move(w)};
+}
+// Resumes in the first task phase in which `condition` holds.
+inline Detail::WaitAwaiter Until(std::function<bool()> condition) {
+    TaskWait w;
+    w.kind = TaskWait::Kind::Until;
+    w.condition = std::move(condition);
+    return {std::move(w)};
+}
+
+// `co_await operation;` resumes in the first task phase after the operation is done.
+template <std::derived_from<AsyncOperation> Op>
+Detail::WaitAwaiter operator co_await(std::shared_ptr<Op> operation) {
+    TaskWait w;
+    w.kind = TaskWait::Kind::Operation;
+    w.operation = std::move(operation);
+    return {std::move(w)};
+}
+
+}  // namespace Vela::Engine

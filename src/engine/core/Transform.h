@@ -1,0 +1,78 @@
+#pragma once
+// Position, rotation and scale of a scene object, relative to its parent, and the hierarchy links.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string_view>
+#include <vector>
+
+namespace Vela::Engine {
+
+class SceneObject;
+
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : m_owner(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    SceneObject& Owner() const { return m_owner; }
+
+    // Hierarchy. The engine keeps children in insertion order.
+    Transform* Parent() const { return m_parent; }
+    const std::vector<Transform*>& Children() const { return m_children; }
+    size_t ChildCount() const { return m_children.size(); }
+    Transform* Child(size_t index) const { return index < m_children.size() ? m_children[index] : nullptr; }
+    // Re-parents (null: to the scene root). With `keepWorld` the world pose is kept, otherwise the
+    // local values are. Refuses to make an object its own ancestor.
+    bool SetParent(Transform* parent, bool keepWorld = true);
+    // The descendant at a "/"-separated path of child names ("DebugGUI/Reporter"), or null.
+    Transform* FindChild(std::string_view path) const;
+    Transform* Root() const;
+    bool IsChildOf(const Transform& ancestor) const;
+
+    // Local pose.
+    glm::vec3 LocalPosition() const { return m_localPosition; }
+    void SetLocalPosition(glm::vec3 p) { m_localPosition = p; }
+    glm::quat LocalRotation() const { return m_localRotation; }
+    void SetLocalRotation(glm::quat q) { m_localRotation = glm::normalize(q); }
+    glm::vec3 LocalScale() const { return m_localScale; }
+    void SetLocalScale(glm::vec3 s) { m_localScale = s; }
+    // Euler angles in degrees (x, y, z), applied z, then x, then y.
+    glm::vec3 LocalEulerAngles() const;
+    void SetLocalEulerAngles(glm::vec3 degrees);
+
+    // World pose.
+    glm::mat4 LocalMatrix() const;
+    glm::mat4 LocalToWorldMatrix() const;
+    glm::vec3 Position() const;
+    void SetPosition(glm::vec3 world);
+    glm::quat Rotation() const;
+    void SetRotation(glm::quat world);
+    glm::vec3 EulerAngles() const;
+    void SetEulerAngles(glm::vec3 degrees);
+    glm::vec3 LossyScale() const;
+
+    glm::vec3 TransformPoint(glm::vec3 local) const;
+    glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+    glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+
+    static glm::quat EulerToQuat(glm::vec3 degrees);
+    static glm::vec3 QuatToEuler(glm::quat q);
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    void DetachChild(Transform* child);
+
+    SceneObject& m_owner;
+    Transform* m_parent = nullptr;
+    std::vector<Transform*> m_children;
+    glm::vec3 m_localPosition{0.0f};
+    glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 m_localScale{1.0f};
+};
+
+}  // namespace Vela::Engine
