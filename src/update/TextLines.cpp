@@ -1,0 +1,91 @@
+#include "update/TextLines.h"
+
+#include <charconv>
+
+#include "update/SafeText.h"
+
+namespace Vela::Scence::Launch {
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+std::string_view Trim(std::string_view text) {
+    size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(kWhiteSpace);
+    return text.substr(first, last - first + 1);
+}
+
+template <typename Int>
+std::optional<Int> ParseInt(std::string_view text) {
+    text = Trim(text);
+    if (text.empty()) return std::nullopt;
+    // from_chars takes no "+"; a "+" must still be followed by a digit ("+-1" is not a number).
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    }
+    Int value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::vector<TextLine> SplitLines(std::string_view text) {
+    text = StripBom(text);
+    std::vector<TextLine> lines;
+    size_t index = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line != "\r") lines.push_back({index, line});
+        ++index;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<TextLine> SplitLinesAnyEnd(std::string_view text) {
+    text = StripBom(text);
+    std::vector<TextLine> lines;
+    size_t index = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) lines.push_back({index, text.substr(start, end - start)});
+        ++index;
+        // "\r\n" is one line end.
+        start = end + ((end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (true) {
+        size_t end = line.find('|', start);
+        if (end == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::optional<std::int32_t> ParseInt32(std::string_view text) {
+    return ParseInt<std::int32_t>(text);
+}
+
+std::optional<std::int64_t> ParseInt64(std::string_view text) {
+    return ParseInt<std::int64_t>(text);
+}
+
+}  // namespace Vela::Scence::Launch

@@ -1,0 +1,56 @@
+#include "update/ResPaths.h"
+
+#include <gtest/gtest.h>
+
+#include "boot/AppConst.h"
+#include "engine/core/Application.h"
+
+namespace Vela::Scence::Launch {
+namespace {
+
+class ResPathsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Engine::Application::Reset();
+        AppConst::UseSettings(AppSettings{});
+    }
+};
+
+TEST_F(ResPathsTest, FilesLieAtEveryRootUnderTheSameRelativeName) {
+    Engine::Application::SetDataPath("pkg\\data");
+    Engine::Application::SetSandboxPath("/var/app/sandbox/");
+    AppSettings settings;
+    settings.webUrl = "http://127.0.0.1:8080/ABCDEFGHIJKLMNO/";
+    AppConst::UseSettings(settings);
+
+    EXPECT_EQ(ResPaths::InPackage("ui/main.corvel3d"), "pkg/data/streaming/ui/main.corvel3d");
+    EXPECT_EQ(ResPaths::InSandbox("lua\\x.corvel3d"), "/var/app/sandbox/lua/x.corvel3d");
+    EXPECT_EQ(ResPaths::InSandbox("ver.txt"), "/var/app/sandbox/ver.txt");
+    // The URL keeps the relative name as it is, backslashes included.
+    EXPECT_EQ(ResPaths::WebUrl("ui/a b\\c.txt"),
+              "http://127.0.0.1:8080/ABCDEFGHIJKLMNO/Android/assetbundles/ui/a b\\c.txt");
+    EXPECT_EQ(ResPaths::Join("root", ""), "root/");
+}
+
+TEST_F(ResPathsTest, SafeRelativePathsStayInsideTheRoot) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"ui/main.corvel3d", true},
+        {"a..b/c", true},
+        {"./a", true},
+        {"..a", true},
+        {"", false},
+        {"..", false},
+        {"../a", false},
+        {"a/../../b", false},
+        {"a\\..\\b", false},
+        {"/etc/passwd", false},
+        {"\\share\\x", false},
+        {"C:/x", false},
+        {"a/..", false},
+        {std::string_view("a\0b", 3), false},
+    };
+    for (const auto& [path, safe] : cases) EXPECT_EQ(ResPaths::IsSafeRelativePath(path), safe) << path;
+}
+
+}  // namespace
+}  // namespace Vela::Scence::Launch
