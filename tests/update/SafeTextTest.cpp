@@ -22,7 +22,7 @@ class SafeTextTest : public ::testing::Test {
 protected:
     void TearDown() override { Engine::SetAtomicWriteHook(nullptr); }
 
-    Testing::TempFolder m_folder;
+    Vela::Testing::TempFolder m_folder;
     const std::filesystem::path m_target = m_folder / "files.txt";
     const std::filesystem::path m_temp = m_folder / "files.txt.tmp";
     const std::string m_oldText = "a|1|10\nb|2|20\n";

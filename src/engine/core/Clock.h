@@ -6,6 +6,15 @@
 
 namespace Vela::Engine {
 
+// Moments are sums of frame steps, and ten steps of 0.1 s add up to slightly less than 1 s. Waits
+// and invokes count as due this close before their moment, so they fire in the frame a reader
+// expects.
+inline constexpr double kTimeTolerance = 1e-9;
+
+inline bool IsDue(double now, double moment) {
+    return now + kTimeTolerance >= moment;
+}
+
 class Clock {
 public:
     virtual ~Clock() = default;

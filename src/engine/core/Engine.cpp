@@ -145,7 +145,7 @@ void Engine::RunInvokes() {
     const size_t count = m_invokes.size();
     for (size_t i = 0; i < count; ++i) {
         InvokeEntry& entry = m_invokes[i];
-        if (entry.cancelled || entry.time > m_time) continue;
+        if (entry.cancelled || !IsDue(m_time, entry.time)) continue;
         if (!ObjectTable::Instance().Resolve(entry.host)) {
             entry.cancelled = true;
             continue;
@@ -387,6 +387,7 @@ void Engine::ParentChanged(SceneObject& object) {
 }
 
 SceneObject* Engine::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.starts_with('/')) nameOrPath.remove_prefix(1);  // "/UIRoot/Camera": from a root, as without
     size_t slash = nameOrPath.find('/');
     if (slash != std::string_view::npos) {
         std::string_view rootName = nameOrPath.substr(0, slash);

@@ -33,12 +33,23 @@ void SceneManager::Register(std::string name, std::shared_ptr<const ObjectTempla
     m_registered[std::move(name)] = Source{nullptr, std::move(scene)};
 }
 
+namespace {
+
+// A scene name is a plain file name: nothing that climbs out of the scenes folder.
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
 static std::filesystem::path SceneFile(std::string_view name) {
     return Application::BuiltinResourcesPath() / "scenes" / (std::string(name) + ".scene.json");
 }
 
 bool SceneManager::Exists(std::string_view name) const {
-    return m_registered.count(name) > 0 || std::filesystem::is_regular_file(SceneFile(name));
+    if (m_registered.count(name) > 0) return true;
+    return IsPlainName(name) && std::filesystem::is_regular_file(SceneFile(name));
 }
 
 bool SceneManager::Resolve(std::string_view name, Source& out) {
@@ -46,9 +57,7 @@ bool SceneManager::Resolve(std::string_view name, Source& out) {
         out = found->second;
         return true;
     }
-    // A scene name is a plain file name: nothing that climbs out of the scenes folder.
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-        name == "." || name == "..") {
+    if (!IsPlainName(name)) {
         Log::Error("no scene named \"" + std::string(name) + "\"");
         return false;
     }
@@ -73,12 +82,11 @@ bool SceneManager::Load(std::string_view name, LoadSceneMode mode) {
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadAsync(std::string_view name, LoadSceneMode mode) {
-    if (!Exists(name)) {
-        Log::Error("no scene named \"" + std::string(name) + "\"");
-        return nullptr;
-    }
+    // Read and checked now, so a missing or broken scene fails the call and the frame goes on as it was.
+    Source source;
+    if (!Resolve(name, source)) return nullptr;
     auto operation = std::make_shared<AsyncOperation>();
-    m_pending.push_back({std::string(name), mode, operation});
+    m_pending.push_back({std::string(name), mode, std::move(source), operation});
     return operation;
 }
 
@@ -91,11 +99,7 @@ void SceneManager::ProcessPending() {
 }
 
 void SceneManager::Perform(const Request& request) {
-    Source source;
-    if (!Resolve(request.name, source)) {
-        request.operation->Complete();
-        return;
-    }
+    const Source& source = request.source;
     if (request.mode == LoadSceneMode::Single) {
         std::vector<Ref<SceneObject>> doomed;
         for (SceneObject* root : m_engine.Roots())

@@ -66,6 +66,7 @@ private:
     struct Request {
         std::string name;
         LoadSceneMode mode;
+        Source source;
         std::shared_ptr<AsyncOperation> operation;
     };
     // The scene's description, from code or from its file; null (error logged) when missing/bad.

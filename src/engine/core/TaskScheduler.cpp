@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -128,8 +129,8 @@ void TaskScheduler::ResumeReady(std::uint64_t frame, double gameTime, double rea
             case TaskWait::Kind::None: ready = true; break;
             case TaskWait::Kind::NextFrame: ready = frame > state.wait.frame; break;
             case TaskWait::Kind::EndOfFrame: ready = false; break;
-            case TaskWait::Kind::GameTime: ready = gameTime >= state.wait.time; break;
-            case TaskWait::Kind::RealTime: ready = realTime >= state.wait.time; break;
+            case TaskWait::Kind::GameTime: ready = IsDue(gameTime, state.wait.time); break;
+            case TaskWait::Kind::RealTime: ready = IsDue(realTime, state.wait.time); break;
             case TaskWait::Kind::Until: {
                 try {
                     ready = state.wait.condition();

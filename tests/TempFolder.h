@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <string>
 
-namespace Vela::Scence::Launch::Testing {
+namespace Vela::Testing {
 
 class TempFolder {
 public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vela-update-") + info->test_suite_name() + "-" + info->name() + "-" +
+        std::string name = std::string("vela-test-") + info->test_suite_name() + "-" + info->name() + "-" +
                            std::to_string(::getpid());
         for (char& c : name)
             if (c == '/') c = '_';
@@ -35,4 +35,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace Vela::Scence::Launch::Testing
+}  // namespace Vela::Testing
