@@ -7,6 +7,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
+#include "engine/io/SettingsStore.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 
@@ -30,6 +31,7 @@ Engine::~Engine() {
     m_tasks.Clear();
     m_invokes.clear();
     m_scenes.reset();
+    SettingsStore::Instance().Save();
     g_current = nullptr;
 }
 
@@ -59,6 +61,7 @@ void Engine::Frame() {
     m_tasks.ResumeEndOfFrame(m_frameCount);
     RunDeferredDestroys();
     m_scenes->ProcessPending();
+    SettingsStore::Instance().SaveAtEndOfFrame();
     CompactFrameLists();
 }
 
