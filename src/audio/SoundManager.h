@@ -1,0 +1,13 @@
+#pragma once
+// Music, sound effects and voice. Registered at boot under "SoundManager".
+
+#include "boot/Base.h"
+
+namespace Vela {
+
+class SoundManager : public Base {
+public:
+    static constexpr std::string_view kTypeName = "SoundManager";
+};
+
+}  // namespace Vela

@@ -1,0 +1,59 @@
+#include "boot/AppFacade.h"
+
+#include <stdexcept>
+
+#include "engine/core/Engine.h"
+
+namespace Vela {
+
+using Engine::Object;
+using Engine::SceneObject;
+
+AppFacade& AppFacade::Instance() {
+    static AppFacade instance;
+    return instance;
+}
+
+SceneObject* AppFacade::AppGameManager() {
+    if (!_mGameManager) _mGameManager = SceneObject::Find("GameManager");
+    return _mGameManager.Get();
+}
+
+SceneObject& AppFacade::RequireHost() {
+    SceneObject* host = AppGameManager();
+    if (!host) throw std::logic_error("the scene has no manager host object \"GameManager\"");
+    return *host;
+}
+
+void AppFacade::AddManager(std::string_view typeName, Object* object) {
+    if (_mManagers.find(typeName) != _mManagers.end()) return;
+    _mManagers.emplace(std::string(typeName), Engine::Ref<Object>(object));
+    if (m_addedListener) m_addedListener(typeName);
+}
+
+Object* AppFacade::Find(std::string_view typeName) const {
+    auto found = _mManagers.find(typeName);
+    return found == _mManagers.end() ? nullptr : found->second.Get();
+}
+
+void AppFacade::RemoveManager(std::string_view typeName) {
+    auto found = _mManagers.find(typeName);
+    if (found == _mManagers.end()) return;
+    if (auto* component = dynamic_cast<Engine::Component*>(found->second.Get()))
+        Engine::Engine::Instance().Destroy(component);
+    _mManagers.erase(found);
+}
+
+std::vector<std::string> AppFacade::ManagerNames() const {
+    std::vector<std::string> names;
+    for (auto& [name, object] : _mManagers) names.push_back(name);
+    return names;
+}
+
+void AppFacade::Clear() {
+    _mManagers.clear();
+    _mGameManager.Reset();
+    m_addedListener = nullptr;
+}
+
+}  // namespace Vela

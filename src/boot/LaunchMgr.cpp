@@ -1,0 +1,36 @@
+#include "boot/LaunchMgr.h"
+
+#include "assets/ResourceManager.h"
+#include "boot/AppFacade.h"
+#include "boot/ManagerName.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/LogViewer.h"
+#include "scene/CameraManager.h"
+
+namespace Vela::Scence::Launch {
+
+LaunchMgr& LaunchMgr::g_Ins() {
+    static LaunchMgr m_Ins;
+    return m_Ins;
+}
+
+void LaunchMgr::InitGameAndStartCheckRes() {
+    Engine::SceneObject* uiRoot = nullptr;
+    if (auto* resources = AppFacade::Instance().GetManager<Qorvn::ResourceManager>(ManagerName::Resource)) {
+        Qorvn::LoadedAsset loaded = resources->Load("Assets/Resources/Windows/UIRoot", Qorvn::AssetType::SceneObject, true);
+        uiRoot = loaded.gameObject;
+        if (uiRoot) uiRoot->SetName("UIRoot");
+    } else {
+        Engine::Log::Error("InitGameAndStartCheckRes: no ResourceManager registered");
+    }
+
+    if (Engine::SceneObject* camera = Engine::SceneObject::Find("NewNormCamera")) Engine::Engine::Instance().Destroy(camera);
+    CameraManager::Clear();
+
+    if (!uiRoot) return;
+    if (Engine::Transform* reporter = uiRoot->GetTransform().FindChild("DebugGUI/Reporter"))
+        if (auto* viewer = reporter->Owner().GetComponent<Engine::LogViewer>()) viewer->numOfCircleToShow = 1;
+}
+
+}  // namespace Vela::Scence::Launch

@@ -1,0 +1,40 @@
+#include "boot/TotalManager.h"
+
+#include "boot/TimerManager.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "net/ClientSocket.h"
+#include "net/NetUtils.h"
+
+namespace Vela {
+
+TotalManager* TotalManager::GetInstance() {
+    if (_instance) return _instance;
+    Engine::SceneObject* host = Engine::SceneObject::Find("GameManager");
+    if (!host) {
+        Engine::Log::Error("TotalManager: the scene has no object \"GameManager\"");
+        return nullptr;
+    }
+    return host->AddComponent<TotalManager>();
+}
+
+TotalManager::TotalManager() { _instance = this; }
+
+TotalManager::~TotalManager() {
+    if (_instance == this) _instance = nullptr;
+}
+
+void TotalManager::OnCreate() {
+    _timerManager = &TimerManager::GetInstance();
+    _clientSocket = &ClientSocket::GetInstance();
+    _clientSocket->Init(&NetUtils::MsgNameFun);
+    _clientSocket->SetSendAction(&NetUtils::SendHurtBeat, &NetUtils::SendProtoCount, &NetUtils::SendProtoClean,
+                                 &NetUtils::SendOperationVerify, nullptr, nullptr);
+}
+
+void TotalManager::OnUpdate() {
+    if (_timerManager) _timerManager->Tick();
+    if (_clientSocket) _clientSocket->Run();
+}
+
+}  // namespace Vela
