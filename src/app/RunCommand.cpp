@@ -1,0 +1,121 @@
+#include "app/RunCommand.h"
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <system_error>
+
+#include "boot/AppConst.h"
+#include "boot/AppFacade.h"
+#include "boot/BootTypes.h"
+#include "boot/Client.h"
+#include "boot/Timer.h"
+#include "engine/core/Application.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+
+namespace Vela::App {
+namespace {
+
+std::atomic<bool> g_stopRequested{false};
+
+extern "C" void OnStopSignal(int) { g_stopRequested = true; }
+
+// Errors that stop the run before the first frame.
+bool Fail(const std::string& message) {
+    Engine::Log::Error("vela run: " + message);
+    return false;
+}
+
+bool PrepareFolders(const RunOptions& options) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.package, ec))
+        return Fail("package folder " + options.package.string() + " does not exist");
+    std::filesystem::create_directories(options.sandbox, ec);
+    if (!std::filesystem::is_directory(options.sandbox, ec))
+        return Fail("cannot create sandbox folder " + options.sandbox.string() + ": " + ec.message());
+    return true;
+}
+
+bool LoadSettings(const RunOptions& options) {
+    std::map<std::string, std::string> overrides;
+    if (!options.url.empty()) overrides["WebUrl"] = options.url;
+    std::string error;
+    std::optional<AppSettings> settings = AppSettings::Load(options.settings, overrides, error);
+    if (!settings) return Fail(error);
+    AppConst::UseSettings(std::move(*settings));
+    return true;
+}
+
+void RegisterBuiltinBootScene(Engine::Engine& engine) {
+    engine.Scenes().Register(kBootSceneName, [] {
+        Engine::SceneObject::Create("NewNormCamera")->AddComponent<Engine::Camera>();
+        Engine::SceneObject::Create("GameManager")->AddComponent<Assets::Code::Scripts::Client>();
+    });
+}
+
+// Boot tracing: what the client registers and loads, and a timer tick a second to show the
+// per-frame driver stepping the timers.
+void InstallTrace(Engine::Engine& engine, std::shared_ptr<Timer>& tickTimer) {
+    AppFacade::Instance().SetAddedListener(
+        [](std::string_view name) { Engine::Log::Info("registered manager " + std::string(name)); });
+    engine.Scenes().AddLoadedListener([&tickTimer](const Engine::SceneInfo& scene, Engine::LoadSceneMode) {
+        Engine::Log::Info("scene \"" + scene.name + "\" loaded");
+        if (tickTimer) return;
+        auto ticks = std::make_shared<int>(0);
+        tickTimer = Timer::Create(1.0f, [ticks] {
+            Engine::Log::Info("timer tick " + std::to_string(++*ticks));
+        }, 0, false, false);
+    });
+}
+
+}  // namespace
+
+int RunClient(const RunOptions& options) {
+    if (options.logFile && !Engine::Log::SetFile(*options.logFile)) {
+        Engine::Log::Error("vela run: cannot open log file " + options.logFile->string());
+        return 1;
+    }
+    if (!PrepareFolders(options) || !LoadSettings(options)) return 1;
+
+    Engine::Application::SetDataPath(std::filesystem::absolute(options.package));
+    Engine::Application::SetSandboxPath(std::filesystem::absolute(options.sandbox));
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::Linux);
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    int exitCode = 0;
+    {
+        Engine::Engine engine(std::make_unique<Engine::RealClock>());
+        RegisterBootTypes();
+        if (!engine.Scenes().Exists(kBootSceneName)) RegisterBuiltinBootScene(engine);
+        std::shared_ptr<Timer> tickTimer;
+        if (options.trace) InstallTrace(engine, tickTimer);
+
+        if (!engine.Scenes().Load(kBootSceneName)) {
+            exitCode = 1;
+        } else {
+            const double start = engine.RealTimeSinceStartup();
+            long frames = 0;
+            while (!g_stopRequested && !Engine::Application::QuitRequested()) {
+                if (options.frames && frames >= *options.frames) break;
+                if (options.seconds && engine.RealTimeSinceStartup() - start >= *options.seconds) break;
+                engine.WaitForNextFrame();
+                engine.Frame();
+                ++frames;
+            }
+            Engine::Log::Info("vela run: stopped after " + std::to_string(frames) + " frames");
+        }
+        if (tickTimer) tickTimer->Destroy();
+        AppFacade::Instance().Clear();
+    }
+    Engine::Log::SetFile({});
+    return exitCode;
+}
+
+}  // namespace Vela::App

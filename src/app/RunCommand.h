@@ -1,0 +1,29 @@
+#pragma once
+// `vela run`: boots the client headless on an installed-package folder and a sandbox folder.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace Vela::App {
+
+struct RunOptions {
+    std::filesystem::path package;   // installed-package folder (resources/, streaming/)
+    std::filesystem::path sandbox;   // writable data folder; created when missing
+    std::string url;                 // update-server base URL; overrides the settings' WebUrl
+    std::optional<std::filesystem::path> settings;
+    std::optional<long> frames;      // stop after this many frames
+    std::optional<double> seconds;   // stop after this much real time
+    std::optional<std::filesystem::path> logFile;
+    bool trace = false;              // log boot steps: registrations, scene loads, timer ticks
+};
+
+// The boot scene that `vela run` loads first; the package's file of that name wins over the
+// built-in one (a "GameManager" object with the entry component, and the world camera).
+inline constexpr const char* kBootSceneName = "Boot";
+
+// Runs until the client quits, a limit is reached or SIGINT/SIGTERM arrives. Returns the exit
+// code: 0 after a normal end, 1 when the run could not start (the error is logged).
+int RunClient(const RunOptions& options);
+
+}  // namespace Vela::App
