@@ -369,11 +369,15 @@ void Engine::ActivationChanged(SceneObject& object, bool wasActive) {
             std::vector<Ref<Component>> components;
             for (auto& c : o.m_components) components.emplace_back(c.get());
             for (auto& ref : components) {
+                // A callback may have flipped the object (or an ancestor) back; the nested walk
+                // has then settled the rest of this subtree.
+                if (o.ActiveInHierarchy() != now) return;
                 Component* c = ref.Get();
                 if (!c || !c->m_created || c->m_destroying) continue;
                 if (now && c->m_enabled && !c->m_live) engine.EnableComponent(*c);
                 else if (!now && c->m_live) engine.DisableComponent(*c);
             }
+            if (o.ActiveInHierarchy() != now) return;
             auto children = o.GetTransform().Children();
             for (Transform* child : children) Visit(child->Owner(), was, now, false);
         }
