@@ -113,7 +113,7 @@ bool ParseRef(ParseState& st, const std::string& where, const Json& j, bool want
 
 bool ParseValue(ParseState& st, const std::string& where, const FieldInfo& field, const Json& j,
                 ObjectTemplate::Value& out) {
-    auto wrong = [&] { return st.Fail(where, std::string("expected a ") + std::string(FieldKindName(field.kind))); };
+    auto wrong = [&] { return st.Fail(where, "expected a value of kind " + std::string(FieldKindName(field.kind))); };
     switch (field.kind) {
         case FieldKind::Bool:
             if (!j.is_boolean()) return wrong();
