@@ -119,10 +119,16 @@ std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem
         settings.*key->field = value;
         source[name] = "command line";
     }
+    bool channelFromUrl = false;
     if (settings.channelName.empty() && !settings.webUrl.empty()) {
-        if (auto segment = UrlChannelSegment(settings.webUrl)) settings.channelName = *segment;
+        if (auto segment = UrlChannelSegment(settings.webUrl)) {
+            settings.channelName = *segment;
+            channelFromUrl = true;
+        }
     }
     if (auto problem = settings.Validate()) {
+        if (channelFromUrl && problem->starts_with("ChannelName:"))
+            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits";
         std::string name = problem->substr(0, problem->find(':'));
         auto where = source.count(name) ? source[name] : source["WebUrl"];
         error = where + ": " + *problem;
