@@ -22,11 +22,12 @@ std::vector<RegisteredFigure>& Registry() {
 }
 
 void PrintUsage(std::FILE* out, std::string_view program) {
-    fmt::print(out,
-               "usage: {} [--out FILE] [--list] [NAME...]\n"
-               "  Runs the named figures (all when none; a name selects every figure it is a prefix of),\n"
-               "  prints the table and writes the rows to FILE (default: results.json next to this program).\n",
-               program);
+    fmt::print(
+        out,
+        "usage: {} [--out FILE] [--list] [NAME...]\n"
+        "  Runs the named figures (all when none; a name selects every figure it is a prefix of),\n"
+        "  prints the table and writes the rows to FILE (default: results.json next to this program).\n",
+        program);
 }
 
 void PrintKnown(std::FILE* out) {
@@ -66,9 +67,9 @@ void PrintTable(const std::vector<FigureRow>& rows) {
     }
     for (const auto& cells : table) {
         // Name and unit read left to right; numbers line up on the right.
-        fmt::print("{:<{}}  {:>{}}  {:>{}}  {:<{}}  {:>{}}  {:>{}}  {:<{}}\n", cells.name, width[0], cells.vela,
-                   width[1], cells.reference, width[2], cells.unit, width[3], cells.ratio, width[4], cells.target,
-                   width[5], cells.holds, width[6]);
+        fmt::print("{:<{}}  {:>{}}  {:>{}}  {:<{}}  {:>{}}  {:>{}}  {:<{}}\n", cells.name, width[0],
+                   cells.vela, width[1], cells.reference, width[2], cells.unit, width[3], cells.ratio,
+                   width[4], cells.target, width[5], cells.holds, width[6]);
     }
 }
 
@@ -127,7 +128,9 @@ void RegisterFigure(std::string name, FigureFunction run) {
     Registry().push_back({std::move(name), std::move(run)});
 }
 
-const std::vector<RegisteredFigure>& RegisteredFigures() { return Registry(); }
+const std::vector<RegisteredFigure>& RegisteredFigures() {
+    return Registry();
+}
 
 double Detail::Median(std::vector<double> values) {
     if (values.empty()) return std::nan("");
@@ -135,7 +138,8 @@ double Detail::Median(std::vector<double> values) {
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
     const double upper = values[middle];
     if (values.size() % 2) return upper;
-    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    const double lower =
+        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
     return (lower + upper) / 2;
 }
 
@@ -170,9 +174,10 @@ int RunMain(int argc, char** argv) {
 
     std::vector<const RegisteredFigure*> selected;
     for (const auto& figure : Registry()) {
-        const bool wanted = names.empty() || std::any_of(names.begin(), names.end(), [&](std::string_view name) {
-                                return std::string_view(figure.name).starts_with(name);
-                            });
+        const bool wanted =
+            names.empty() || std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+                return std::string_view(figure.name).starts_with(name);
+            });
         if (wanted) selected.push_back(&figure);
     }
     for (std::string_view name : names) {
@@ -201,8 +206,10 @@ int RunMain(int argc, char** argv) {
     PrintTable(rows);
     const std::filesystem::path path = out ? *out : DefaultResultsPath(argc > 0 ? argv[0] : "vela_bench");
     const bool written = WriteResults(path, rows);
-    if (written) fmt::print("results: {}\n", path.string());
-    else fmt::print(stderr, "vela_bench: cannot write {}\n", path.string());
+    if (written)
+        fmt::print("results: {}\n", path.string());
+    else
+        fmt::print(stderr, "vela_bench: cannot write {}\n", path.string());
 
     size_t missed = 0;
     std::string missedNames;
@@ -211,8 +218,10 @@ int RunMain(int argc, char** argv) {
         ++missed;
         missedNames += (missedNames.empty() ? "" : ", ") + row.name;
     }
-    if (missed == 0) fmt::print("all {} figures hold their target\n", rows.size());
-    else fmt::print("{} of {} figures do NOT hold their target: {}\n", missed, rows.size(), missedNames);
+    if (missed == 0)
+        fmt::print("all {} figures hold their target\n", rows.size());
+    else
+        fmt::print("{} of {} figures do NOT hold their target: {}\n", missed, rows.size(), missedNames);
     if (!failed.empty()) {
         fmt::print(stderr, "vela_bench: {} figures failed to run\n", failed.size());
         return 1;

@@ -75,10 +75,10 @@ struct Registrar {
 
 #define VELA_BENCH_CONCAT_INNER(a, b) a##b
 #define VELA_BENCH_CONCAT(a, b) VELA_BENCH_CONCAT_INNER(a, b)
-#define VELA_BENCH_FIGURE_AT(name, id)                                                       \
-    static ::Vela::Bench::Figure VELA_BENCH_CONCAT(VelaBenchFigure_, id)();                   \
-    static const ::Vela::Bench::Registrar VELA_BENCH_CONCAT(velaBenchRegistrar_, id){         \
-        name, &VELA_BENCH_CONCAT(VelaBenchFigure_, id)};                                      \
+#define VELA_BENCH_FIGURE_AT(name, id)                                                \
+    static ::Vela::Bench::Figure VELA_BENCH_CONCAT(VelaBenchFigure_, id)();           \
+    static const ::Vela::Bench::Registrar VELA_BENCH_CONCAT(velaBenchRegistrar_, id){ \
+        name, &VELA_BENCH_CONCAT(VelaBenchFigure_, id)};                              \
     static ::Vela::Bench::Figure VELA_BENCH_CONCAT(VelaBenchFigure_, id)()
 // Defines and registers a figure function: `VELA_BENCH_FIGURE("engine.x") { ...; return {...}; }`.
 #define VELA_BENCH_FIGURE(name) VELA_BENCH_FIGURE_AT(name, __COUNTER__)
@@ -86,9 +86,9 @@ struct Registrar {
 // ---- timing ------------------------------------------------------------------------------------
 
 struct MeasureOptions {
-    int samples = 15;               // the median of this many samples is taken, per body
-    double sampleSeconds = 0.01;    // length aimed at for one sample (a batch of iterations)
-    double warmupSeconds = 0.05;    // run before sampling: caches, branch predictors, CPU clock
+    int samples = 15;             // the median of this many samples is taken, per body
+    double sampleSeconds = 0.01;  // length aimed at for one sample (a batch of iterations)
+    double warmupSeconds = 0.05;  // run before sampling: caches, branch predictors, CPU clock
 };
 
 // Median nanoseconds per iteration of each body.
@@ -136,12 +136,14 @@ std::uint64_t Calibrate(Body& body, double seconds, double warmupSeconds) {
 // is one iteration (e.g. one frame). Returns the median time per iteration of each.
 template <class VelaBody, class ReferenceBody>
 PairTiming MeasurePair(VelaBody&& vela, ReferenceBody&& reference, const MeasureOptions& options = {}) {
-    const std::uint64_t velaIterations = Detail::Calibrate(vela, options.sampleSeconds, options.warmupSeconds);
+    const std::uint64_t velaIterations =
+        Detail::Calibrate(vela, options.sampleSeconds, options.warmupSeconds);
     const std::uint64_t referenceIterations =
         Detail::Calibrate(reference, options.sampleSeconds, options.warmupSeconds);
     std::vector<double> velaSamples, referenceSamples;
     for (int i = 0; i < options.samples; ++i) {
-        velaSamples.push_back(Detail::RunBatch(vela, velaIterations) * 1e9 / static_cast<double>(velaIterations));
+        velaSamples.push_back(Detail::RunBatch(vela, velaIterations) * 1e9 /
+                              static_cast<double>(velaIterations));
         referenceSamples.push_back(Detail::RunBatch(reference, referenceIterations) * 1e9 /
                                    static_cast<double>(referenceIterations));
     }
