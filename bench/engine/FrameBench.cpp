@@ -1,0 +1,41 @@
+// Figures of the engine's frame: what one Engine::Frame() costs per component with per-frame work.
+
+#include <string>
+#include <vector>
+
+#include "engine/VirtualCallLoop.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "runner/BenchRunner.h"
+
+namespace {
+
+using namespace Vela;
+
+// A component whose per-frame method does nothing: all that is left is the engine's own cost.
+class EmptyUpdate : public Engine::Component {
+public:
+    void OnUpdate() override {}
+};
+
+constexpr int kObjectCount = 10'000;
+
+}  // namespace
+
+// One frame of 10 000 objects with one EmptyUpdate each, against a plain loop of virtual OnUpdate
+// calls over the same component objects (same memory, same order as the engine's update list).
+VELA_BENCH_FIGURE("engine.frame_10k_empty_updates") {
+    Engine::Engine engine;  // on the virtual clock
+    std::vector<Engine::Component*> components;
+    components.reserve(kObjectCount);
+    for (int i = 0; i < kObjectCount; ++i) {
+        Engine::SceneObject* object = engine.CreateObject("Empty" + std::to_string(i));
+        components.push_back(object->AddComponent<EmptyUpdate>());
+    }
+    // The first frames run the start calls and drop the components from the after-update list
+    // (EmptyUpdate has no OnLateUpdate); from then on every frame is the same.
+    engine.StepFrames(2);
+
+    const auto timing = Bench::MeasurePair([&] { engine.Step(); }, [&] { Bench::CallOnUpdate(components); });
+    return {.vela = timing.vela, .reference = timing.reference, .unit = "ns/frame", .target = 2};
+}
