@@ -341,8 +341,9 @@ void Engine::DestroyObjectNow(SceneObject& root) {
     if (Transform* parent = top.Parent()) {
         parent->DetachChild(&top);
         top.m_parent = nullptr;
-    } else {
-        std::erase(m_roots, &root);
+    } else if (auto found = std::find(m_roots.rbegin(), m_roots.rend(), &root); found != m_roots.rend()) {
+        // From the back: tearing down and unloading go newest first, so this stays cheap.
+        m_roots.erase(std::next(found).base());
     }
     std::vector<std::unique_ptr<SceneObject>> doomed;
     doomed.reserve(subtree.size());

@@ -104,8 +104,9 @@ void SceneManager::Perform(const Request& request) {
         std::vector<Ref<SceneObject>> doomed;
         for (SceneObject* root : m_engine.Roots())
             if (root->SceneId() != Engine::kPersistentSceneId) doomed.emplace_back(root);
-        for (auto& ref : doomed)
-            if (SceneObject* root = ref.Get()) m_engine.DestroyImmediate(root);
+        // Newest first, as the engine's own teardown does.
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+            if (SceneObject* root = it->Get()) m_engine.DestroyImmediate(root);
         m_loaded.clear();
     }
     m_active = SceneInfo{m_nextId++, request.name};
