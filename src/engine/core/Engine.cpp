@@ -80,14 +80,23 @@ void Engine::WaitForNextFrame() {
     m_clock->WaitUntil(m_lastRealTime + 1.0 / fps);
 }
 
+// Logs the failure that is being handled; called from a catch block.
+static void LogCallbackFailure(const Component& c, const char* phase) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error(std::string(e.what()) + " (" + c.Type().name + "." + phase + " on " + c.Owner().Name() + ")");
+    } catch (...) {
+        Log::Error(std::string("unknown exception (") + c.Type().name + "." + phase + " on " + c.Owner().Name() + ")");
+    }
+}
+
 template <class Fn>
 void Engine::Guarded(Component& c, const char* phase, Fn&& fn) {
     try {
         fn();
-    } catch (const std::exception& e) {
-        Log::Error(std::string(e.what()) + " (" + c.Type().name + "." + phase + " on " + c.Owner().Name() + ")");
     } catch (...) {
-        Log::Error(std::string("unknown exception (") + c.Type().name + "." + phase + ")");
+        LogCallbackFailure(c, phase);
     }
 }
 
@@ -117,29 +126,23 @@ void Engine::RunStarts() {
     }
 }
 
-void Engine::RunUpdates() {
-    // Components that join during the loop are updated from the next frame on.
-    const size_t count = m_updates.size();
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = m_updates[i];
-        if (!c) continue;
-        try {
-            c->OnUpdate();
-        } catch (const std::exception& e) {
-            Log::Error(std::string(e.what()) + " (" + c->Type().name + ".OnUpdate)");
-        }
-    }
-}
+void Engine::RunUpdates() { RunFrameList<&Component::OnUpdate>(m_updates, "OnUpdate"); }
 
-void Engine::RunLateUpdates() {
-    const size_t count = m_lateUpdates.size();
+void Engine::RunLateUpdates() { RunFrameList<&Component::OnLateUpdate>(m_lateUpdates, "OnLateUpdate"); }
+
+template <void (Component::*Callback)()>
+void Engine::RunFrameList(const std::vector<Component*>& list, const char* phase) {
+    // Components that join during the loop are called from the next frame on; the list is read by
+    // position because a call may append to it, and a slot is null once its component left.
+    // The hottest loop of a frame: the call stays a plain virtual call.
+    const size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = m_lateUpdates[i];
+        Component* c = list[i];
         if (!c) continue;
         try {
-            c->OnLateUpdate();
-        } catch (const std::exception& e) {
-            Log::Error(std::string(e.what()) + " (" + c->Type().name + ".OnLateUpdate)");
+            (c->*Callback)();
+        } catch (...) {
+            LogCallbackFailure(*c, phase);
         }
     }
 }

@@ -110,6 +110,8 @@ private:
     void RunStarts();
     void RunUpdates();
     void RunLateUpdates();
+    template <void (Component::*Callback)()>
+    void RunFrameList(const std::vector<Component*>& list, const char* phase);
     void RunInvokes();
     void RunDeferredDestroys();
     void CompactFrameLists();
