@@ -123,7 +123,9 @@ TEST_F(ReentrancyTest, TheEngineTearsDownWithCallbacksThatReachForIt) {
     a->onDestroy = [](Actor&) {
         // Looking things up during teardown finds nothing that is half gone.
         SceneObject* b = SceneObject::Find("b");
-        if (b) EXPECT_NE(b->GetComponent<Actor>(), nullptr);
+        if (b) {
+            EXPECT_NE(b->GetComponent<Actor>(), nullptr);
+        }
     };
     Make("b", &a->GetTransform());
     engine.reset();
