@@ -1,5 +1,6 @@
 #include "engine/assets/BuiltinResources.h"
 
+#include <filesystem>
 #include <map>
 
 #include "engine/core/Application.h"
@@ -8,10 +9,20 @@
 
 namespace Vela::Engine {
 namespace {
+struct TemplateCache {
+    std::filesystem::path root;  // the resources folder the entries were read from
+    std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> entries;
+};
+
+// The templates of the current resources folder; a new data path starts an empty cache.
 // Main thread only, like every asset load.
 std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>>& Cache() {
-    static std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> cache;
-    return cache;
+    static TemplateCache cache;
+    if (std::filesystem::path root = Application::BuiltinResourcesPath(); root != cache.root) {
+        cache.entries.clear();
+        cache.root = std::move(root);
+    }
+    return cache.entries;
 }
 }  // namespace
 
@@ -29,7 +40,8 @@ bool BuiltinResources::IsSafePath(std::string_view path) {
 }
 
 std::shared_ptr<const ObjectTemplate> BuiltinResources::LoadTemplate(std::string_view path) {
-    if (auto found = Cache().find(path); found != Cache().end()) return found->second;
+    auto& cache = Cache();
+    if (auto found = cache.find(path); found != cache.end()) return found->second;
     if (!IsSafePath(path)) {
         Log::Error("built-in resource path is not valid: " + std::string(path));
         return nullptr;
@@ -44,7 +56,7 @@ std::shared_ptr<const ObjectTemplate> BuiltinResources::LoadTemplate(std::string
         return nullptr;
     }
     auto asset = std::make_shared<const ObjectTemplate>(std::move(*parsed));
-    Cache().emplace(std::string(path), asset);
+    cache.emplace(std::string(path), asset);
     return asset;
 }
 

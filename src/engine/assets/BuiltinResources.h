@@ -20,7 +20,7 @@ public:
     static std::shared_ptr<const ObjectTemplate> LoadTemplate(std::string_view path);
     // The text at `path`, or nothing when it is missing (no log: callers decide).
     static std::optional<std::string> LoadText(std::string_view path);
-    // Registers a template made in code under `path` (tests, tools).
+    // Registers a template made in code under `path` (tests, tools), for the current data path.
     static void Register(std::string path, std::shared_ptr<const ObjectTemplate> asset);
     static void ClearCache();
     // True for a relative path that stays inside the resources folder.
