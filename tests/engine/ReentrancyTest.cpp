@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "EngineFixture.h"
+#include "engine/core/Log.h"
 #include "engine/core/ObjectTemplate.h"
 
 namespace Vela::Engine::Testing {
@@ -62,6 +64,26 @@ TEST_F(ReentrancyTest, AnUpdateMayDestroyItsOwnObjectAtOnce) {
     a->onUpdate = [](Actor& self) { self.Owner().GetEngine().DestroyImmediate(&self.Owner()); };
     engine->Step();
     EXPECT_THAT(TakeJournal(), ElementsAre("a.update", "a.destroy", "b.update"));
+}
+
+TEST_F(ReentrancyTest, ACallbackThatDestroysItselfAndThenThrowsIsLogged) {
+    Actor* a = Make("a");
+    engine->Step();
+    a->onUpdate = [](Actor& self) {
+        self.Owner().GetEngine().DestroyImmediate(&self.Owner());
+        throw std::runtime_error("gone and failed");
+    };
+    a->Invoke([] { throw 42; }, 0.0);
+    LogCapture capture;
+    engine->Step();
+    std::vector<std::string> errors = capture.Messages(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << "the invoke ended with its component";
+    EXPECT_EQ(errors[0], "gone and failed (OnUpdate)");
+
+    Actor* b = Make("b");
+    b->Invoke([] { throw 42; }, 0.0);
+    engine->Step();
+    EXPECT_TRUE(capture.Contains("unknown exception (Invoke)"));
 }
 
 TEST_F(ReentrancyTest, DestroyingAParentFromItsChildsUpdate) {

@@ -80,24 +80,45 @@ void Engine::WaitForNextFrame() {
     m_clock->WaitUntil(m_lastRealTime + 1.0 / fps);
 }
 
-// Logs the failure that is being handled; called from a catch block.
-static void LogCallbackFailure(const Component& c, const char* phase) {
+// Logs the failure that is being handled; called from a catch block. `c` is null when the
+// component is gone (or may be: a callback can destroy its own component before it throws).
+static void LogCallbackFailure(const Component* c, const char* phase) {
+    std::string where = c ? c->Type().name + "." + phase + " on " + c->Owner().Name() : std::string(phase);
     try {
         throw;
     } catch (const std::exception& e) {
-        Log::Error(std::string(e.what()) + " (" + c.Type().name + "." + phase + " on " + c.Owner().Name() + ")");
+        Log::Error(std::string(e.what()) + " (" + where + ")");
     } catch (...) {
-        Log::Error(std::string("unknown exception (") + c.Type().name + "." + phase + " on " + c.Owner().Name() + ")");
+        Log::Error("unknown exception (" + where + ")");
     }
 }
 
 template <class Fn>
 void Engine::Guarded(Component& c, const char* phase, Fn&& fn) {
+    Ref<Component> alive(&c);
     try {
         fn();
     } catch (...) {
-        LogCallbackFailure(c, phase);
+        LogCallbackFailure(alive.Get(), phase);
     }
+}
+
+void Engine::JoinFrameLists(Component& c) {
+    if (!c.m_noUpdate && c.m_updateSlot < 0) {
+        c.m_updateSlot = static_cast<int>(m_updates.size());
+        m_updates.push_back(&c);
+    }
+    if (!c.m_noLateUpdate && c.m_lateSlot < 0) {
+        c.m_lateSlot = static_cast<int>(m_lateUpdates.size());
+        m_lateUpdates.push_back(&c);
+    }
+}
+
+void Engine::LeaveFrameList(std::vector<Component*>& list, int& slot) {
+    if (slot < 0) return;
+    list[slot] = nullptr;
+    slot = -1;
+    m_updatesDirty = true;
 }
 
 void Engine::RunStarts() {
@@ -113,15 +134,7 @@ void Engine::RunStarts() {
             c->m_started = true;
             Ref<Component> alive(c);
             Guarded(*c, "OnStart", [c] { c->OnStart(); });
-            if (!alive || !c->m_live) continue;
-            if (!c->m_noUpdate && c->m_updateSlot < 0) {
-                c->m_updateSlot = static_cast<int>(m_updates.size());
-                m_updates.push_back(c);
-            }
-            if (!c->m_noLateUpdate && c->m_lateSlot < 0) {
-                c->m_lateSlot = static_cast<int>(m_lateUpdates.size());
-                m_lateUpdates.push_back(c);
-            }
+            if (alive && c->m_live) JoinFrameLists(*c);
         }
     }
 }
@@ -142,7 +155,8 @@ void Engine::RunFrameList(const std::vector<Component*>& list, const char* phase
         try {
             (c->*Callback)();
         } catch (...) {
-            LogCallbackFailure(*c, phase);
+            // A component that left its slot during the call may be destroyed already.
+            LogCallbackFailure(list[i] == c ? c : nullptr, phase);
         }
     }
 }
@@ -162,8 +176,8 @@ void Engine::RunInvokes() {
         else entry.cancelled = true;
         try {
             work();
-        } catch (const std::exception& e) {
-            Log::Error(e.what());
+        } catch (...) {
+            LogCallbackFailure(nullptr, "Invoke");
         }
     }
     std::erase_if(m_invokes, [](const InvokeEntry& e) { return e.cancelled; });
@@ -195,33 +209,17 @@ void Engine::CompactFrameLists() {
 }
 
 void Engine::DropFromFrameLists(Component& c) {
-    if (c.m_updateSlot >= 0) {
-        m_updates[c.m_updateSlot] = nullptr;
-        c.m_updateSlot = -1;
-        m_updatesDirty = true;
-    }
-    if (c.m_lateSlot >= 0) {
-        m_lateUpdates[c.m_lateSlot] = nullptr;
-        c.m_lateSlot = -1;
-        m_updatesDirty = true;
-    }
+    LeaveFrameList(m_updates, c.m_updateSlot);
+    LeaveFrameList(m_lateUpdates, c.m_lateSlot);
 }
 
 void Engine::NoUpdateWanted(Component& c, bool late) {
     if (late) {
         c.m_noLateUpdate = true;
-        if (c.m_lateSlot >= 0) {
-            m_lateUpdates[c.m_lateSlot] = nullptr;
-            c.m_lateSlot = -1;
-            m_updatesDirty = true;
-        }
+        LeaveFrameList(m_lateUpdates, c.m_lateSlot);
     } else {
         c.m_noUpdate = true;
-        if (c.m_updateSlot >= 0) {
-            m_updates[c.m_updateSlot] = nullptr;
-            c.m_updateSlot = -1;
-            m_updatesDirty = true;
-        }
+        LeaveFrameList(m_updates, c.m_updateSlot);
     }
 }
 
@@ -258,20 +256,11 @@ void Engine::EnableComponent(Component& c) {
     Ref<Component> alive(&c);
     Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!alive || !c.m_live) return;
-    if (!c.m_started) {
-        if (!c.m_startQueued) {
-            c.m_startQueued = true;
-            m_startQueue.push_back(c.Id());
-        }
-        return;
-    }
-    if (!c.m_noUpdate && c.m_updateSlot < 0) {
-        c.m_updateSlot = static_cast<int>(m_updates.size());
-        m_updates.push_back(&c);
-    }
-    if (!c.m_noLateUpdate && c.m_lateSlot < 0) {
-        c.m_lateSlot = static_cast<int>(m_lateUpdates.size());
-        m_lateUpdates.push_back(&c);
+    if (c.m_started) {
+        JoinFrameLists(c);
+    } else if (!c.m_startQueued) {
+        c.m_startQueued = true;
+        m_startQueue.push_back(c.Id());
     }
 }
 

@@ -104,6 +104,8 @@ private:
     void DestroyObjectNow(SceneObject& object);
     void ActivationChanged(SceneObject& object, bool wasActive);
     void ParentChanged(SceneObject& object);
+    void JoinFrameLists(Component& c);
+    void LeaveFrameList(std::vector<Component*>& list, int& slot);
     void DropFromFrameLists(Component& c);
     void NoUpdateWanted(Component& c, bool late);
 
