@@ -5,11 +5,11 @@
 #include <memory>
 #include <system_error>
 
-#include "boot/AppConst.h"
-#include "boot/AppFacade.h"
+#include "registry/AppConst.h"
+#include "registry/AppFacade.h"
 #include "boot/BootTypes.h"
 #include "boot/Client.h"
-#include "boot/Timer.h"
+#include "registry/Timer.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"

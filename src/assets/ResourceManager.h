@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "boot/Base.h"
+#include "registry/Base.h"
 #include "engine/core/ObjectTemplate.h"
 #include "engine/core/SceneObject.h"
 

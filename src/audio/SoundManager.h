@@ -1,7 +1,7 @@
 #pragma once
 // Music, sound effects and voice. Registered at boot under "SoundManager".
 
-#include "boot/Base.h"
+#include "registry/Base.h"
 
 namespace Vela {
 

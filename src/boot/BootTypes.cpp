@@ -2,7 +2,7 @@
 
 #include "assets/AtlasHelper.h"
 #include "boot/Client.h"
-#include "boot/Delay.h"
+#include "registry/Delay.h"
 #include "boot/TotalManager.h"
 #include "engine/platform/LogViewer.h"
 #include "engine/render/Camera.h"

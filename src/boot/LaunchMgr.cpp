@@ -1,8 +1,8 @@
 #include "boot/LaunchMgr.h"
 
 #include "assets/ResourceManager.h"
-#include "boot/AppFacade.h"
-#include "boot/ManagerName.h"
+#include "registry/AppFacade.h"
+#include "registry/ManagerName.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/LogViewer.h"

@@ -1,6 +1,6 @@
 #include "boot/TotalManager.h"
 
-#include "boot/TimerManager.h"
+#include "registry/TimerManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "net/ClientSocket.h"

@@ -2,7 +2,7 @@
 // The game-services manager: starts the game once resources are ready and returns the client to
 // the update scene on logout. Registered at boot under "GameManager".
 
-#include "boot/Base.h"
+#include "registry/Base.h"
 
 namespace Qorvn {
 

@@ -2,7 +2,7 @@
 // Owner of the client's Lua state. Registered at boot under "LuaManager"; the state itself is made
 // once the resource check has finished (`InitStart`), which comes with the scripting layer.
 
-#include "boot/Base.h"
+#include "registry/Base.h"
 
 namespace Qorvn {
 

@@ -1,6 +1,6 @@
 #include "net/NetUtils.h"
 
-#include "boot/AppConst.h"
+#include "registry/AppConst.h"
 
 namespace Vela {
 

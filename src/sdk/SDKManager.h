@@ -1,7 +1,7 @@
 #pragma once
 // Bridge to the phone's store and platform SDK. Registered at boot under "SDKManager".
 
-#include "boot/Base.h"
+#include "registry/Base.h"
 
 namespace Vela {
 

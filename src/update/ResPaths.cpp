@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "boot/AppConst.h"
+#include "registry/AppConst.h"
 #include "engine/core/Application.h"
 
 namespace Vela::Scence::Launch {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "boot/AppConst.h"
-#include "boot/AppFacade.h"
+#include "registry/AppConst.h"
+#include "registry/AppFacade.h"
 #include "boot/BootTypes.h"
 #include "boot/Client.h"
-#include "boot/TaskMgr.h"
-#include "boot/TimerManager.h"
+#include "registry/TaskMgr.h"
+#include "registry/TimerManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "boot/AppConst.h"
+#include "registry/AppConst.h"
 #include "engine/core/Application.h"
 
 namespace Vela::Scence::Launch {

@@ -1,4 +1,4 @@
-#include "boot/TimerManager.h"
+#include "registry/TimerManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "boot/ThreadManager.h"
+#include "registry/ThreadManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "boot/AppSettings.h"
+#include "registry/AppSettings.h"
 
 namespace Vela {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "boot/NotiData.h"
-#include "boot/ThreadEvent.h"
+#include "registry/NotiData.h"
+#include "registry/ThreadEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/MainThreadQueue.h"
 

@@ -1,4 +1,4 @@
-#include "boot/AppSettings.h"
+#include "registry/AppSettings.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "boot/Timer.h"
+#include "registry/Timer.h"
 
 #include <exception>
 #include <string>
 
-#include "boot/TimerManager.h"
+#include "registry/TimerManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 

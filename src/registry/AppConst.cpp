@@ -1,4 +1,4 @@
-#include "boot/AppConst.h"
+#include "registry/AppConst.h"
 
 #include "engine/core/Application.h"
 

@@ -7,8 +7,8 @@
 // needs only the names of the manager classes; the code that calls an accessor includes the
 // manager's header.
 
-#include "boot/AppFacade.h"
-#include "boot/ManagerName.h"
+#include "registry/AppFacade.h"
+#include "registry/ManagerName.h"
 #include "engine/core/Component.h"
 
 namespace Qorvn {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "boot/Delay.h"
+#include "registry/Delay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectTemplate.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "TempFolder.h"
-#include "boot/AppSettings.h"
+#include "registry/AppSettings.h"
 
 namespace Vela::Testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "boot/Timer.h"
+#include "registry/Timer.h"
 
 namespace Vela {
 

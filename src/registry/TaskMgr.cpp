@@ -1,4 +1,4 @@
-#include "boot/TaskMgr.h"
+#include "registry/TaskMgr.h"
 
 #include "engine/core/Log.h"
 

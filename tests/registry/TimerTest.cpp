@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "boot/Timer.h"
-#include "boot/TimerManager.h"
+#include "registry/Timer.h"
+#include "registry/TimerManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"

@@ -1,4 +1,4 @@
-#include "boot/Delay.h"
+#include "registry/Delay.h"
 
 #include "engine/core/SceneObject.h"
 

@@ -1,4 +1,4 @@
-#include "boot/AppFacade.h"
+#include "registry/AppFacade.h"
 
 #include <stdexcept>
 

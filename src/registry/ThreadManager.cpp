@@ -1,4 +1,4 @@
-#include "boot/ThreadManager.h"
+#include "registry/ThreadManager.h"
 
 #include <exception>
 #include <utility>
