@@ -32,6 +32,12 @@ void SceneObject::SetActive(bool active) {
     m_engine.ActivationChanged(*this, wasActive);
 }
 
+std::string SceneObject::Path() const {
+    std::string path = Name();
+    for (const Transform* t = m_transform.Parent(); t; t = t->Parent()) path = t->Owner().Name() + "/" + path;
+    return path;
+}
+
 int SceneObject::SceneId() const { return m_transform.Parent() ? m_transform.Root()->Owner().m_sceneId : m_sceneId; }
 
 Component* SceneObject::AddComponent(const TypeInfo& type) {

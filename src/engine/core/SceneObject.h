@@ -39,6 +39,10 @@ public:
     int Layer() const { return m_layer; }
     void SetLayer(int layer) { m_layer = layer; }
 
+    // The names from the root down to this object, "/"-separated ("UIRoot/DebugGUI/Reporter"); what
+    // log lines use to say which object they mean.
+    std::string Path() const;
+
     // The scene the object belongs to (its root's scene).
     int SceneId() const;
 
