@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchTypes.h"
 #include "engine/VirtualCallLoop.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "runner/BenchRunner.h"
@@ -15,8 +17,12 @@ using namespace Vela;
 // A component whose per-frame method does nothing: all that is left is the engine's own cost.
 class EmptyUpdate : public Engine::Component {
 public:
+    static constexpr std::string_view kTypeName = "EmptyUpdate";
     void OnUpdate() override {}
 };
+
+const bool kTypes =
+    Bench::AddBenchTypes([](Engine::TypeRegistry& registry) { registry.Add<EmptyUpdate, Engine::Component>().Updates(); });
 
 constexpr int kObjectCount = 10'000;
 
@@ -29,11 +35,10 @@ VELA_BENCH_FIGURE("engine.frame_10k_empty_updates") {
     std::vector<Engine::Component*> components;
     components.reserve(kObjectCount);
     for (int i = 0; i < kObjectCount; ++i) {
-        Engine::SceneObject* object = engine.CreateObject("Empty" + std::to_string(i));
-        components.push_back(object->AddComponent<EmptyUpdate>());
+        Engine::Ref<Engine::SceneObject> object = engine.CreateObject("Empty" + std::to_string(i));
+        components.push_back(object->AddComponent<EmptyUpdate>().Get());
     }
-    // The first frames run the start calls and drop the components from the after-update list
-    // (EmptyUpdate has no OnLateUpdate); from then on every frame is the same.
+    // The first frame runs the start calls; from then on every frame is the same.
     engine.StepFrames(2);
 
     const auto timing = Bench::MeasurePair([&] { engine.Step(); }, [&] { Bench::CallOnUpdate(components); });

@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 
 namespace Vela::App {
@@ -76,6 +77,10 @@ void InstallTrace(Engine::Engine& engine, std::shared_ptr<Timer>& tickTimer) {
 }  // namespace
 
 int RunClient(const RunOptions& options) {
+    if (Engine::TypeRegistry& types = Engine::TypeRegistry::Instance(); !types.Frozen()) {
+        RegisterClientTypes(types);
+        types.Freeze();
+    }
     if (options.logFile && !Engine::Log::SetFile(*options.logFile)) {
         Engine::Log::Error("vela run: cannot open log file " + options.logFile->string());
         return 1;
@@ -92,7 +97,6 @@ int RunClient(const RunOptions& options) {
     int exitCode = 0;
     {
         Engine::Engine engine(std::make_unique<Engine::RealClock>());
-        RegisterBootTypes();
         if (!engine.Scenes().Exists(kBootSceneName)) RegisterBuiltinBootScene(engine);
         std::shared_ptr<Timer> tickTimer;
         if (options.trace) InstallTrace(engine, tickTimer);

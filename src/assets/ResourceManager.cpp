@@ -28,8 +28,8 @@ LoadedAsset ResourceManager::Load(std::string_view pPath, AssetType pType, bool 
     return result;
 }
 
-Vela::Engine::SceneObject* ResourceManager::CreatGo(const Vela::Engine::ObjectTemplate& asset) {
-    Vela::Engine::SceneObject* copy = Vela::Engine::Instantiate(asset);
+Vela::Engine::Ref<Vela::Engine::SceneObject> ResourceManager::CreatGo(const Vela::Engine::ObjectTemplate& asset) {
+    Vela::Engine::Ref<Vela::Engine::SceneObject> copy = Vela::Engine::Instantiate(asset);
     if (!copy) {
         Log::Error("the loaded asset cannot be made into a scene object");
         return Vela::Engine::SceneObject::Create("errorObj");

@@ -20,8 +20,8 @@ enum class AssetType { Any, SceneObject };
 // A loaded asset, and the scene object made from it when one was asked for. Empty on failure.
 struct LoadedAsset {
     std::shared_ptr<const Vela::Engine::ObjectTemplate> asset;
-    Vela::Engine::SceneObject* gameObject = nullptr;
-    explicit operator bool() const { return asset || gameObject; }
+    Vela::Engine::Ref<Vela::Engine::SceneObject> gameObject;
+    explicit operator bool() const { return asset || static_cast<bool>(gameObject); }
 };
 
 class ResourceManager : public Vela::Base {
@@ -29,14 +29,14 @@ public:
     static constexpr std::string_view kTypeName = "ResourceManager";
     static inline Vela::Engine::Ref<ResourceManager> Instance;
 
-    void OnCreate() override { Instance = this; }
+    void OnCreate() override { Instance = Vela::Engine::Ref<ResourceManager>(this); }
 
     // Loads `pPath`; with `pType` SceneObject and `pIsNeedGo`, instantiates it (see CreatGo).
     LoadedAsset Load(std::string_view pPath, AssetType pType, bool pIsNeedGo);
 
     // A copy of the template named without the engine's "(Clone)" suffix, placed at the origin of
     // its parent with no rotation and unit scale.
-    static Vela::Engine::SceneObject* CreatGo(const Vela::Engine::ObjectTemplate& asset);
+    static Vela::Engine::Ref<Vela::Engine::SceneObject> CreatGo(const Vela::Engine::ObjectTemplate& asset);
 
     bool useAB = false;
 };

@@ -1,21 +1,34 @@
 #include "boot/BootTypes.h"
 
-#include "assets/AtlasHelper.h"
+#include "assets/AssetsTypes.h"
+#include "audio/AudioTypes.h"
 #include "boot/Client.h"
-#include "registry/Delay.h"
 #include "boot/TotalManager.h"
-#include "engine/platform/LogViewer.h"
-#include "engine/render/Camera.h"
+#include "engine/EngineTypes.h"
+#include "engine/core/TypeRegistry.h"
+#include "lua/LuaTypes.h"
+#include "registry/RegistryTypes.h"
+#include "sdk/SdkTypes.h"
 
 namespace Vela {
 
-void RegisterBootTypes() {
-    Engine::TypeOf<Engine::Camera>();
-    Engine::TypeOf<Engine::LogViewer>();
-    Engine::TypeOf<Assets::Code::Scripts::Client>();
-    Engine::TypeOf<TotalManager>();
-    Engine::TypeOf<Delay>();
-    Engine::TypeOf<Tool::AtlasHelper>();
+void RegisterBootTypes(Engine::TypeRegistry& registry) {
+    registry.Add<Assets::Code::Scripts::Client, Engine::Component>()
+        .Field("m_bSetUiCamera", &Assets::Code::Scripts::Client::m_bSetUiCamera)
+        .Field("m_bSetWorldCamera", &Assets::Code::Scripts::Client::m_bSetWorldCamera)
+        .Method("ReSetOrientation", &Assets::Code::Scripts::Client::ReSetOrientation)
+        .Method("SetCameras", &Assets::Code::Scripts::Client::SetCameras);
+    registry.Add<TotalManager, Engine::Component>().Updates();
+}
+
+void RegisterClientTypes(Engine::TypeRegistry& registry) {
+    Engine::RegisterEngineTypes(registry);
+    RegisterRegistryTypes(registry);
+    Qorvn::RegisterAssetsTypes(registry);
+    Qorvn::RegisterLuaTypes(registry);
+    RegisterAudioTypes(registry);
+    RegisterSdkTypes(registry);
+    RegisterBootTypes(registry);
 }
 
 }  // namespace Vela

@@ -26,7 +26,7 @@ using namespace Vela;
 
 void Client::OnCreate() {
     Engine::Application::SetTargetFrameRate(AppConst::GameFrameRate);
-    TaskMgr::Init(this);
+    TaskMgr::Init(*this);
 }
 
 void Client::OnStart() {
@@ -39,7 +39,7 @@ void Client::OnStart() {
     facade.AddManager<SDKManager>(ManagerName::SDK);
 
     TotalManager::GetInstance();
-    Engine::Engine::Instance().DontDestroyOnLoad(&Owner());
+    Engine::Engine::Instance().DontDestroyOnLoad(Owner());
 
     if (const std::string& appId = AppConst::CrashReportAppId(); appId.empty()) {
         Engine::Log::Warning("crash reporting is off: no CrashReportAppId is set");
@@ -48,7 +48,7 @@ void Client::OnStart() {
         Sdk::CrashReporter::EnableExceptionHandler();
     }
 
-    Engine::SceneObject* atlasRoot = Engine::SceneObject::Create("AtlasHelperRoot");
+    Engine::Ref<Engine::SceneObject> atlasRoot = Engine::SceneObject::Create("AtlasHelperRoot");
     atlasRoot->AddComponent<Tool::AtlasHelper>();
     Engine::Engine::Instance().DontDestroyOnLoad(atlasRoot);
 
@@ -74,13 +74,13 @@ void Client::ReSetOrientation() {
 
 void Client::SetCameras(float x, float w) {
     const Engine::Rect viewport{x, 0.0f, w, 1.0f};
-    if (auto* ui = Engine::SceneObject::Find("UIRoot/Camera"))
-        if (auto* camera = ui->GetComponent<Engine::Camera>()) {
+    if (auto ui = Engine::SceneObject::Find("UIRoot/Camera"))
+        if (auto camera = ui->GetComponent<Engine::Camera>()) {
             camera->rect = viewport;
             m_bSetUiCamera = true;
         }
-    if (auto* world = Engine::SceneObject::Find("NewNormCamera"))
-        if (auto* camera = world->GetComponent<Engine::Camera>()) {
+    if (auto world = Engine::SceneObject::Find("NewNormCamera"))
+        if (auto camera = world->GetComponent<Engine::Camera>()) {
             camera->rect = viewport;
             m_bSetWorldCamera = true;
         }

@@ -25,9 +25,6 @@ public:
     bool m_bSetWorldCamera = false;
     int m_Orientation = 0;  // kept for the scripts' layout; not used here
 
-    static void Reflect(Vela::Engine::TypeBuilder<Client>& type) {
-        type.Field("m_bSetUiCamera", &Client::m_bSetUiCamera).Field("m_bSetWorldCamera", &Client::m_bSetWorldCamera);
-    }
 };
 
 }  // namespace Assets::Code::Scripts

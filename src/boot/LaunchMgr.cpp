@@ -16,8 +16,8 @@ LaunchMgr& LaunchMgr::g_Ins() {
 }
 
 void LaunchMgr::InitGameAndStartCheckRes() {
-    Engine::SceneObject* uiRoot = nullptr;
-    if (auto* resources = AppFacade::Instance().GetManager<Qorvn::ResourceManager>(ManagerName::Resource)) {
+    Engine::Ref<Engine::SceneObject> uiRoot;
+    if (auto resources = AppFacade::Instance().GetManager<Qorvn::ResourceManager>(ManagerName::Resource)) {
         Qorvn::LoadedAsset loaded = resources->Load("Assets/Resources/Windows/UIRoot", Qorvn::AssetType::SceneObject, true);
         uiRoot = loaded.gameObject;
         if (uiRoot) uiRoot->SetName("UIRoot");
@@ -25,12 +25,12 @@ void LaunchMgr::InitGameAndStartCheckRes() {
         Engine::Log::Error("InitGameAndStartCheckRes: no ResourceManager registered");
     }
 
-    if (Engine::SceneObject* camera = Engine::SceneObject::Find("NewNormCamera")) Engine::Engine::Instance().Destroy(camera);
+    if (auto camera = Engine::SceneObject::Find("NewNormCamera")) Engine::Engine::Instance().Destroy(*camera);
     CameraManager::Clear();
 
     if (!uiRoot) return;
-    if (Engine::Transform* reporter = uiRoot->GetTransform().FindChild("DebugGUI/Reporter"))
-        if (auto* viewer = reporter->Owner().GetComponent<Engine::LogViewer>()) viewer->numOfCircleToShow = 1;
+    if (auto reporter = uiRoot->FindChild("DebugGUI/Reporter"))
+        if (auto viewer = reporter->GetComponent<Engine::LogViewer>()) viewer->numOfCircleToShow = 1;
 }
 
 }  // namespace Vela::Scence::Launch

@@ -25,7 +25,7 @@ public:
     void InitGameAndStartCheckRes();
 
     // No operation assigns it; scripts get nothing.
-    Engine::Camera* GetRootUiCamera() const { return m_uiRootCamera.Get(); }
+    Engine::Ref<Engine::Camera> GetRootUiCamera() const { return m_uiRootCamera; }
 
 private:
     LaunchMgr() = default;

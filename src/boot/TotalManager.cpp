@@ -10,12 +10,12 @@ namespace Vela {
 
 TotalManager* TotalManager::GetInstance() {
     if (_instance) return _instance;
-    Engine::SceneObject* host = Engine::SceneObject::Find("GameManager");
+    Engine::Ref<Engine::SceneObject> host = Engine::SceneObject::Find("GameManager");
     if (!host) {
         Engine::Log::Error("TotalManager: the scene has no object \"GameManager\"");
         return nullptr;
     }
-    return host->AddComponent<TotalManager>();
+    return host->AddComponent<TotalManager>().Get();
 }
 
 TotalManager::TotalManager() { _instance = this; }

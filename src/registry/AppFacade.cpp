@@ -14,33 +14,38 @@ AppFacade& AppFacade::Instance() {
     return instance;
 }
 
-SceneObject* AppFacade::AppGameManager() {
+Engine::Ref<SceneObject> AppFacade::AppGameManager() {
     if (!_mGameManager) _mGameManager = SceneObject::Find("GameManager");
-    return _mGameManager.Get();
+    return _mGameManager;
 }
 
 SceneObject& AppFacade::RequireHost() {
-    SceneObject* host = AppGameManager();
+    SceneObject* host = AppGameManager().Get();
     if (!host) throw std::logic_error("the scene has no manager host object \"GameManager\"");
     return *host;
 }
 
-void AppFacade::AddManager(std::string_view typeName, Object* object) {
-    if (_mManagers.find(typeName) != _mManagers.end()) return;
-    _mManagers.emplace(std::string(typeName), Engine::Ref<Object>(object));
+void AppFacade::AddManager(std::string_view typeName, Engine::Ref<Object> object) {
+    if (!object) return;
+    auto found = _mManagers.find(typeName);
+    if (found != _mManagers.end()) {
+        if (found->second) return;
+        found->second = object;  // the old manager was destroyed: the name is free again
+    } else {
+        _mManagers.emplace(std::string(typeName), object);
+    }
     if (m_addedListener) m_addedListener(typeName);
 }
 
-Object* AppFacade::Find(std::string_view typeName) const {
+Engine::Ref<Object> AppFacade::Find(std::string_view typeName) const {
     auto found = _mManagers.find(typeName);
-    return found == _mManagers.end() ? nullptr : found->second.Get();
+    return found == _mManagers.end() ? Engine::Ref<Object>() : found->second;
 }
 
 void AppFacade::RemoveManager(std::string_view typeName) {
     auto found = _mManagers.find(typeName);
     if (found == _mManagers.end()) return;
-    if (auto* component = dynamic_cast<Engine::Component*>(found->second.Get()))
-        Engine::Engine::Instance().Destroy(component);
+    if (auto component = Engine::RefCast<Engine::Component>(found->second)) Engine::Engine::Instance().Destroy(*component);
     _mManagers.erase(found);
 }
 

@@ -21,36 +21,37 @@ public:
 
     // The manager host, found by name once and found again after it was destroyed; null when the
     // scene has none.
-    Engine::SceneObject* AppGameManager();
+    Engine::Ref<Engine::SceneObject> AppGameManager();
 
-    // Stores `object` under `typeName` unless the name is taken (then nothing changes).
-    void AddManager(std::string_view typeName, Engine::Object* object);
+    // Stores `object` under `typeName` unless the name is taken by a live manager (then nothing
+    // changes). A manager destroyed without `RemoveManager` leaves its name free.
+    void AddManager(std::string_view typeName, Engine::Ref<Engine::Object> object);
 
-    // The manager under `typeName`; when there is none, a new T added to the manager host (its
-    // creation callback runs at once) and registered. A manager of another type under the name
-    // is a programming error and throws std::bad_cast; a missing manager host throws
-    // std::logic_error.
+    // The manager under `typeName`; when there is none (or it was destroyed), a new T added to the
+    // manager host (its creation callback runs at once) and registered under the name. A manager of
+    // another type under the name is a programming error and throws std::bad_cast; a missing
+    // manager host throws std::logic_error.
     template <class T>
-    T* AddManager(std::string_view typeName) {
-        if (Engine::Object* existing = Find(typeName)) {
-            if (T* typed = dynamic_cast<T*>(existing)) return typed;
+    Engine::Ref<T> AddManager(std::string_view typeName) {
+        if (Engine::Ref<Engine::Object> existing = Find(typeName)) {
+            if (Engine::Ref<T> typed = Engine::RefCast<T>(existing)) return typed;
             throw std::bad_cast();
         }
-        T* added = RequireHost().AddComponent<T>();
+        Engine::Ref<T> added = RequireHost().AddComponent<T>();
         AddManager(typeName, added);
         return added;
     }
 
     // The manager under `typeName` when it is a T, or null (absent, destroyed, another type).
     template <class T>
-    T* GetManager(std::string_view typeName) const {
-        return dynamic_cast<T*>(Find(typeName));
+    Engine::Ref<T> GetManager(std::string_view typeName) const {
+        return Engine::RefCast<T>(Find(typeName));
     }
 
     // Destroys the manager when it is a component and forgets the name in any case.
     void RemoveManager(std::string_view typeName);
 
-    bool HasManager(std::string_view typeName) const { return Find(typeName) != nullptr; }
+    bool HasManager(std::string_view typeName) const { return static_cast<bool>(Find(typeName)); }
     // Registered names, in key order.
     std::vector<std::string> ManagerNames() const;
 
@@ -63,7 +64,7 @@ public:
 
 private:
     AppFacade() = default;
-    Engine::Object* Find(std::string_view typeName) const;
+    Engine::Ref<Engine::Object> Find(std::string_view typeName) const;
     Engine::SceneObject& RequireHost();
 
     // Keys compare exactly (ordinal, case-sensitive).

@@ -26,22 +26,24 @@ class Base : public Engine::Component {
 public:
     AppFacade& Facade() { return AppFacade::Instance(); }
 
+    static constexpr std::string_view kTypeName = "Base";
+
     template <class T = Qorvn::LuaManager>
-    T* LuaManager() { return Cached<T>(_mLuaMgr, ManagerName::Lua); }
+    Engine::Ref<T> LuaManager() { return Cached<T>(_mLuaMgr, ManagerName::Lua); }
     template <class T = Qorvn::ResourceManager>
-    T* ResManager() { return Cached<T>(_mResMgr, ManagerName::Resource); }
+    Engine::Ref<T> ResManager() { return Cached<T>(_mResMgr, ManagerName::Resource); }
     template <class T = Vela::SoundManager>
-    T* SoundManager() { return Cached<T>(_mSoundMgr, ManagerName::Sound); }
+    Engine::Ref<T> SoundManager() { return Cached<T>(_mSoundMgr, ManagerName::Sound); }
     template <class T = Vela::ThreadManager>
-    T* ThreadManager() { return Cached<T>(_mThreadMgr, ManagerName::Thread); }
+    Engine::Ref<T> ThreadManager() { return Cached<T>(_mThreadMgr, ManagerName::Thread); }
     template <class T = Vela::SDKManager>
-    T* SDKManager() { return Cached<T>(_mSDKMgr, ManagerName::SDK); }
+    Engine::Ref<T> SDKManager() { return Cached<T>(_mSDKMgr, ManagerName::SDK); }
 
 private:
     template <class T>
-    T* Cached(Engine::Ref<Engine::Component>& cache, std::string_view name) {
+    Engine::Ref<T> Cached(Engine::Ref<Engine::Component>& cache, std::string_view name) {
         if (!cache) cache = AppFacade::Instance().GetManager<Engine::Component>(name);
-        return dynamic_cast<T*>(cache.Get());
+        return Engine::RefCast<T>(cache);
     }
 
     Engine::Ref<Engine::Component> _mLuaMgr;

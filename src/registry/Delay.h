@@ -8,22 +8,18 @@
 // cycle runs on timed invokes, which fire regardless.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace Vela {
 
 class Delay : public Engine::Component {
 public:
+    static constexpr std::string_view kTypeName = "Delay";
+
     float delayTime = 0;     // seconds hidden after an enabling
     float autoStopTime = 0;  // seconds shown before hiding again; ≤ 0: stay shown
     float counter = 0;       // the delay of the running cycle
     bool been_active = true;
     bool hasInit = false;
-
-    // Only the two settings come from object templates; the rest is run-time state.
-    static void Reflect(Engine::TypeBuilder<Delay>& type) {
-        type.Field("delayTime", &Delay::delayTime).Field("autoStopTime", &Delay::autoStopTime);
-    }
 
     // Starts a cycle unless one is running: hides the object and schedules `DelayFunc`.
     void CustomStart();

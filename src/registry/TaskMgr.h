@@ -10,7 +10,7 @@ namespace Vela {
 class TaskMgr {
 public:
     // Called once, by the entry component when it is created.
-    static void Init(Engine::Component* runner) { gameEntry = runner; }
+    static void Init(Engine::Component& runner) { gameEntry = Engine::Ref<Engine::Component>(&runner); }
     // Starts `task` on the runner; with no runner the task is dropped, an error logged and an
     // empty handle returned.
     static Engine::TaskHandle StartTask(Engine::Task task);

@@ -26,6 +26,8 @@ namespace Vela {
 
 class ThreadManager : public Engine::Component {
 public:
+    static constexpr std::string_view kTypeName = "ThreadManager";
+
     using Handler = std::function<NotiData(const ThreadEvent&)>;
     using DoneCallback = std::function<void(NotiData)>;
 

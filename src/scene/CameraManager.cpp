@@ -23,7 +23,7 @@ void CameraManager::Clear() { Owned().reset(); }
 CameraManager::CameraManager() {
     if (_instance) throw std::logic_error("单件实例错误");
     _instance = this;
-    if (auto* ui = Engine::SceneObject::Find("UIRoot/Camera")) _uiCamera = ui->GetComponent<Engine::Camera>();
+    if (auto ui = Engine::SceneObject::Find("UIRoot/Camera")) _uiCamera = ui->GetComponent<Engine::Camera>();
 }
 
 CameraManager::~CameraManager() {

@@ -20,9 +20,9 @@ public:
     CameraManager(const CameraManager&) = delete;
     CameraManager& operator=(const CameraManager&) = delete;
 
-    Engine::Camera* UiCamera() const { return _uiCamera.Get(); }
-    Engine::Camera* WorldCamera() const { return _worldCamera.Get(); }
-    void SetWorldCamera(Engine::Camera* camera) { _worldCamera = camera; }
+    Engine::Ref<Engine::Camera> UiCamera() const { return _uiCamera; }
+    Engine::Ref<Engine::Camera> WorldCamera() const { return _worldCamera; }
+    void SetWorldCamera(Engine::Ref<Engine::Camera> camera) { _worldCamera = camera; }
 
 private:
     static inline CameraManager* _instance = nullptr;

@@ -30,7 +30,6 @@ protected:
         Engine::Screen::Reset();
         ResetProcessState();
         engine = std::make_unique<Engine::Engine>();
-        RegisterBootTypes();
         engine->Scenes().Register("Boot", [] {
             Engine::SceneObject::Create("NewNormCamera")->AddComponent<Engine::Camera>();
             Engine::SceneObject::Create("GameManager")->AddComponent<Assets::Code::Scripts::Client>();

@@ -29,17 +29,17 @@ TEST_F(BootTest, BringsTheClientUpInTheStatedOrder) {
     EXPECT_EQ(registered, kBootManagers);
     EXPECT_EQ(Engine::Application::TargetFrameRate(), 60);
 
-    Engine::SceneObject* host = AppFacade::Instance().AppGameManager();
+    Engine::Ref<Engine::SceneObject> host = AppFacade::Instance().AppGameManager();
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(engine->SurvivesSceneLoads(*host));
-    EXPECT_EQ(TaskMgr::gameEntry.Get(), host->GetComponent<Assets::Code::Scripts::Client>());
+    EXPECT_EQ(TaskMgr::gameEntry, Engine::Ref<Engine::Component>(host->GetComponent<Assets::Code::Scripts::Client>()));
     EXPECT_NE(host->GetComponent<TotalManager>(), nullptr);
     // The managers live on the host, in registration order after the entry component.
     EXPECT_EQ(AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager"), host->GetComponent<Qorvn::LuaManager>());
     EXPECT_EQ(AppFacade::Instance().GetManager<SDKManager>("SDKManager"), host->GetComponent<SDKManager>());
     EXPECT_EQ(Qorvn::ResourceManager::Instance.Get(), host->GetComponent<Qorvn::ResourceManager>());
 
-    Engine::SceneObject* atlasRoot = Engine::SceneObject::Find("AtlasHelperRoot");
+    Engine::Ref<Engine::SceneObject> atlasRoot = Engine::SceneObject::Find("AtlasHelperRoot");
     ASSERT_NE(atlasRoot, nullptr);
     EXPECT_NE(atlasRoot->GetComponent<Tool::AtlasHelper>(), nullptr);
     EXPECT_TRUE(engine->SurvivesSceneLoads(*atlasRoot));
@@ -48,8 +48,8 @@ TEST_F(BootTest, BringsTheClientUpInTheStatedOrder) {
 }
 
 TEST_F(BootTest, AManagerAlreadyRegisteredIsNotCreatedAgain) {
-    Engine::SceneObject* elsewhere = Engine::SceneObject::Create("EarlierLua");
-    auto* earlier = elsewhere->AddComponent<Qorvn::LuaManager>();
+    Engine::Ref<Engine::SceneObject> elsewhere = Engine::SceneObject::Create("EarlierLua");
+    auto earlier = elsewhere->AddComponent<Qorvn::LuaManager>();
     AppFacade::Instance().AddManager(ManagerName::Lua, earlier);
     engine->DontDestroyOnLoad(elsewhere);
     registered.clear();
@@ -76,7 +76,7 @@ TEST_F(BootTest, TheRegistryIsExactAboutNamesAndTypes) {
     EXPECT_EQ(facade.GetManager<Engine::Component>("luamanager"), nullptr) << "keys are case-sensitive";
     EXPECT_EQ(facade.GetManager<SoundManager>("LuaManager"), nullptr) << "another type gives nothing";
     EXPECT_THROW(facade.AddManager<SoundManager>("LuaManager"), std::bad_cast);
-    auto* before = facade.GetManager<SoundManager>("SoundManager");
+    auto before = facade.GetManager<SoundManager>("SoundManager");
     EXPECT_EQ(facade.AddManager<SoundManager>("SoundManager"), before);
 }
 
@@ -86,7 +86,7 @@ TEST_F(BootTest, TypedAddManagerNeedsTheManagerHost) {
 
 TEST_F(BootTest, ManagerAccessorsOfBaseRefetchAfterTheManagerIsReplaced) {
     Boot();
-    auto* game = AppFacade::Instance().GetManager<Qorvn::GameManager>("GameManager");
+    auto game = AppFacade::Instance().GetManager<Qorvn::GameManager>("GameManager");
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->SoundManager(), AppFacade::Instance().GetManager<SoundManager>("SoundManager"));
     EXPECT_EQ(game->LuaManager(), AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager"));
@@ -95,13 +95,13 @@ TEST_F(BootTest, ManagerAccessorsOfBaseRefetchAfterTheManagerIsReplaced) {
     AppFacade::Instance().RemoveManager("SoundManager");
     engine->Step();
     EXPECT_EQ(game->SoundManager(), nullptr);
-    auto* fresh = AppFacade::Instance().AddManager<SoundManager>("SoundManager");
+    auto fresh = AppFacade::Instance().AddManager<SoundManager>("SoundManager");
     EXPECT_EQ(game->SoundManager(), fresh);
 }
 
 TEST_F(BootTest, AReturnToTheUpdateSceneKeepsManagersAndTheDriverStepping) {
     Boot();
-    auto* lua = AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager");
+    auto lua = AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager");
     int fired = 0;
     std::shared_ptr<Timer> timer = Timer::Create(1.0f, [&fired] { ++fired; }, 0);
     const std::uint64_t runsBefore = ClientSocket::GetInstance().RunCount();
@@ -157,13 +157,13 @@ protected:
     OrientationTest() {
         Boot();
         ui = Engine::SceneObject::Create("UIRoot");
-        uiCamera = Engine::SceneObject::Create("Camera", &ui->GetTransform())->AddComponent<Engine::Camera>();
-        worldCamera = Engine::SceneObject::Create("NewNormCamera")->AddComponent<Engine::Camera>();
-        client = AppFacade::Instance().AppGameManager()->GetComponent<Assets::Code::Scripts::Client>();
+        uiCamera = Engine::SceneObject::Create("Camera", ui)->AddComponent<Engine::Camera>().Get();
+        worldCamera = Engine::SceneObject::Create("NewNormCamera")->AddComponent<Engine::Camera>().Get();
+        client = AppFacade::Instance().AppGameManager()->GetComponent<Assets::Code::Scripts::Client>().Get();
         Engine::Screen::SetSize(2436, 1125);
         Engine::Screen::SetSafeArea({88, 0, 2260, 1125});
     }
-    Engine::SceneObject* ui = nullptr;
+    Engine::Ref<Engine::SceneObject> ui = nullptr;
     Engine::Camera* uiCamera = nullptr;
     Engine::Camera* worldCamera = nullptr;
     Assets::Code::Scripts::Client* client = nullptr;

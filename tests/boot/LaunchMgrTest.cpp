@@ -38,10 +38,10 @@ TEST_F(LaunchMgrTest, BuildsTheRootUiAndOpensTheLogViewerWithOneCircle) {
     CameraManager::GetInstance();
 
     LaunchMgr::g_Ins().InitGameAndStartCheckRes();
-    Engine::SceneObject* root = Engine::SceneObject::Find("UIRoot");
+    Engine::Ref<Engine::SceneObject> root = Engine::SceneObject::Find("UIRoot");
     ASSERT_NE(root, nullptr) << "named without the clone suffix";
     EXPECT_EQ(root->GetTransform().LocalPosition(), glm::vec3(0.0f)) << "placed at the origin";
-    auto* viewer = Engine::SceneObject::Find("UIRoot/DebugGUI/Reporter")->GetComponent<Engine::LogViewer>();
+    auto viewer = Engine::SceneObject::Find("UIRoot/DebugGUI/Reporter")->GetComponent<Engine::LogViewer>();
     EXPECT_EQ(viewer->numOfCircleToShow, 1);
     EXPECT_FALSE(CameraManager::HasInstance());
     engine->Step();

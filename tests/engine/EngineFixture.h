@@ -9,9 +9,13 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "TestAssembly.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace Vela::Engine::Testing {
+
+using Vela::Testing::AddTestTypes;
 
 // Callbacks noted by `Recorder`, as "<tag>.<callback>".
 inline std::vector<std::string>& Journal() {
@@ -35,6 +39,8 @@ protected:
 // Writes "<name>.<callback>" into a shared journal for every callback it receives.
 class Recorder : public Component {
 public:
+    static constexpr std::string_view kTypeName = "Recorder";
+
     std::string tag = "r";
     bool wantsUpdates = true;
 
@@ -50,7 +56,6 @@ public:
     void OnDisable() override { Note("disable"); }
     void OnDestroy() override { Note("destroy"); }
 
-    static void Reflect(TypeBuilder<Recorder>& type) { type.Field("tag", &Recorder::tag); }
 
 private:
     void Note(const char* what) { Journal().push_back(tag + "." + what); }

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "EngineFixture.h"
+#include "TestAssembly.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 
@@ -15,8 +17,29 @@ using ::testing::IsEmpty;
 
 class LifecycleTest : public EngineTest {};
 
+// Adds a recorder to its own object during its first update.
+struct Spawner : Component {
+    static constexpr std::string_view kTypeName = "Spawner";
+    bool spawned = false;
+    void OnUpdate() override {
+        if (spawned) return;
+        spawned = true;
+        Owner().AddComponent<Recorder>();
+    }
+};
+
+struct Faulty : Component {
+    static constexpr std::string_view kTypeName = "Faulty";
+    void OnUpdate() override { throw std::runtime_error("broken update"); }
+};
+
+const bool kTypes = AddTestTypes([](TypeRegistry& registry) {
+    registry.Add<Spawner, Component>().Updates();
+    registry.Add<Faulty, Component>().Updates();
+});
+
 TEST_F(LifecycleTest, CallbacksComeInTheDocumentedOrder) {
-    SceneObject* object = SceneObject::Create("Hero");
+    Ref<SceneObject> object = SceneObject::Create("Hero");
     object->AddComponent<Recorder>();
     EXPECT_THAT(TakeJournal(), ElementsAre("r.create", "r.enable"));
 
@@ -34,9 +57,9 @@ TEST_F(LifecycleTest, CallbacksComeInTheDocumentedOrder) {
 }
 
 TEST_F(LifecycleTest, AllStartsOfAFrameRunBeforeAnyUpdate) {
-    SceneObject* a = SceneObject::Create("A");
+    Ref<SceneObject> a = SceneObject::Create("A");
     a->AddComponent<Recorder>()->tag = "a";
-    SceneObject* b = SceneObject::Create("B");
+    Ref<SceneObject> b = SceneObject::Create("B");
     b->AddComponent<Recorder>()->tag = "b";
     TakeJournal();
     engine->Step();
@@ -44,14 +67,6 @@ TEST_F(LifecycleTest, AllStartsOfAFrameRunBeforeAnyUpdate) {
 }
 
 TEST_F(LifecycleTest, AComponentAddedDuringAnUpdateStartsNextFrame) {
-    struct Spawner : Component {
-        bool spawned = false;
-        void OnUpdate() override {
-            if (spawned) return;
-            spawned = true;
-            Owner().AddComponent<Recorder>();
-        }
-    };
     SceneObject::Create("Spawner")->AddComponent<Spawner>();
     engine->Step();
     EXPECT_THAT(TakeJournal(), ElementsAre("r.create", "r.enable"));
@@ -60,8 +75,8 @@ TEST_F(LifecycleTest, AComponentAddedDuringAnUpdateStartsNextFrame) {
 }
 
 TEST_F(LifecycleTest, DeactivationDisablesAndReactivationEnablesWithoutASecondStart) {
-    SceneObject* parent = SceneObject::Create("Parent");
-    SceneObject* child = SceneObject::Create("Child", &parent->GetTransform());
+    Ref<SceneObject> parent = SceneObject::Create("Parent");
+    Ref<SceneObject> child = SceneObject::Create("Child", parent);
     child->AddComponent<Recorder>();
     engine->Step();
     TakeJournal();
@@ -80,7 +95,7 @@ TEST_F(LifecycleTest, DeactivationDisablesAndReactivationEnablesWithoutASecondSt
 }
 
 TEST_F(LifecycleTest, AComponentCreatedOnAnInactiveObjectStartsOnlyOnceShown) {
-    SceneObject* object = SceneObject::Create("Hidden");
+    Ref<SceneObject> object = SceneObject::Create("Hidden");
     object->SetActive(false);
     object->AddComponent<Recorder>();
     EXPECT_THAT(TakeJournal(), ElementsAre("r.create"));
@@ -92,8 +107,8 @@ TEST_F(LifecycleTest, AComponentCreatedOnAnInactiveObjectStartsOnlyOnceShown) {
 }
 
 TEST_F(LifecycleTest, DisablingOneComponentLeavesTheOthers) {
-    SceneObject* object = SceneObject::Create("Pair");
-    auto* a = object->AddComponent<Recorder>();
+    Ref<SceneObject> object = SceneObject::Create("Pair");
+    auto a = object->AddComponent<Recorder>();
     a->tag = "a";
     object->AddComponent<Recorder>()->tag = "b";
     engine->Step();
@@ -104,8 +119,8 @@ TEST_F(LifecycleTest, DisablingOneComponentLeavesTheOthers) {
 }
 
 TEST_F(LifecycleTest, RefsTurnNullAfterDestroyAndSlotReuseDoesNotRevive) {
-    SceneObject* object = SceneObject::Create("Doomed");
-    Recorder* recorder = object->AddComponent<Recorder>();
+    Ref<SceneObject> object = SceneObject::Create("Doomed");
+    Ref<Recorder> recorder = object->AddComponent<Recorder>();
     Ref<SceneObject> objectRef(object);
     Ref<Recorder> componentRef(recorder);
     Ref<Component> baseRef = componentRef;
@@ -125,8 +140,8 @@ TEST_F(LifecycleTest, RefsTurnNullAfterDestroyAndSlotReuseDoesNotRevive) {
 }
 
 TEST_F(LifecycleTest, DestroyImmediateRunsTheCallbacksAtOnce) {
-    SceneObject* parent = SceneObject::Create("Parent");
-    SceneObject* child = SceneObject::Create("Child", &parent->GetTransform());
+    Ref<SceneObject> parent = SceneObject::Create("Parent");
+    Ref<SceneObject> child = SceneObject::Create("Child", parent);
     child->AddComponent<Recorder>();
     Ref<SceneObject> childRef(child);
     TakeJournal();
@@ -137,8 +152,8 @@ TEST_F(LifecycleTest, DestroyImmediateRunsTheCallbacksAtOnce) {
 }
 
 TEST_F(LifecycleTest, DestroyingAComponentKeepsItsObject) {
-    SceneObject* object = SceneObject::Create("Keeper");
-    Recorder* recorder = object->AddComponent<Recorder>();
+    Ref<SceneObject> object = SceneObject::Create("Keeper");
+    Ref<Recorder> recorder = object->AddComponent<Recorder>();
     engine->Step();
     TakeJournal();
     engine->Destroy(recorder);
@@ -150,7 +165,7 @@ TEST_F(LifecycleTest, DestroyingAComponentKeepsItsObject) {
 }
 
 TEST_F(LifecycleTest, DestroyingTwiceInOneFrameDestroysOnce) {
-    SceneObject* object = SceneObject::Create("Twice");
+    Ref<SceneObject> object = SceneObject::Create("Twice");
     object->AddComponent<Recorder>();
     engine->Destroy(object);
     engine->Destroy(object);
@@ -160,9 +175,6 @@ TEST_F(LifecycleTest, DestroyingTwiceInOneFrameDestroysOnce) {
 }
 
 TEST_F(LifecycleTest, AThrowingCallbackIsLoggedAndTheFrameGoesOn) {
-    struct Faulty : Component {
-        void OnUpdate() override { throw std::runtime_error("broken update"); }
-    };
     SceneObject::Create("Faulty")->AddComponent<Faulty>();
     SceneObject::Create("Fine")->AddComponent<Recorder>();
     LogCapture capture;
@@ -174,9 +186,9 @@ TEST_F(LifecycleTest, AThrowingCallbackIsLoggedAndTheFrameGoesOn) {
 }
 
 TEST_F(LifecycleTest, FindsByNameAndByPathAmongActiveObjects) {
-    SceneObject* ui = SceneObject::Create("UIRoot");
-    SceneObject* camera = SceneObject::Create("Camera", &ui->GetTransform());
-    SceneObject* hidden = SceneObject::Create("Hidden", &ui->GetTransform());
+    Ref<SceneObject> ui = SceneObject::Create("UIRoot");
+    Ref<SceneObject> camera = SceneObject::Create("Camera", ui);
+    Ref<SceneObject> hidden = SceneObject::Create("Hidden", ui);
     hidden->SetActive(false);
 
     EXPECT_EQ(SceneObject::Find("UIRoot"), ui);
@@ -185,8 +197,7 @@ TEST_F(LifecycleTest, FindsByNameAndByPathAmongActiveObjects) {
     EXPECT_EQ(SceneObject::Find("/UIRoot/Camera"), camera);
     EXPECT_EQ(SceneObject::Find("Camera/UIRoot"), nullptr);
     EXPECT_EQ(SceneObject::Find("Hidden"), nullptr);
-    EXPECT_EQ(ui->GetTransform().FindChild("Hidden"), &hidden->GetTransform())
-        << "a transform's own child lookup sees inactive children";
+    EXPECT_EQ(ui->FindChild("Hidden"), hidden) << "an object's own child lookup sees inactive children";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "EngineFixture.h"
+#include "TestAssembly.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectTemplate.h"
 
@@ -17,6 +19,7 @@ using ::testing::ElementsAre;
 // Runs a test-supplied action from one of its callbacks.
 class Actor : public Component {
 public:
+    static constexpr std::string_view kTypeName = "Actor";
     std::function<void(Actor&)> onUpdate, onDisable, onDestroy, onStart;
     void OnStart() override {
         if (onStart) onStart(*this);
@@ -34,10 +37,12 @@ public:
     }
 };
 
+const bool kTypes = AddTestTypes([](TypeRegistry& registry) { registry.Add<Actor, Component>().Updates(); });
+
 class ReentrancyTest : public EngineTest {
 protected:
-    Actor* Make(const std::string& name, Transform* parent = nullptr) {
-        return SceneObject::Create(name, parent)->AddComponent<Actor>();
+    Actor* Make(const std::string& name, Ref<SceneObject> parent = {}) {
+        return SceneObject::Create(name, parent)->AddComponent<Actor>().Get();
     }
 };
 
@@ -48,7 +53,7 @@ TEST_F(ReentrancyTest, AnUpdateMayDestroyOtherObjectsAtOnce) {
     engine->Step();
     TakeJournal();
     a->onUpdate = [target = Ref<Actor>(b)](Actor& self) {
-        if (target) self.Owner().GetEngine().DestroyImmediate(&target->Owner());
+        if (target) self.Owner().GetEngine().DestroyImmediate(target->Owner());
     };
     engine->Step();
     EXPECT_THAT(TakeJournal(), ElementsAre("a.update", "b.destroy", "c.update"));
@@ -61,7 +66,7 @@ TEST_F(ReentrancyTest, AnUpdateMayDestroyItsOwnObjectAtOnce) {
     Make("b");
     engine->Step();
     TakeJournal();
-    a->onUpdate = [](Actor& self) { self.Owner().GetEngine().DestroyImmediate(&self.Owner()); };
+    a->onUpdate = [](Actor& self) { self.Owner().GetEngine().DestroyImmediate(self.Owner()); };
     engine->Step();
     EXPECT_THAT(TakeJournal(), ElementsAre("a.update", "a.destroy", "b.update"));
 }
@@ -70,7 +75,7 @@ TEST_F(ReentrancyTest, ACallbackThatDestroysItselfAndThenThrowsIsLogged) {
     Actor* a = Make("a");
     engine->Step();
     a->onUpdate = [](Actor& self) {
-        self.Owner().GetEngine().DestroyImmediate(&self.Owner());
+        self.Owner().GetEngine().DestroyImmediate(self.Owner());
         throw std::runtime_error("gone and failed");
     };
     a->Invoke([] { throw 42; }, 0.0);
@@ -88,11 +93,11 @@ TEST_F(ReentrancyTest, ACallbackThatDestroysItselfAndThenThrowsIsLogged) {
 
 TEST_F(ReentrancyTest, DestroyingAParentFromItsChildsUpdate) {
     Actor* parent = Make("parent");
-    Actor* child = Make("child", &parent->GetTransform());
+    Actor* child = Make("child", parent->OwnerRef());
     engine->Step();
     TakeJournal();
     child->onUpdate = [target = Ref<Actor>(parent)](Actor& self) {
-        if (target) self.Owner().GetEngine().DestroyImmediate(&target->Owner());
+        if (target) self.Owner().GetEngine().DestroyImmediate(target->Owner());
     };
     engine->Step();
     std::vector<std::string> journal = TakeJournal();
@@ -105,9 +110,9 @@ TEST_F(ReentrancyTest, DestructionCallbacksMayCreateAndDestroyObjects) {
     Actor* a = Make("a");
     a->onDestroy = [](Actor&) { SceneObject::Create("spawned-while-dying"); };
     Actor* b = Make("b");
-    b->onDestroy = [](Actor& self) { self.Owner().GetEngine().Destroy(&self.Owner()); };
-    engine->Destroy(&a->Owner());
-    engine->Destroy(&b->Owner());
+    b->onDestroy = [](Actor& self) { self.Owner().GetEngine().Destroy(self.Owner()); };
+    engine->Destroy(a->Owner());
+    engine->Destroy(b->Owner());
     engine->Step();
     EXPECT_NE(SceneObject::Find("spawned-while-dying"), nullptr);
     EXPECT_EQ(SceneObject::Find("a"), nullptr);
@@ -135,7 +140,7 @@ TEST_F(ReentrancyTest, AStartMayCloneItsOwnObject) {
         if (self.Owner().Name() == "a") Instantiate(self.Owner());
     };
     engine->StepFrames(2);
-    SceneObject* clone = SceneObject::Find("a(Clone)");
+    Ref<SceneObject> clone = SceneObject::Find("a(Clone)");
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone->GetComponent<Actor>(), nullptr) << "the copy has its own component";
 }
@@ -144,12 +149,12 @@ TEST_F(ReentrancyTest, TheEngineTearsDownWithCallbacksThatReachForIt) {
     Actor* a = Make("a");
     a->onDestroy = [](Actor&) {
         // Looking things up during teardown finds nothing that is half gone.
-        SceneObject* b = SceneObject::Find("b");
+        Ref<SceneObject> b = SceneObject::Find("b");
         if (b) {
             EXPECT_NE(b->GetComponent<Actor>(), nullptr);
         }
     };
-    Make("b", &a->GetTransform());
+    Make("b", a->OwnerRef());
     engine.reset();
     SUCCEED();
 }

@@ -26,16 +26,16 @@ protected:
     }
     std::vector<std::string> RootNames() const {
         std::vector<std::string> names;
-        for (SceneObject* root : engine->Roots()) names.push_back(root->Name());
+        for (const Ref<SceneObject>& root : engine->Roots()) names.push_back(root->Name());
         return names;
     }
     Vela::Testing::TempFolder folder;
 };
 
 TEST_F(SceneTest, ASingleLoadReplacesEverythingButWhatSurvivesLoads) {
-    SceneObject* manager = SceneObject::Create("GameManager");
+    Ref<SceneObject> manager = SceneObject::Create("GameManager");
     manager->AddComponent<Recorder>();
-    SceneObject* child = SceneObject::Create("Child", &manager->GetTransform());
+    Ref<SceneObject> child = SceneObject::Create("Child", manager);
     engine->DontDestroyOnLoad(child);  // marks its root
     SceneObject::Create("Scenery")->AddComponent<Recorder>()->tag = "scenery";
     engine->Step();

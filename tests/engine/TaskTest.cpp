@@ -15,11 +15,24 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct Host : Component {};
+struct Host : Component {
+    static constexpr std::string_view kTypeName = "Host";
+};
+
+struct Late : Component {
+    static constexpr std::string_view kTypeName = "Late";
+    std::vector<std::string>* steps = nullptr;
+    void OnLateUpdate() override { steps->push_back("late"); }
+};
+
+const bool kTypes = AddTestTypes([](TypeRegistry& registry) {
+    registry.Add<Host, Component>();
+    registry.Add<Late, Component>().LateUpdates();
+});
 
 class TaskTest : public EngineTest {
 protected:
-    Host* host = SceneObject::Create("Host")->AddComponent<Host>();
+    Host* host = SceneObject::Create("Host")->AddComponent<Host>().Get();
     std::vector<std::string> steps;
 };
 
@@ -68,10 +81,6 @@ Task WaitEndOfFrame(std::vector<std::string>& steps) {
 }
 
 TEST_F(TaskTest, EndOfFrameResumesAfterTheLateUpdates) {
-    struct Late : Component {
-        std::vector<std::string>* steps = nullptr;
-        void OnLateUpdate() override { steps->push_back("late"); }
-    };
     SceneObject::Create("Late")->AddComponent<Late>()->steps = &steps;
     host->StartTask(WaitEndOfFrame(steps));
     engine->Step();
@@ -157,7 +166,7 @@ TEST_F(TaskTest, ADestroyedHostEndsItsTasks) {
     auto guard = std::make_shared<int>(0);
     std::weak_ptr<int> watch = guard;
     host->StartTask(Forever(steps, std::move(guard)));
-    engine->Destroy(&host->Owner());
+    engine->Destroy(host->Owner());
     engine->StepFrames(3);
     EXPECT_THAT(steps, ElementsAre("tick", "tick")) << "resumed in the frame of the destroy, never after";
     EXPECT_TRUE(watch.expired());
@@ -188,7 +197,7 @@ TEST_F(TaskTest, AFailingTaskIsLoggedAndEnds) {
 
 class InvokeTest : public EngineTest {
 protected:
-    Host* host = SceneObject::Create("Host")->AddComponent<Host>();
+    Host* host = SceneObject::Create("Host")->AddComponent<Host>().Get();
     int fired = 0;
 };
 
@@ -222,7 +231,7 @@ TEST_F(InvokeTest, RepeatsUntilCancelledByKeyOrAll) {
 
 TEST_F(InvokeTest, EndsWithItsComponent) {
     host->Invoke([this] { ++fired; }, 0.5);
-    engine->Destroy(host);
+    engine->Destroy(*host);
     engine->StepFrames(10, 0.1);
     EXPECT_EQ(fired, 0);
 }

@@ -13,6 +13,8 @@ using ::testing::HasSubstr;
 // A component with a field of every kind, pointing at other objects and components.
 class Turret : public Component {
 public:
+    static constexpr std::string_view kTypeName = "Turret";
+
     bool armed = false;
     int ammo = 0;
     float range = 0;
@@ -30,17 +32,19 @@ public:
     int createdWithAmmo = -1;
     bool createdWithBarrel = false;
 
-    static void Reflect(TypeBuilder<Turret>& type) {
-        type.Field("armed", &Turret::armed)
-            .Field("ammo", &Turret::ammo)
-            .Field("range", &Turret::range)
-            .Field("label", &Turret::label)
-            .Field("aim", &Turret::aim)
-            .Field("tint", &Turret::tint)
-            .Field("barrel", &Turret::barrel)
-            .Field("partner", &Turret::partner);
-    }
 };
+
+const bool kTypes = AddTestTypes([](TypeRegistry& registry) {
+    registry.Add<Turret, Component>()
+        .Field("armed", &Turret::armed)
+        .Field("ammo", &Turret::ammo)
+        .Field("range", &Turret::range)
+        .Field("label", &Turret::label)
+        .Field("aim", &Turret::aim)
+        .Field("tint", &Turret::tint)
+        .Field("barrel", &Turret::barrel)
+        .Field("partner", &Turret::partner);
+});
 
 constexpr const char* kTurretTemplate = R"({
   "name": "Tower",
@@ -61,19 +65,17 @@ constexpr const char* kTurretTemplate = R"({
 
 class TemplateTest : public EngineTest {
 protected:
-    TemplateTest() { TypeOf<Turret>(); }
 
     ObjectTemplate Load(const char* json) {
-        std::string error;
-        std::optional<ObjectTemplate> parsed = ObjectTemplate::Parse(json, "tower.template.json", error);
-        EXPECT_TRUE(parsed) << error;
+        auto parsed = ObjectTemplate::Parse(json, "tower.template.json");
+        EXPECT_TRUE(parsed) << parsed.Error();
         return parsed ? std::move(*parsed) : ObjectTemplate{};
     }
 };
 
 TEST_F(TemplateTest, BuildsTheHierarchyWithFieldsAndInnerReferences) {
     ObjectTemplate asset = Load(kTurretTemplate);
-    SceneObject* tower = Instantiate(asset);
+    Ref<SceneObject> tower = Instantiate(asset);
     ASSERT_NE(tower, nullptr);
     EXPECT_EQ(tower->Name(), "Tower(Clone)");
     EXPECT_EQ(tower->GetTransform().LocalPosition(), glm::vec3(1, 2, 3));
@@ -84,7 +86,7 @@ TEST_F(TemplateTest, BuildsTheHierarchyWithFieldsAndInnerReferences) {
     EXPECT_FALSE(barrel->Owner().ActiveSelf());
     EXPECT_EQ(barrel->Owner().Layer(), 5);
 
-    auto* turret = tower->GetComponent<Turret>();
+    auto turret = tower->GetComponent<Turret>();
     ASSERT_NE(turret, nullptr);
     EXPECT_TRUE(turret->armed);
     EXPECT_EQ(turret->ammo, 12);
@@ -99,32 +101,32 @@ TEST_F(TemplateTest, BuildsTheHierarchyWithFieldsAndInnerReferences) {
 }
 
 TEST_F(TemplateTest, CloningRemapsInnerReferencesAndKeepsOuterOnes) {
-    SceneObject* outside = SceneObject::Create("Outside");
-    SceneObject* original = Instantiate(Load(kTurretTemplate));
-    auto* headTurret = original->GetTransform().FindChild("Head")->Owner().GetComponent<Turret>();
+    Ref<SceneObject> outside = SceneObject::Create("Outside");
+    Ref<SceneObject> original = Instantiate(Load(kTurretTemplate));
+    auto headTurret = original->GetTransform().FindChild("Head")->Owner().GetComponent<Turret>();
     headTurret->barrel = outside;
     headTurret->ammo = 99;
 
-    SceneObject* copy = Instantiate(*original);
+    Ref<SceneObject> copy = Instantiate(*original);
     EXPECT_EQ(copy->Name(), "Tower(Clone)(Clone)");
-    auto* copyTurret = copy->GetComponent<Turret>();
+    auto copyTurret = copy->GetComponent<Turret>();
     Transform* copyHead = copy->GetTransform().FindChild("Head");
     ASSERT_NE(copyHead, nullptr);
     EXPECT_EQ(copyTurret->barrel.Get(), &copy->GetTransform().FindChild("Head/Barrel")->Owner());
     EXPECT_EQ(copyTurret->partner.Get(), copyHead->Owner().GetComponent<Turret>());
     EXPECT_NE(copyTurret->partner.Get(), headTurret);
-    auto* copyHeadTurret = copyHead->Owner().GetComponent<Turret>();
+    auto copyHeadTurret = copyHead->Owner().GetComponent<Turret>();
     EXPECT_EQ(copyHeadTurret->barrel.Get(), outside) << "a reference out of the hierarchy is kept";
     EXPECT_EQ(copyHeadTurret->ammo, 99) << "live values are copied, not the template's";
     EXPECT_NEAR(copyHead->LocalEulerAngles().y, 90.0f, 1e-3f);
 }
 
 TEST_F(TemplateTest, CloningUnderAParentAndCloningAChildOnly) {
-    SceneObject* original = Instantiate(Load(kTurretTemplate));
-    SceneObject* holder = SceneObject::Create("Holder");
-    SceneObject* head = &original->GetTransform().FindChild("Head")->Owner();
-    SceneObject* copy = Instantiate(*head, &holder->GetTransform());
-    EXPECT_EQ(copy->GetTransform().Parent(), &holder->GetTransform());
+    Ref<SceneObject> original = Instantiate(Load(kTurretTemplate));
+    Ref<SceneObject> holder = SceneObject::Create("Holder");
+    Ref<SceneObject> head = original->FindChild("Head");
+    Ref<SceneObject> copy = Instantiate(*head, holder);
+    EXPECT_EQ(copy->Parent(), holder);
     EXPECT_EQ(copy->Name(), "Head(Clone)");
     EXPECT_EQ(SceneObject::Find("Holder/Head(Clone)"), copy);
 }
@@ -147,22 +149,21 @@ TEST_F(TemplateTest, BadTemplatesNameTheFileAndThePlace) {
         {R"({"name": "A", "layer": 40})", "\"layer\" must be an integer from 0 to 31"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(ObjectTemplate::Parse(c.json, "tower.template.json", error)) << c.json;
-        EXPECT_THAT(error, HasSubstr(c.message)) << c.json;
-        EXPECT_THAT(error, HasSubstr("tower.template.json")) << c.json;
+        auto parsed = ObjectTemplate::Parse(c.json, "tower.template.json");
+        EXPECT_FALSE(parsed) << c.json;
+        EXPECT_THAT(parsed.Error(), HasSubstr(c.message)) << c.json;
+        EXPECT_THAT(parsed.Error(), HasSubstr("tower.template.json")) << c.json;
     }
 }
 
 TEST_F(TemplateTest, AScenePartHoldsSeveralRoots) {
-    std::string error;
     auto scene = ObjectTemplate::Parse(R"({"objects": [{"name": "One"}, {"name": "Two", "children": [{"name": "Kid"}]}]})",
-                                       "two.scene.json", error);
-    ASSERT_TRUE(scene) << error;
-    std::vector<SceneObject*> roots = scene->Build();
+                                       "two.scene.json");
+    ASSERT_TRUE(scene) << scene.Error();
+    std::vector<Ref<SceneObject>> roots = scene->Build();
     ASSERT_EQ(roots.size(), 2u);
     EXPECT_EQ(roots[0]->Name(), "One");
-    EXPECT_EQ(SceneObject::Find("Two/Kid")->GetTransform().Parent(), &roots[1]->GetTransform());
+    EXPECT_EQ(SceneObject::Find("Two/Kid")->Parent(), roots[1]);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ void ExpectNear(glm::vec3 actual, glm::vec3 expected) {
 
 TEST_F(TransformTest, WorldPositionComposesParentScaleRotationAndTranslation) {
     Transform& parent = SceneObject::Create("Parent")->GetTransform();
-    Transform& child = SceneObject::Create("Child", &parent)->GetTransform();
+    Transform& child = SceneObject::Create("Child", parent.Owner().Self())->GetTransform();
     parent.SetLocalPosition({10, 0, 0});
     parent.SetLocalEulerAngles({0, 90, 0});
     parent.SetLocalScale({2, 2, 2});
@@ -59,7 +59,7 @@ TEST_F(TransformTest, ReparentingKeepsTheWorldPlacementUnlessAskedNotTo) {
 
 TEST_F(TransformTest, RefusesToBecomeItsOwnAncestor) {
     Transform& root = SceneObject::Create("Root")->GetTransform();
-    Transform& child = SceneObject::Create("Child", &root)->GetTransform();
+    Transform& child = SceneObject::Create("Child", root.Owner().Self())->GetTransform();
     EXPECT_FALSE(root.SetParent(&child));
     EXPECT_FALSE(root.SetParent(&root));
     EXPECT_EQ(root.Parent(), nullptr);
@@ -67,15 +67,15 @@ TEST_F(TransformTest, RefusesToBecomeItsOwnAncestor) {
 }
 
 TEST_F(TransformTest, MovingUnderAnInactiveParentDisablesComponents) {
-    SceneObject* hidden = SceneObject::Create("Hidden");
+    Ref<SceneObject> hidden = SceneObject::Create("Hidden");
     hidden->SetActive(false);
-    SceneObject* item = SceneObject::Create("Item");
+    Ref<SceneObject> item = SceneObject::Create("Item");
     item->AddComponent<Recorder>();
     engine->Step();
     TakeJournal();
-    item->GetTransform().SetParent(&hidden->GetTransform());
+    item->SetParent(hidden);
     EXPECT_EQ(TakeJournal(), std::vector<std::string>{"r.disable"});
-    item->GetTransform().SetParent(nullptr);
+    item->SetParent(nullptr);
     EXPECT_EQ(TakeJournal(), std::vector<std::string>{"r.enable"});
 }
 

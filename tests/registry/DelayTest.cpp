@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "TestAssembly.h"
+#include "engine/core/TypeRegistry.h"
 #include "registry/Delay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -22,11 +24,15 @@ using Changes = std::vector<std::pair<double, bool>>;
 // Counts the life-cycle calls of the object it sits on.
 class EnableProbe : public Engine::Component {
 public:
+    static constexpr std::string_view kTypeName = "EnableProbe";
     int enables = 0;
     int updates = 0;
     void OnEnable() override { ++enables; }
     void OnUpdate() override { ++updates; }
 };
+
+const bool kTypes = Testing::AddTestTypes(
+    [](Engine::TypeRegistry& registry) { registry.Add<EnableProbe, Engine::Component>().Updates(); });
 
 class DelayTest : public ::testing::Test {
 protected:
@@ -34,7 +40,7 @@ protected:
     static constexpr double kFrame = 0.25;
 
     Delay* AddDelay(SceneObject& object, float delayTime, float autoStopTime) {
-        auto* delay = object.AddComponent<Delay>();
+        Delay* delay = object.AddComponent<Delay>().Get();
         delay->delayTime = delayTime;
         delay->autoStopTime = autoStopTime;
         return delay;
@@ -55,7 +61,7 @@ protected:
 };
 
 TEST_F(DelayTest, HiddenAtOnceShownAfterTheDelayHiddenAgainAfterAutoStop) {
-    SceneObject* object = SceneObject::Create("Effect");
+    Engine::Ref<Engine::SceneObject> object = SceneObject::Create("Effect");
     Delay* delay = AddDelay(*object, 1, 2);
     EXPECT_TRUE(object->ActiveSelf());  // creation and its enabling leave it alone
 
@@ -68,7 +74,7 @@ TEST_F(DelayTest, HiddenAtOnceShownAfterTheDelayHiddenAgainAfterAutoStop) {
 }
 
 TEST_F(DelayTest, StaysShownWithoutAutoStopAndEveryNewEnablingRestartsTheCycle) {
-    SceneObject* object = SceneObject::Create("Banner");
+    Engine::Ref<Engine::SceneObject> object = SceneObject::Create("Banner");
     AddDelay(*object, 0.5, 0);
     engine.Frame();
     EXPECT_EQ(ActiveChanges(*object, 3), (Changes{{0.5, true}}));
@@ -80,9 +86,9 @@ TEST_F(DelayTest, StaysShownWithoutAutoStopAndEveryNewEnablingRestartsTheCycle) 
 }
 
 TEST_F(DelayTest, ChildrenStayDisabledWhileTheObjectIsHidden) {
-    SceneObject* panel = SceneObject::Create("Panel");
-    SceneObject* child = SceneObject::Create("Label", &panel->GetTransform());
-    auto* probe = child->AddComponent<EnableProbe>();
+    Engine::Ref<Engine::SceneObject> panel = SceneObject::Create("Panel");
+    Engine::Ref<Engine::SceneObject> child = SceneObject::Create("Label", panel);
+    auto probe = child->AddComponent<EnableProbe>();
     AddDelay(*panel, 1, 0);
     engine.Frame();
     engine.StepFrames(4, kFrame);  // t = 1: the first cycle has shown the panel
@@ -106,7 +112,7 @@ TEST_F(DelayTest, ChildrenStayDisabledWhileTheObjectIsHidden) {
 }
 
 TEST_F(DelayTest, StopEffectCancelsTheCycleAndFromTheSecondCallAllowsARestart) {
-    SceneObject* object = SceneObject::Create("Effect");
+    Engine::Ref<Engine::SceneObject> object = SceneObject::Create("Effect");
     Delay* delay = AddDelay(*object, 1, 2);
     engine.Frame();
     engine.Step(kFrame);
@@ -129,31 +135,34 @@ TEST_F(DelayTest, StopEffectCancelsTheCycleAndFromTheSecondCallAllowsARestart) {
 }
 
 TEST_F(DelayTest, TemplateSetsDelayAndAutoStop) {
-    Engine::TypeOf<Delay>();  // registers the type by name for templates
-    std::string error;
     auto asset = Engine::ObjectTemplate::Parse(R"({
         "name": "Popup",
-        "components": [{"type": "Delay", "fields": {"delayTime": 0.5, "autoStopTime": 1}}]
+        "components": [{"type": "Delay", "fields": {"delayTime": 0.5, "autoStopTime": 1, "counter": 4,
+                                                     "been_active": true, "hasInit": true}}]
     })",
-                                               "Popup.json", error);
-    ASSERT_TRUE(asset) << error;
+                                               "Popup.json");
+    ASSERT_TRUE(asset) << asset.Error();
 
-    SceneObject* popup = Engine::Instantiate(*asset);
+    Engine::Ref<Engine::SceneObject> popup = Engine::Instantiate(*asset);
     ASSERT_NE(popup, nullptr);
-    auto* delay = popup->GetComponent<Delay>();
+    auto delay = popup->GetComponent<Delay>();
     ASSERT_NE(delay, nullptr);
     EXPECT_FLOAT_EQ(delay->delayTime, 0.5);
     EXPECT_FLOAT_EQ(delay->autoStopTime, 1);
+    EXPECT_FLOAT_EQ(delay->counter, 4);
+    EXPECT_TRUE(delay->hasInit);
 
     engine.Frame();
     EXPECT_EQ(ActiveChanges(*popup, 3), (Changes{{0.5, true}, {1.5, false}}));
 
-    // A clone carries the settings, not the run-time state.
-    SceneObject* copy = Engine::Instantiate(*popup);
-    auto* copied = copy->GetComponent<Delay>();
+    // A clone carries all five fields as they are now: the cycle ended, so `been_active` is clear.
+    Engine::Ref<Engine::SceneObject> copy = Engine::Instantiate(*popup);
+    auto copied = copy->GetComponent<Delay>();
     EXPECT_FLOAT_EQ(copied->delayTime, 0.5);
     EXPECT_FLOAT_EQ(copied->autoStopTime, 1);
-    EXPECT_TRUE(copied->been_active);
+    EXPECT_FLOAT_EQ(copied->counter, 0.5) << "the running cycle's delay";
+    EXPECT_FALSE(copied->been_active);
+    EXPECT_TRUE(copied->hasInit);
 }
 
 }  // namespace

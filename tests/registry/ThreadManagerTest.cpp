@@ -26,7 +26,7 @@ class ThreadManagerTest : public ::testing::Test {
 protected:
     ThreadManagerTest() {
         host = Engine::SceneObject::Create("GameManager");
-        manager = host->AddComponent<ThreadManager>();
+        manager = host->AddComponent<ThreadManager>().Get();
         // Sums its integer values; runs on the worker.
         manager->RegisterHandler("sum", [](const ThreadEvent& ev) {
             int total = 0;
@@ -43,7 +43,7 @@ protected:
 
     Engine::LogCapture log;
     Engine::Engine engine;
-    Engine::SceneObject* host = nullptr;
+    Engine::Ref<Engine::SceneObject> host = nullptr;
     ThreadManager* manager = nullptr;
 };
 
@@ -124,7 +124,7 @@ TEST(ThreadManagerTeardownTest, EngineShutdownWithJobsPendingIsClean) {
     int calls = 0;
     {
         Engine::Engine engine;
-        auto* manager = Engine::SceneObject::Create("GameManager")->AddComponent<ThreadManager>();
+        auto manager = Engine::SceneObject::Create("GameManager")->AddComponent<ThreadManager>();
         manager->RegisterHandler("echo", [](const ThreadEvent& ev) { return NotiData{ev.Key, {}}; });
         for (int i = 0; i < 20; ++i) manager->AddEvent({"echo", {}}, [&calls](NotiData) { ++calls; });
     }

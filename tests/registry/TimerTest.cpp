@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "TestAssembly.h"
+#include "engine/core/TypeRegistry.h"
 #include "registry/Timer.h"
 #include "registry/TimerManager.h"
 #include "engine/core/Engine.h"
@@ -23,8 +25,12 @@ using Engine::LogLevel;
 // Steps the timer manager in the update phase, like the client's per-frame driver.
 class TimerDriver : public Engine::Component {
 public:
+    static constexpr std::string_view kTypeName = "TimerDriver";
     void OnUpdate() override { TimerManager::GetInstance().Tick(); }
 };
+
+const bool kTypes = Testing::AddTestTypes(
+    [](Engine::TypeRegistry& registry) { registry.Add<TimerDriver, Engine::Component>().Updates(); });
 
 class TimerTest : public ::testing::Test {
 protected:

@@ -49,10 +49,9 @@ std::shared_ptr<const ObjectTemplate> BuiltinResources::LoadTemplate(std::string
     const auto file = Application::BuiltinResourcesPath() / (std::string(path) + ".template.json");
     auto text = ReadFile(file);
     if (!text) return nullptr;
-    std::string error;
-    auto parsed = ObjectTemplate::Parse(*text, file.string(), error);
+    auto parsed = ObjectTemplate::Parse(*text, file.string());
     if (!parsed) {
-        Log::Error(error);
+        Log::Error(parsed.Error());
         return nullptr;
     }
     auto asset = std::make_shared<const ObjectTemplate>(std::move(*parsed));

@@ -9,8 +9,7 @@ namespace Vela::Engine {
 
 Transform& Component::GetTransform() const { return m_owner->GetTransform(); }
 
-void Component::OnUpdate() { m_owner->GetEngine().NoUpdateWanted(*this, false); }
-void Component::OnLateUpdate() { m_owner->GetEngine().NoUpdateWanted(*this, true); }
+Ref<SceneObject> Component::OwnerRef() const { return Ref<SceneObject>(m_owner); }
 
 bool Component::IsActiveAndEnabled() const { return m_live; }
 

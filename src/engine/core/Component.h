@@ -1,15 +1,14 @@
 #pragma once
 // Behaviour attached to a scene object. The engine calls, in this order: `OnCreate` (at once, when
 // added), `OnEnable`, `OnStart` (before the first update after creation, only while active and
-// enabled), `OnUpdate` every frame, `OnLateUpdate` after all updates, `OnDisable`, `OnDestroy`.
-// Deactivating the object disables its components; destroying it disables, then destroys them.
-// A component that does not override `OnUpdate` / `OnLateUpdate` costs nothing per frame.
+// enabled), every frame `OnFixedUpdate` / `OnUpdate` / `OnLateUpdate` for the types that declared
+// them when they registered (see TypeRegistry.h), `OnDisable`, `OnDestroy`. Deactivating the object
+// disables its components; destroying it disables, then destroys them.
 
 #include <functional>
 #include <string>
 
 #include "engine/core/Object.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Task.h"
 
 namespace Vela::Engine {
@@ -20,12 +19,16 @@ class Engine;
 
 class Component : public Object {
 public:
+    static constexpr std::string_view kTypeName = "Component";
+
     Component() = default;
     ~Component() override = default;
 
+    // The object the component is on; valid while the component is alive.
     SceneObject& Owner() const { return *m_owner; }
+    Ref<SceneObject> OwnerRef() const;
     Transform& GetTransform() const;
-    const TypeInfo& Type() const { return *m_type; }
+    const TypeInfo& Type() const { return *TypePtr(); }
 
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
@@ -50,10 +53,9 @@ public:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
-    // The default bodies tell the engine the type has no per-frame work, which then drops the
-    // component from its per-frame lists; overrides must not call them.
-    virtual void OnUpdate();
-    virtual void OnLateUpdate();
+    virtual void OnFixedUpdate() {}
+    virtual void OnUpdate() {}
+    virtual void OnLateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -61,18 +63,18 @@ private:
     friend class Engine;
     friend class SceneObject;
     friend class ObjectTemplate;
+    friend class TemplateBuild;
 
     SceneObject* m_owner = nullptr;
-    const TypeInfo* m_type = nullptr;
     bool m_enabled = true;      // the component's own flag
     bool m_created = false;     // OnCreate ran
     bool m_live = false;        // OnEnable delivered and OnDisable not yet
     bool m_started = false;     // OnStart ran
     bool m_startQueued = false;
     bool m_destroying = false;  // OnDestroy ran or a deferred destroy is queued
-    bool m_noUpdate = false;
-    bool m_noLateUpdate = false;
-    int m_updateSlot = -1;  // position in the engine's per-frame lists, -1 when absent
+    // Positions in the engine's per-frame lists, -1 when absent.
+    int m_fixedSlot = -1;
+    int m_updateSlot = -1;
     int m_lateSlot = -1;
 };
 

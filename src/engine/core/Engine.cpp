@@ -10,6 +10,7 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace Vela::Engine {
 namespace {
@@ -20,19 +21,26 @@ Engine::Engine(std::unique_ptr<Clock> clock)
     : m_clock(clock ? std::move(clock) : std::make_unique<VirtualClock>()),
       m_mainQueue(std::make_shared<MainThreadQueue>()) {
     if (g_current) throw std::logic_error("an engine already exists; only one runs at a time");
+    if (!TypeRegistry::Instance().Frozen())
+        throw std::logic_error("the type registry must be filled and frozen before an engine starts");
     g_current = this;
+    Detail::MarkMainThread();
     m_scenes = std::make_unique<SceneManager>(*this);
     m_lastRealTime = m_clock->Now();
 }
 
 Engine::~Engine() {
     // Tear down like a scene unload of everything, so components see disable and destroy.
-    while (!m_roots.empty()) DestroyObjectNow(*m_roots.back());
+    while (!m_roots.empty()) {
+        if (SceneObject* root = m_roots.back()) DestroyObjectNow(*root);
+        else m_roots.pop_back();
+    }
     m_tasks.Clear();
     m_invokes.clear();
     m_scenes.reset();
     SettingsStore::Instance().Save();
     g_current = nullptr;
+    Detail::ClearMainThread();
 }
 
 Engine& Engine::Instance() {
@@ -45,6 +53,7 @@ Engine* Engine::Current() { return g_current; }
 // ---- frames ----------------------------------------------------------------------------------
 
 void Engine::Frame() {
+    VELA_ASSERT_MAIN_THREAD();
     const double now = m_clock->Now();
     m_unscaledDelta = std::max(0.0, now - m_lastRealTime);
     m_lastRealTime = now;
@@ -54,6 +63,7 @@ void Engine::Frame() {
 
     m_mainQueue->Drain();
     RunStarts();
+    RunFixedUpdates();
     RunUpdates();
     RunInvokes();
     m_tasks.ResumeReady(m_frameCount, m_time, m_clock->Now());
@@ -83,7 +93,7 @@ void Engine::WaitForNextFrame() {
 // Logs the failure that is being handled; called from a catch block. `c` is null when the
 // component is gone (or may be: a callback can destroy its own component before it throws).
 static void LogCallbackFailure(const Component* c, const char* phase) {
-    std::string where = c ? c->Type().name + "." + phase + " on " + c->Owner().Name() : std::string(phase);
+    std::string where = c ? c->Type().name + "." + phase + " on " + c->Owner().Path() : std::string(phase);
     try {
         throw;
     } catch (const std::exception& e) {
@@ -104,14 +114,16 @@ void Engine::Guarded(Component& c, const char* phase, Fn&& fn) {
 }
 
 void Engine::JoinFrameLists(Component& c) {
-    if (!c.m_noUpdate && c.m_updateSlot < 0) {
-        c.m_updateSlot = static_cast<int>(m_updates.size());
-        m_updates.push_back(&c);
-    }
-    if (!c.m_noLateUpdate && c.m_lateSlot < 0) {
-        c.m_lateSlot = static_cast<int>(m_lateUpdates.size());
-        m_lateUpdates.push_back(&c);
-    }
+    // What a type takes part in is declared when it registers.
+    const std::uint8_t calls = c.Type().frameCalls;
+    auto join = [&c](std::vector<Component*>& list, int& slot) {
+        if (slot >= 0) return;
+        slot = static_cast<int>(list.size());
+        list.push_back(&c);
+    };
+    if (calls & kFixedUpdate) join(m_fixedUpdates, c.m_fixedSlot);
+    if (calls & kUpdate) join(m_updates, c.m_updateSlot);
+    if (calls & kLateUpdate) join(m_lateUpdates, c.m_lateSlot);
 }
 
 void Engine::LeaveFrameList(std::vector<Component*>& list, int& slot) {
@@ -137,6 +149,19 @@ void Engine::RunStarts() {
             if (alive && c->m_live) JoinFrameLists(*c);
         }
     }
+}
+
+void Engine::RunFixedUpdates() {
+    if (m_fixedUpdates.empty()) {
+        m_fixedTime = m_time;
+        return;
+    }
+    for (int step = 0; step < kMaxFixedStepsPerFrame && IsDue(m_time, m_fixedTime + m_fixedDelta); ++step) {
+        m_fixedTime += m_fixedDelta;
+        RunFrameList<&Component::OnFixedUpdate>(m_fixedUpdates, "OnFixedUpdate");
+    }
+    // Behind by more than the cap: drop the rest instead of catching up over later frames.
+    if (m_time - m_fixedTime > m_fixedDelta) m_fixedTime = m_time;
 }
 
 void Engine::RunUpdates() { RunFrameList<&Component::OnUpdate>(m_updates, "OnUpdate"); }
@@ -188,11 +213,21 @@ void Engine::RunDeferredDestroys() {
         std::vector<ObjectId> queue;
         queue.swap(m_destroyQueue);
         for (ObjectId id : queue)
-            if (Object* object = ObjectTable::Instance().Resolve(id)) DestroyImmediate(object);
+            if (Object* object = ObjectTable::Instance().Resolve(id)) DestroyImmediate(*object);
     }
 }
 
 void Engine::CompactFrameLists() {
+    if (m_rootsDirty) {
+        m_rootsDirty = false;
+        size_t kept = 0;
+        for (SceneObject* root : m_roots) {
+            if (!root) continue;
+            root->m_rootSlot = static_cast<int>(kept);
+            m_roots[kept++] = root;
+        }
+        m_roots.resize(kept);
+    }
     if (!m_updatesDirty) return;
     m_updatesDirty = false;
     auto compact = [](std::vector<Component*>& list, int Component::*slot) {
@@ -204,36 +239,64 @@ void Engine::CompactFrameLists() {
         }
         list.resize(kept);
     };
+    compact(m_fixedUpdates, &Component::m_fixedSlot);
     compact(m_updates, &Component::m_updateSlot);
     compact(m_lateUpdates, &Component::m_lateSlot);
 }
 
 void Engine::DropFromFrameLists(Component& c) {
+    LeaveFrameList(m_fixedUpdates, c.m_fixedSlot);
     LeaveFrameList(m_updates, c.m_updateSlot);
     LeaveFrameList(m_lateUpdates, c.m_lateSlot);
 }
 
-void Engine::NoUpdateWanted(Component& c, bool late) {
-    if (late) {
-        c.m_noLateUpdate = true;
-        LeaveFrameList(m_lateUpdates, c.m_lateSlot);
+void Engine::AddRoot(SceneObject& object) {
+    if (object.m_rootSlot >= 0) return;
+    object.m_rootSlot = static_cast<int>(m_roots.size());
+    m_roots.push_back(&object);
+}
+
+void Engine::RemoveRoot(SceneObject& object) {
+    if (object.m_rootSlot < 0) return;
+    const auto slot = static_cast<size_t>(object.m_rootSlot);
+    object.m_rootSlot = -1;
+    // The newest root leaves at once (teardown and unloads go newest first); others leave a gap.
+    if (slot + 1 == m_roots.size()) {
+        m_roots.pop_back();
     } else {
-        c.m_noUpdate = true;
-        LeaveFrameList(m_updates, c.m_updateSlot);
+        m_roots[slot] = nullptr;
+        m_rootsDirty = true;
     }
+}
+
+std::vector<Ref<SceneObject>> Engine::Roots() const {
+    std::vector<Ref<SceneObject>> roots;
+    roots.reserve(m_roots.size());
+    for (SceneObject* root : m_roots)
+        if (root && !root->m_destroying) roots.emplace_back(root);
+    return roots;
 }
 
 // ---- objects and life cycle ------------------------------------------------------------------
 
-SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
+Ref<SceneObject> Engine::CreateObject(std::string name, Ref<SceneObject> parent) {
+    VELA_ASSERT_MAIN_THREAD();
     auto object = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject* made = object.get();
+    ObjectTable::Instance().SetType(made->Id(), TypeOf<SceneObject>());
     made->m_slot = m_objects.size();
     made->m_sceneId = m_scenes->ActiveSceneId();
     m_objects.push_back(std::move(object));
-    m_roots.push_back(made);
-    if (parent) made->GetTransform().SetParent(parent, false);
-    return made;
+    SceneObject* under = parent.Get();
+    if (under && under->m_destroying) under = nullptr;
+    if (under) {
+        // Straight under the parent: the root list is never touched.
+        made->m_transform.m_parent = &under->m_transform;
+        under->m_transform.m_children.push_back(&made->m_transform);
+    } else {
+        AddRoot(*made);
+    }
+    return Ref<SceneObject>(made);
 }
 
 void Engine::Attach(SceneObject& object, std::unique_ptr<Component> component, bool runCallbacks) {
@@ -271,14 +334,36 @@ void Engine::DisableComponent(Component& c) {
     Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
 }
 
-void Engine::Destroy(Object* object) {
-    if (object) m_destroyQueue.push_back(object->Id());
+void Engine::Destroy(Object& object) {
+    VELA_ASSERT_MAIN_THREAD();
+    m_destroyQueue.push_back(object.Id());
 }
 
-void Engine::DestroyImmediate(Object* object) {
-    if (!object) return;
-    if (auto* so = dynamic_cast<SceneObject*>(object)) DestroyObjectNow(*so);
-    else if (auto* c = dynamic_cast<Component*>(object)) DestroyComponentNow(*c);
+void Engine::Destroy(Ref<Object> object) {
+    if (Object* target = object.Get()) Destroy(*target);
+}
+
+void Engine::DestroyImmediate(Ref<Object> object) {
+    if (Object* target = object.Get()) DestroyImmediate(*target);
+}
+
+void Engine::DestroyImmediate(Object& object) {
+    VELA_ASSERT_MAIN_THREAD();
+    const TypeInfo* type = object.TypePtr();
+    if (!type) return;
+    if (type->IsA(TypeOf<SceneObject>())) DestroyObjectNow(static_cast<SceneObject&>(object));
+    else if (type->IsA(TypeOf<Component>())) DestroyComponentNow(static_cast<Component&>(object));
+}
+
+// The part of destroying a component that ends it: out of the frame lists, its tasks and invokes
+// stopped, its destruction callback. The caller has disabled it.
+void Engine::EndComponent(Component& c) {
+    c.m_destroying = true;
+    DropFromFrameLists(c);
+    m_tasks.StopAllOf(c.Id());
+    for (auto& entry : m_invokes)
+        if (entry.host == c.Id()) entry.cancelled = true;
+    if (c.m_created) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -286,11 +371,8 @@ void Engine::DestroyComponentNow(Component& c) {
     c.m_destroying = true;
     Ref<Component> alive(&c);
     DisableComponent(c);
-    DropFromFrameLists(c);
-    m_tasks.StopAllOf(c.Id());
-    for (auto& entry : m_invokes)
-        if (entry.host == c.Id()) entry.cancelled = true;
-    if (c.m_created) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
+    if (!alive) return;
+    EndComponent(c);
     if (!alive) return;
     auto& list = c.Owner().m_components;
     auto found = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
@@ -321,21 +403,15 @@ void Engine::DestroyObjectNow(SceneObject& root) {
     for (auto& ref : components) {
         Component* c = ref.Get();
         if (!c || c->m_destroying) continue;
-        c->m_destroying = true;
-        DropFromFrameLists(*c);
-        m_tasks.StopAllOf(c->Id());
-        for (auto& entry : m_invokes)
-            if (entry.host == c->Id()) entry.cancelled = true;
-        if (c->m_created) Guarded(*c, "OnDestroy", [c] { c->OnDestroy(); });
+        EndComponent(*c);
     }
 
     Transform& top = root.GetTransform();
     if (Transform* parent = top.Parent()) {
         parent->DetachChild(&top);
         top.m_parent = nullptr;
-    } else if (auto found = std::find(m_roots.rbegin(), m_roots.rend(), &root); found != m_roots.rend()) {
-        // From the back: tearing down and unloading go newest first, so this stays cheap.
-        m_roots.erase(std::next(found).base());
+    } else {
+        RemoveRoot(root);
     }
     std::vector<std::unique_ptr<SceneObject>> doomed;
     doomed.reserve(subtree.size());
@@ -380,40 +456,44 @@ void Engine::ActivationChanged(SceneObject& object, bool wasActive) {
 }
 
 void Engine::ParentChanged(SceneObject& object) {
-    const bool isRoot = object.GetTransform().Parent() == nullptr;
-    auto found = std::find(m_roots.begin(), m_roots.end(), &object);
-    if (isRoot && found == m_roots.end()) m_roots.push_back(&object);
-    if (!isRoot && found != m_roots.end()) m_roots.erase(found);
+    if (object.GetTransform().Parent() == nullptr) AddRoot(object);
+    else RemoveRoot(object);
 }
 
-SceneObject* Engine::Find(std::string_view nameOrPath) const {
+Ref<SceneObject> Engine::Find(std::string_view nameOrPath) const {
+    VELA_ASSERT_MAIN_THREAD();
     if (nameOrPath.starts_with('/')) nameOrPath.remove_prefix(1);  // "/UIRoot/Camera": from a root, as without
     size_t slash = nameOrPath.find('/');
     if (slash != std::string_view::npos) {
         std::string_view rootName = nameOrPath.substr(0, slash);
         std::string_view rest = nameOrPath.substr(slash + 1);
         for (SceneObject* root : m_roots) {
-            if (root->Name() != rootName || root->m_destroying) continue;
+            if (!root || root->Name() != rootName || root->m_destroying || root->m_building) continue;
             Transform* t = root->GetTransform().FindChild(rest);
-            if (t && t->Owner().ActiveInHierarchy()) return &t->Owner();
+            if (t && t->Owner().ActiveInHierarchy()) return t->Owner().Self();
         }
-        return nullptr;
+        return {};
     }
-    std::vector<SceneObject*> stack(m_roots.rbegin(), m_roots.rend());
+    std::vector<SceneObject*> stack;
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it)
+        if (*it) stack.push_back(*it);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        if (!o->m_activeSelf || o->m_destroying) continue;
-        if (o->Name() == nameOrPath) return o;
+        if (!o->m_activeSelf || o->m_destroying || o->m_building) continue;
+        if (o->Name() == nameOrPath) return o->Self();
         const auto& children = o->GetTransform().Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->Owner());
     }
-    return nullptr;
+    return {};
 }
 
-void Engine::DontDestroyOnLoad(SceneObject* object) {
-    if (!object) return;
-    object->GetTransform().Root()->Owner().m_sceneId = kPersistentSceneId;
+void Engine::DontDestroyOnLoad(SceneObject& object) {
+    object.GetTransform().Root()->Owner().m_sceneId = kPersistentSceneId;
+}
+
+void Engine::DontDestroyOnLoad(Ref<SceneObject> object) {
+    if (SceneObject* target = object.Get()) DontDestroyOnLoad(*target);
 }
 
 bool Engine::SurvivesSceneLoads(const SceneObject& object) const { return object.SceneId() == kPersistentSceneId; }

@@ -1,9 +1,10 @@
 #pragma once
 // The engine: owns every scene object, runs frames in fixed phases and keeps time.
 //
-// `Frame()` runs: main-thread queue → first-frame calls → updates → timed invokes → task
-// resumption → after-update calls → end of frame (end-of-frame waits, deferred destroys, scene
-// switches). One engine exists at a time; framework code reaches it through `Engine::Instance()`.
+// `Frame()` runs: main-thread queue → first-frame calls → fixed updates → updates → timed invokes →
+// task resumption → asynchronous loads → after-update calls → end of frame (end-of-frame waits,
+// deferred destroys, scene switches). One engine exists at a time, on the thread that made it;
+// framework code reaches it through `Engine::Instance()`.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Object.h"
 #include "engine/core/TaskScheduler.h"
@@ -58,18 +60,26 @@ public:
     // Longest frame step that game time takes (a long stall does not jump game time ahead).
     double MaximumDeltaTime() const { return m_maxDelta; }
     void SetMaximumDeltaTime(double seconds) { m_maxDelta = seconds; }
+    // Game-time step of the fixed updates; a frame runs as many as the game time it covers holds
+    // (at most `kMaxFixedStepsPerFrame`, so a stall does not snowball).
+    double FixedDeltaTime() const { return m_fixedDelta; }
+    void SetFixedDeltaTime(double seconds) { m_fixedDelta = seconds > 0 ? seconds : m_fixedDelta; }
+    static constexpr int kMaxFixedStepsPerFrame = 8;
 
     // Objects.
-    SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
+    Ref<SceneObject> CreateObject(std::string name, Ref<SceneObject> parent = {});
     // Destroys at the end of the frame (a scene object with its children and components).
-    void Destroy(Object* object);
-    void DestroyImmediate(Object* object);
-    SceneObject* Find(std::string_view nameOrPath) const;
+    void Destroy(Object& object);
+    void Destroy(Ref<Object> object);
+    void DestroyImmediate(Object& object);
+    void DestroyImmediate(Ref<Object> object);
+    Ref<SceneObject> Find(std::string_view nameOrPath) const;
     // Root objects of every loaded scene, in creation order.
-    const std::vector<SceneObject*>& Roots() const { return m_roots; }
+    std::vector<Ref<SceneObject>> Roots() const;
     size_t ObjectCount() const { return m_objects.size(); }
     // Keeps the object's root (and so the object) when a scene is replaced.
-    void DontDestroyOnLoad(SceneObject* object);
+    void DontDestroyOnLoad(SceneObject& object);
+    void DontDestroyOnLoad(Ref<SceneObject> object);
     bool SurvivesSceneLoads(const SceneObject& object) const;
 
     SceneManager& Scenes() { return *m_scenes; }
@@ -85,6 +95,7 @@ private:
     friend class SceneObject;
     friend class SceneManager;
     friend class ObjectTemplate;
+    friend class TemplateBuild;
 
     struct InvokeEntry {
         ObjectId host;
@@ -104,12 +115,15 @@ private:
     void DestroyObjectNow(SceneObject& object);
     void ActivationChanged(SceneObject& object, bool wasActive);
     void ParentChanged(SceneObject& object);
+    void EndComponent(Component& c);
     void JoinFrameLists(Component& c);
     void LeaveFrameList(std::vector<Component*>& list, int& slot);
     void DropFromFrameLists(Component& c);
-    void NoUpdateWanted(Component& c, bool late);
+    void AddRoot(SceneObject& object);
+    void RemoveRoot(SceneObject& object);
 
     void RunStarts();
+    void RunFixedUpdates();
     void RunUpdates();
     void RunLateUpdates();
     template <void (Component::*Callback)()>
@@ -126,8 +140,10 @@ private:
     std::unique_ptr<SceneManager> m_scenes;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
-    std::vector<SceneObject*> m_roots;
+    std::vector<SceneObject*> m_roots;  // null where a root left; compacted at the end of the frame
+    bool m_rootsDirty = false;
     std::vector<ObjectId> m_startQueue;
+    std::vector<Component*> m_fixedUpdates;
     std::vector<Component*> m_updates;
     std::vector<Component*> m_lateUpdates;
     bool m_updatesDirty = false;
@@ -137,6 +153,7 @@ private:
     std::uint64_t m_frameCount = 0;
     double m_time = 0, m_deltaTime = 0, m_unscaledDelta = 0, m_lastRealTime = 0;
     double m_timeScale = 1, m_maxDelta = 1.0 / 3.0;
+    double m_fixedDelta = 0.02, m_fixedTime = 0;
     double m_nextFrameDue = 0;
 };
 

@@ -1,11 +1,11 @@
 #include "engine/core/Object.h"
 
 namespace Vela::Engine {
-
-ObjectTable& ObjectTable::Instance() {
-    static ObjectTable table;
-    return table;
+namespace {
+constinit ObjectTable g_objects;
 }
+
+ObjectTable& ObjectTable::Instance() { return g_objects; }
 
 ObjectId ObjectTable::Register(Object* object) {
     std::uint32_t index;
@@ -17,6 +17,7 @@ ObjectId ObjectTable::Register(Object* object) {
         m_slots.emplace_back();
     }
     m_slots[index].object = object;
+    m_slots[index].type = nullptr;
     return {index, m_slots[index].generation};
 }
 
@@ -24,9 +25,14 @@ void ObjectTable::Unregister(ObjectId id) {
     if (id.index >= m_slots.size() || m_slots[id.index].generation != id.generation) return;
     Slot& slot = m_slots[id.index];
     slot.object = nullptr;
+    slot.type = nullptr;
     // Skip 0 on wrap-around: it is the null generation.
     if (++slot.generation == 0) slot.generation = 1;
     m_free.push_back(id.index);
+}
+
+void ObjectTable::SetType(ObjectId id, const TypeInfo& type) {
+    if (id.index < m_slots.size() && m_slots[id.index].generation == id.generation) m_slots[id.index].type = &type;
 }
 
 Object::Object(std::string name) : m_name(std::move(name)), m_id(ObjectTable::Instance().Register(this)) {}

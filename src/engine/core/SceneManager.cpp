@@ -67,10 +67,9 @@ bool SceneManager::Resolve(std::string_view name, Source& out) {
         Log::Error("no scene named \"" + std::string(name) + "\" (" + path.string() + ")");
         return false;
     }
-    std::string error;
-    auto scene = ObjectTemplate::Parse(*text, path.string(), error);
+    auto scene = ObjectTemplate::Parse(*text, path.string());
     if (!scene) {
-        Log::Error("scene \"" + std::string(name) + "\" cannot be loaded: " + error);
+        Log::Error("scene \"" + std::string(name) + "\" cannot be loaded: " + scene.Error());
         return false;
     }
     out.scene = std::make_shared<ObjectTemplate>(std::move(*scene));
@@ -102,11 +101,11 @@ void SceneManager::Perform(const Request& request) {
     const Source& source = request.source;
     if (request.mode == LoadSceneMode::Single) {
         std::vector<Ref<SceneObject>> doomed;
-        for (SceneObject* root : m_engine.Roots())
-            if (root->SceneId() != Engine::kPersistentSceneId) doomed.emplace_back(root);
+        for (const Ref<SceneObject>& root : m_engine.Roots())
+            if (root->SceneId() != Engine::kPersistentSceneId) doomed.push_back(root);
         // Newest first, as the engine's own teardown does.
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-            if (SceneObject* root = it->Get()) m_engine.DestroyImmediate(root);
+            if (SceneObject* root = it->Get()) m_engine.DestroyImmediate(*root);
         m_loaded.clear();
     }
     m_active = SceneInfo{m_nextId++, request.name};

@@ -1,7 +1,7 @@
 #pragma once
 // A node of the scene: name, active flag, layer, transform and an ordered list of components.
 // Owned by the engine; create with `SceneObject::Create` (or `Engine::CreateObject`) and hold as
-// `Ref<SceneObject>`.
+// `Ref<SceneObject>`. Main thread only.
 
 #include <memory>
 #include <string>
@@ -10,7 +10,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 
 namespace Vela::Engine {
@@ -19,18 +18,21 @@ class Engine;
 
 class SceneObject final : public Object {
 public:
+    static constexpr std::string_view kTypeName = "SceneObject";
+
     // A new active root object (or child of `parent`) in the current engine's active scene.
-    static SceneObject* Create(std::string name, Transform* parent = nullptr);
+    static Ref<SceneObject> Create(std::string name, Ref<SceneObject> parent = {});
     // The first active object with that name, or the object at a "/"-separated path starting at a
     // root ("UIRoot/Camera"); null when none.
-    static SceneObject* Find(std::string_view nameOrPath);
+    static Ref<SceneObject> Find(std::string_view nameOrPath);
 
-    explicit SceneObject(Engine& engine, std::string name);
+    SceneObject(Engine& engine, std::string name);
     ~SceneObject() override;
 
     Engine& GetEngine() const { return m_engine; }
     Transform& GetTransform() { return m_transform; }
     const Transform& GetTransform() const { return m_transform; }
+    Ref<SceneObject> Self() const { return Ref<SceneObject>(const_cast<SceneObject*>(this)); }
 
     bool ActiveSelf() const { return m_activeSelf; }
     bool ActiveInHierarchy() const;
@@ -46,42 +48,60 @@ public:
     // The scene the object belongs to (its root's scene).
     int SceneId() const;
 
-    template <class T>
-    T* AddComponent() {
-        return static_cast<T*>(AddComponent(TypeOf<T>()));
-    }
-    // Adds a component of a registered type; runs its creation callback (and enable) at once.
-    Component* AddComponent(const TypeInfo& type);
+    // Hierarchy, in handles. Children keep their insertion order.
+    Ref<SceneObject> Parent() const;
+    size_t ChildCount() const { return m_transform.ChildCount(); }
+    Ref<SceneObject> Child(size_t index) const;
+    std::vector<Ref<SceneObject>> Children() const;
+    // Re-parents (null: to the scene root). With `keepWorld` the world pose is kept, otherwise the
+    // local values are. False when `parent` is this object or one of its descendants.
+    bool SetParent(Ref<SceneObject> parent, bool keepWorld = true);
+    // The descendant at a "/"-separated path of child names ("DebugGUI/Reporter"), or null.
+    Ref<SceneObject> FindChild(std::string_view path) const;
 
+    // Adds a component of a registered type; runs its creation callback (and enable) at once.
+    // Null when the type cannot be created or the object is being destroyed.
     template <class T>
-    T* GetComponent() const {
+    Ref<T> AddComponent() {
+        return RefCast<T>(AddComponent(TypeOf<T>()));
+    }
+    Ref<Component> AddComponent(const TypeInfo& type);
+
+    // The first component that is a T (or derived from it), by registered type.
+    template <class T>
+    Ref<T> GetComponent() const {
+        const TypeInfo& wanted = TypeOf<T>();
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroying) return t;
-        return nullptr;
+            if (!c->m_destroying && c->Type().IsA(wanted)) return Ref<T>(static_cast<T*>(c.get()));
+        return {};
     }
     template <class T>
-    std::vector<T*> GetComponents() const {
-        std::vector<T*> found;
+    std::vector<Ref<T>> GetComponents() const {
+        const TypeInfo& wanted = TypeOf<T>();
+        std::vector<Ref<T>> found;
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroying) found.push_back(t);
+            if (!c->m_destroying && c->Type().IsA(wanted)) found.emplace_back(static_cast<T*>(c.get()));
         return found;
     }
     // Depth first, this object first; inactive objects only with `includeInactive`.
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) {
-        if (!includeInactive && !ActiveInHierarchy()) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
+    Ref<T> GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !ActiveInHierarchy()) return {};
+        if (Ref<T> t = GetComponent<T>()) return t;
         for (Transform* child : m_transform.Children())
-            if (T* t = child->Owner().GetComponentInChildren<T>(includeInactive)) return t;
-        return nullptr;
+            if (Ref<T> t = child->Owner().GetComponentInChildren<T>(includeInactive)) return t;
+        return {};
     }
-    Component* GetComponent(std::string_view typeName) const;
+    // By registered type name (derived types count).
+    Ref<Component> GetComponent(std::string_view typeName) const;
+    // The component list itself, for engine services that walk it.
     const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
 
 private:
     friend class Engine;
     friend class Transform;
     friend class ObjectTemplate;
+    friend class TemplateBuild;
     void OnParentChanged(bool wasActive, int oldSceneId);
 
     Engine& m_engine;
@@ -89,9 +109,11 @@ private:
     std::vector<std::unique_ptr<Component>> m_components;
     bool m_activeSelf = true;
     bool m_destroying = false;
+    bool m_building = false;  // made by a template build that has not finished: `Find` skips it
     int m_layer = 0;
     int m_sceneId = 0;
-    size_t m_slot = 0;  // position in the engine's object list
+    size_t m_slot = 0;     // position in the engine's object list
+    int m_rootSlot = -1;   // position in the engine's root list, -1 when it has a parent
 };
 
 }  // namespace Vela::Engine

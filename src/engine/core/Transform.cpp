@@ -39,7 +39,33 @@ glm::vec3 Transform::QuatToEuler(glm::quat q) {
 }
 
 glm::vec3 Transform::LocalEulerAngles() const { return QuatToEuler(m_localRotation); }
-void Transform::SetLocalEulerAngles(glm::vec3 degrees) { m_localRotation = EulerToQuat(degrees); }
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+
+void Transform::SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+    m_localPosition = position;
+    m_localRotation = glm::normalize(rotation);
+    m_localScale = scale;
+    Invalidate();
+}
+
+void Transform::Invalidate() {
+    if (m_stale) return;
+    m_stale = true;
+    for (Transform* child : m_children) child->Invalidate();
+}
+
+void Transform::Refresh() const {
+    if (!m_stale) return;
+    if (m_parent) {
+        m_parent->Refresh();
+        m_world = m_parent->m_world * LocalMatrix();
+        m_worldRotation = glm::normalize(m_parent->m_worldRotation * m_localRotation);
+    } else {
+        m_world = LocalMatrix();
+        m_worldRotation = m_localRotation;
+    }
+    m_stale = false;
+}
 
 glm::mat4 Transform::LocalMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), m_localPosition);
@@ -47,24 +73,24 @@ glm::mat4 Transform::LocalMatrix() const {
     return glm::scale(m, m_localScale);
 }
 
-glm::mat4 Transform::LocalToWorldMatrix() const {
-    return m_parent ? m_parent->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+const glm::mat4& Transform::LocalToWorldMatrix() const {
+    Refresh();
+    return m_world;
 }
 
-glm::vec3 Transform::Position() const {
-    return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
-}
+glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorldMatrix()[3]); }
 
 void Transform::SetPosition(glm::vec3 world) {
-    m_localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
+    SetLocalPosition(m_parent ? m_parent->InverseTransformPoint(world) : world);
 }
 
 glm::quat Transform::Rotation() const {
-    return m_parent ? glm::normalize(m_parent->Rotation() * m_localRotation) : m_localRotation;
+    Refresh();
+    return m_worldRotation;
 }
 
 void Transform::SetRotation(glm::quat world) {
-    m_localRotation = m_parent ? glm::normalize(glm::inverse(m_parent->Rotation()) * world) : glm::normalize(world);
+    SetLocalRotation(m_parent ? glm::inverse(m_parent->Rotation()) * world : world);
 }
 
 glm::vec3 Transform::EulerAngles() const { return QuatToEuler(Rotation()); }
@@ -132,6 +158,8 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
         glm::vec3 parentScale = parent ? parent->LossyScale() : glm::vec3(1.0f);
         for (int i = 0; i < 3; ++i) m_localScale[i] = parentScale[i] != 0 ? worldScale[i] / parentScale[i] : 0;
     }
+    m_stale = false;  // so that Invalidate walks the moved subtree
+    Invalidate();
     m_owner.OnParentChanged(wasActive, oldScene);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, relative to its parent, and the hierarchy links.
+// The links here are the engine's own view; framework code walks the hierarchy through
+// `SceneObject`'s handles.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -33,18 +35,29 @@ public:
 
     // Local pose.
     glm::vec3 LocalPosition() const { return m_localPosition; }
-    void SetLocalPosition(glm::vec3 p) { m_localPosition = p; }
+    void SetLocalPosition(glm::vec3 p) {
+        m_localPosition = p;
+        Invalidate();
+    }
     glm::quat LocalRotation() const { return m_localRotation; }
-    void SetLocalRotation(glm::quat q) { m_localRotation = glm::normalize(q); }
+    void SetLocalRotation(glm::quat q) {
+        m_localRotation = glm::normalize(q);
+        Invalidate();
+    }
     glm::vec3 LocalScale() const { return m_localScale; }
-    void SetLocalScale(glm::vec3 s) { m_localScale = s; }
+    void SetLocalScale(glm::vec3 s) {
+        m_localScale = s;
+        Invalidate();
+    }
+    void SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 scale);
     // Euler angles in degrees (x, y, z), applied z, then x, then y.
     glm::vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(glm::vec3 degrees);
 
-    // World pose.
+    // World pose. The world matrix and rotation are cached and recomputed after a change of this
+    // transform or of one of its ancestors.
     glm::mat4 LocalMatrix() const;
-    glm::mat4 LocalToWorldMatrix() const;
+    const glm::mat4& LocalToWorldMatrix() const;
     glm::vec3 Position() const;
     void SetPosition(glm::vec3 world);
     glm::quat Rotation() const;
@@ -66,6 +79,10 @@ private:
     friend class SceneObject;
     friend class Engine;
     void DetachChild(Transform* child);
+    // Marks this transform's cached world pose, and its descendants', as stale. A stale transform's
+    // descendants are all stale, so the walk stops at the first one already marked.
+    void Invalidate();
+    void Refresh() const;
 
     SceneObject& m_owner;
     Transform* m_parent = nullptr;
@@ -73,6 +90,9 @@ private:
     glm::vec3 m_localPosition{0.0f};
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
+    mutable glm::mat4 m_world{1.0f};
+    mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool m_stale = true;
 };
 
 }  // namespace Vela::Engine

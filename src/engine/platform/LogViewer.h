@@ -23,9 +23,6 @@ public:
     void OnCreate() override;
     void OnDestroy() override;
 
-    static void Reflect(TypeBuilder<LogViewer>& type) {
-        type.Field("numOfCircleToShow", &LogViewer::numOfCircleToShow).Field("maxLines", &LogViewer::maxLines);
-    }
 
 private:
     Log::ListenerId m_listener = 0;

@@ -8,14 +8,13 @@ namespace Vela::Engine {
 
 class Camera : public Component {
 public:
+    static constexpr std::string_view kTypeName = "Camera";
+
     // Normalised viewport rectangle (0..1 of the screen).
     Rect rect{0, 0, 1, 1};
     float depth = 0;
     int cullingMask = -1;
 
-    static void Reflect(TypeBuilder<Camera>& type) {
-        type.Field("depth", &Camera::depth).Field("cullingMask", &Camera::cullingMask);
-    }
 };
 
 }  // namespace Vela::Engine

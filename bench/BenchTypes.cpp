@@ -1,0 +1,28 @@
+#include "BenchTypes.h"
+
+#include <vector>
+
+#include "engine/EngineTypes.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace Vela::Bench {
+namespace {
+std::vector<TypeRegistration>& Registrations() {
+    static std::vector<TypeRegistration> registrations;
+    return registrations;
+}
+}  // namespace
+
+bool AddBenchTypes(TypeRegistration registration) {
+    Registrations().push_back(registration);
+    return true;
+}
+
+void RegisterBenchTypes() {
+    Engine::TypeRegistry& registry = Engine::TypeRegistry::Instance();
+    Engine::RegisterEngineTypes(registry);
+    for (TypeRegistration registration : Registrations()) registration(registry);
+    registry.Freeze();
+}
+
+}  // namespace Vela::Bench

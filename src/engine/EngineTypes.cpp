@@ -1,0 +1,68 @@
+#include "engine/EngineTypes.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/platform/LogViewer.h"
+#include "engine/render/Camera.h"
+
+namespace Vela::Engine {
+
+void RegisterEngineTypes(TypeRegistry& registry) {
+    registry.AddRoot().Property("name", &Object::Name, &Object::SetName);
+
+    registry.Add<SceneObject, Object>()
+        .Property("activeSelf", &SceneObject::ActiveSelf)
+        .Property("activeInHierarchy", &SceneObject::ActiveInHierarchy)
+        .Property("layer", &SceneObject::Layer, &SceneObject::SetLayer)
+        .Property("parent", &SceneObject::Parent)
+        .Property("childCount", &SceneObject::ChildCount)
+        .Property("path", &SceneObject::Path)
+        .Method("SetActive", &SceneObject::SetActive)
+        .Method("SetParent", &SceneObject::SetParent)
+        .Method("GetChild", &SceneObject::Child)
+        .Method("FindChild", &SceneObject::FindChild)
+        .Method("GetComponent", static_cast<Ref<Component> (SceneObject::*)(std::string_view) const>(
+                                    &SceneObject::GetComponent))
+        .Static("Find", &SceneObject::Find)
+        .Static("Create", &SceneObject::Create);
+
+    registry.Add<Component, Object>()
+        .NotCreatable()
+        .Property("enabled", &Component::Enabled, &Component::SetEnabled)
+        .Property("isActiveAndEnabled", &Component::IsActiveAndEnabled)
+        .Property("gameObject", &Component::OwnerRef)
+        .Method("StopAllTasks", &Component::StopAllTasks)
+        .Method("CancelInvoke", static_cast<void (Component::*)()>(&Component::CancelInvoke))
+        .Method("IsInvoking", static_cast<bool (Component::*)() const>(&Component::IsInvoking));
+
+    registry.Add<Camera, Component>()
+        .Field("rect", &Camera::rect)
+        .Field("depth", &Camera::depth)
+        .Field("cullingMask", &Camera::cullingMask);
+
+    registry.Add<LogViewer, Component>()
+        .Field("numOfCircleToShow", &LogViewer::numOfCircleToShow)
+        .Field("maxLines", &LogViewer::maxLines);
+
+    registry.AddEnum<LoadSceneMode>("LoadSceneMode")
+        .Value("Single", LoadSceneMode::Single)
+        .Value("Additive", LoadSceneMode::Additive);
+    registry.AddEnum<RuntimePlatform>("RuntimePlatform")
+        .Value("Linux", RuntimePlatform::Linux)
+        .Value("Android", RuntimePlatform::Android)
+        .Value("IPhone", RuntimePlatform::IPhone)
+        .Value("Editor", RuntimePlatform::Editor);
+    registry.AddEnum<ScreenOrientation>("ScreenOrientation")
+        .Value("Portrait", ScreenOrientation::Portrait)
+        .Value("PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown)
+        .Value("LandscapeLeft", ScreenOrientation::LandscapeLeft)
+        .Value("LandscapeRight", ScreenOrientation::LandscapeRight);
+    registry.AddEnum<NetworkReachability>("NetworkReachability")
+        .Value("NotReachable", NetworkReachability::NotReachable)
+        .Value("ViaCarrierDataNetwork", NetworkReachability::ViaCarrierDataNetwork)
+        .Value("ViaLocalAreaNetwork", NetworkReachability::ViaLocalAreaNetwork);
+}
+
+}  // namespace Vela::Engine

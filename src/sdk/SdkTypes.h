@@ -1,0 +1,12 @@
+#pragma once
+// The SDK module's part of the type registry: the SDK bridge manager.
+
+namespace Vela::Engine {
+class TypeRegistry;
+}
+
+namespace Vela {
+
+void RegisterSdkTypes(Engine::TypeRegistry& registry);
+
+}  // namespace Vela
