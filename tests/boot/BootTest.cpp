@@ -99,6 +99,21 @@ TEST_F(BootTest, ManagerAccessorsOfBaseRefetchAfterTheManagerIsReplaced) {
     EXPECT_EQ(game->SoundManager(), fresh);
 }
 
+TEST_F(BootTest, AManagerDestroyedWithoutRemovalIsReplacedAndRegisteredAgain) {
+    Boot();
+    Engine::Ref<SoundManager> first = AppFacade::Instance().GetManager<SoundManager>("SoundManager");
+    ASSERT_TRUE(first);
+    engine->Destroy(first);
+    engine->Step();
+    EXPECT_FALSE(AppFacade::Instance().HasManager("SoundManager"));
+
+    Engine::Ref<SoundManager> second = AppFacade::Instance().AddManager<SoundManager>("SoundManager");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(AppFacade::Instance().GetManager<SoundManager>("SoundManager"), second);
+    EXPECT_EQ(AppFacade::Instance().AddManager<SoundManager>("SoundManager"), second) << "and only once";
+    EXPECT_EQ(AppFacade::Instance().AppGameManager()->GetComponents<SoundManager>().size(), 1u);
+}
+
 TEST_F(BootTest, AReturnToTheUpdateSceneKeepsManagersAndTheDriverStepping) {
     Boot();
     auto lua = AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager");
