@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/io/SafePath.h"
 #include "update/ResPaths.h"
 #include "update/TextLines.h"
 #include "update/UpdateFileNames.h"
@@ -54,7 +55,7 @@ std::optional<FileEntry> ParseFileEntry(std::string_view line, SizeWidth width, 
         Fail(error, "expected path|md5|size");
         return std::nullopt;
     }
-    if (!ResPaths::IsSafeRelativePath(fields[0])) {
+    if (!Engine::IsSafeRelativePath(fields[0])) {
         Fail(error, "path " + Quoted(fields[0]) + " is not a relative path inside the root");
         return std::nullopt;
     }
@@ -140,7 +141,7 @@ std::optional<std::vector<FileEntry>> ParseBaseFileList(std::string_view text, c
 DownFileRewrite RewriteDownFile(std::string_view text, const FileEntryIndex& server) {
     DownFileRewrite result;
     std::unordered_set<std::string_view> joined;
-    for (const TextLine& line : SplitLinesAnyEnd(text)) {
+    for (const TextLine& line : SplitLines(text, LineEnd::Any)) {
         std::vector<std::string_view> fields = SplitFields(line.text);
         if (fields.size() < 2) continue;
         auto found = server.find(std::string(fields[0]));

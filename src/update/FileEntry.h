@@ -31,7 +31,7 @@ using FileEntryIndex = std::unordered_map<std::string, FileEntry>;
 
 // One entry line: at least three fields, extra fields ignored. Fails on a missing field, a size
 // that is not a number of the given width or is negative, and a path that would leave its root
-// (see ResPaths::IsSafeRelativePath). `error` (when given) says why. Does not log.
+// (see Engine::IsSafeRelativePath). `error` (when given) says why. Does not log.
 std::optional<FileEntry> ParseFileEntry(std::string_view line, SizeWidth width, std::string* error = nullptr);
 
 // "path|md5|size", the form this system writes.

@@ -15,7 +15,7 @@ public:
     static std::string WebRoot();      // AppConst::webUrl()
 
     // Platform path join, then every backslash turned into "/". As with any platform join, an
-    // absolute `relative` replaces the root: check outside names with IsSafeRelativePath first.
+    // absolute `relative` replaces the root: check outside names with Engine::IsSafeRelativePath first.
     static std::string Join(std::string_view root, std::string_view relative);
 
     static std::string InPackage(std::string_view relative) { return Join(PackageRoot(), relative); }
@@ -23,9 +23,6 @@ public:
     // The web root with `relative` appended unchanged.
     static std::string WebUrl(std::string_view relative) { return WebRoot() + std::string(relative); }
 
-    // True when `relative` stays inside any root it is joined to: not empty, not absolute, no ".."
-    // part, no NUL. Backslashes count as separators, as they do after a join.
-    static bool IsSafeRelativePath(std::string_view relative);
 };
 
 }  // namespace Vela::Scence::Launch

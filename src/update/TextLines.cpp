@@ -34,34 +34,21 @@ std::optional<Int> ParseInt(std::string_view text) {
 
 }  // namespace
 
-std::vector<TextLine> SplitLines(std::string_view text) {
+std::vector<TextLine> SplitLines(std::string_view text, LineEnd ends) {
     text = StripBom(text);
+    const std::string_view separators = ends == LineEnd::Any ? std::string_view("\r\n") : std::string_view("\n");
     std::vector<TextLine> lines;
     size_t index = 0;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of(separators, start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line != "\r") lines.push_back({index, line});
         ++index;
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::vector<TextLine> SplitLinesAnyEnd(std::string_view text) {
-    text = StripBom(text);
-    std::vector<TextLine> lines;
-    size_t index = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) lines.push_back({index, text.substr(start, end - start)});
-        ++index;
         // "\r\n" is one line end.
-        start = end + ((end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ? 2 : 1);
+        const bool crlf = ends == LineEnd::Any && end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+        start = end + (crlf ? 2 : 1);
     }
     return lines;
 }

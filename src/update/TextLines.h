@@ -16,13 +16,17 @@ struct TextLine {
     std::string_view text;  // a view into the split text
 };
 
-// Splits on line feeds and skips empty lines. A carriage return before a line feed stays at the
-// line end (it becomes part of the last field), but a line of only a carriage return, the empty
-// line of a CRLF file, is skipped as empty. A leading byte-order mark is not part of line 0.
-std::vector<TextLine> SplitLines(std::string_view text);
+// What ends a line.
+enum class LineEnd {
+    // A line feed. A carriage return before it stays at the line end (it becomes part of the last
+    // field), but a line of only a carriage return, the empty line of a CRLF file, counts as empty.
+    LineFeed,
+    // "\r\n", a lone "\r" and "\n" each end a line.
+    Any,
+};
 
-// Like SplitLines, but "\r\n", a lone "\r" and "\n" each end a line.
-std::vector<TextLine> SplitLinesAnyEnd(std::string_view text);
+// Splits into lines and skips empty ones. A leading byte-order mark is not part of line 0.
+std::vector<TextLine> SplitLines(std::string_view text, LineEnd ends = LineEnd::LineFeed);
 
 // Splits a line on "|", keeping empty fields ("a||" has three).
 std::vector<std::string_view> SplitFields(std::string_view line);

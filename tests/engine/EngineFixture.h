@@ -12,6 +12,7 @@
 #include "TestAssembly.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WorkerPool.h"
 
 namespace Vela::Engine::Testing {
 

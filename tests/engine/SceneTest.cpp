@@ -63,6 +63,7 @@ TEST_F(SceneTest, AnAdditiveLoadKeepsTheLoadedScenes) {
     auto operation = SceneManager::LoadSceneAsync("Shop", LoadSceneMode::Additive);
     ASSERT_NE(operation, nullptr);
     EXPECT_FALSE(operation->IsDone());
+    engine->Workers().WaitIdle();
     engine->Step();
     EXPECT_TRUE(operation->IsDone());
     EXPECT_THAT(RootNames(), ElementsAre("Arena", "Counter"));

@@ -1,3 +1,4 @@
+#include "engine/io/SafePath.h"
 #include "update/ResPaths.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST_F(ResPathsTest, SafeRelativePathsStayInsideTheRoot) {
         {"a/..", false},
         {std::string_view("a\0b", 3), false},
     };
-    for (const auto& [path, safe] : cases) EXPECT_EQ(ResPaths::IsSafeRelativePath(path), safe) << path;
+    for (const auto& [path, safe] : cases) EXPECT_EQ(Engine::IsSafeRelativePath(path), safe) << path;
 }
 
 }  // namespace

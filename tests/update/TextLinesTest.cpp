@@ -20,7 +20,7 @@ struct SplitCase {
     std::string name;
     std::string text;
     Lines lineFeedOnly;  // SplitLines
-    Lines anyEnd;        // SplitLinesAnyEnd
+    Lines anyEnd;        // SplitLines(..., LineEnd::Any)
 };
 
 TEST(TextLinesTest, SplitsKeepPositionsAndSkipEmptyLines) {
@@ -42,7 +42,7 @@ TEST(TextLinesTest, SplitsKeepPositionsAndSkipEmptyLines) {
     };
     for (const SplitCase& c : cases) {
         EXPECT_EQ(Flatten(SplitLines(c.text)), c.lineFeedOnly) << c.name;
-        EXPECT_EQ(Flatten(SplitLinesAnyEnd(c.text)), c.anyEnd) << c.name;
+        EXPECT_EQ(Flatten(SplitLines(c.text, LineEnd::Any)), c.anyEnd) << c.name;
     }
 }
 

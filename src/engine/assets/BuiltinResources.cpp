@@ -1,73 +1,36 @@
 #include "engine/assets/BuiltinResources.h"
 
-#include <filesystem>
-#include <map>
-
-#include "engine/core/Application.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/io/FileIO.h"
 
 namespace Vela::Engine {
 namespace {
-struct TemplateCache {
-    std::filesystem::path root;  // the resources folder the entries were read from
-    std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> entries;
-};
-
-// The templates of the current resources folder; a new data path starts an empty cache.
-// Main thread only, like every asset load.
-std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>>& Cache() {
-    static TemplateCache cache;
-    if (std::filesystem::path root = Application::BuiltinResourcesPath(); root != cache.root) {
-        cache.entries.clear();
-        cache.root = std::move(root);
-    }
-    return cache.entries;
-}
+std::string TemplatePath(std::string_view path) { return std::string(path) + ".template.json"; }
 }  // namespace
 
-bool BuiltinResources::IsSafePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return true;
-}
-
 std::shared_ptr<const ObjectTemplate> BuiltinResources::LoadTemplate(std::string_view path) {
-    auto& cache = Cache();
-    if (auto found = cache.find(path); found != cache.end()) return found->second;
-    if (!IsSafePath(path)) {
-        Log::Error("built-in resource path is not valid: " + std::string(path));
+    AssetStore& assets = Engine::Instance().Assets();
+    // A missing template is the caller's to report; a broken one is logged here.
+    if (!assets.Exists(TemplatePath(path))) return nullptr;
+    auto asset = assets.LoadTemplate(TemplatePath(path));
+    if (!asset) {
+        Log::Error(asset.Error());
         return nullptr;
     }
-    const auto file = Application::BuiltinResourcesPath() / (std::string(path) + ".template.json");
-    auto text = ReadFile(file);
-    if (!text) return nullptr;
-    auto parsed = ObjectTemplate::Parse(*text, file.string());
-    if (!parsed) {
-        Log::Error(parsed.Error());
-        return nullptr;
-    }
-    auto asset = std::make_shared<const ObjectTemplate>(std::move(*parsed));
-    cache.emplace(std::string(path), asset);
-    return asset;
+    return *asset;
 }
 
 std::optional<std::string> BuiltinResources::LoadText(std::string_view path) {
-    if (!IsSafePath(path)) return std::nullopt;
-    return ReadFile(Application::BuiltinResourcesPath() / (std::string(path) + ".txt"));
+    auto text = Engine::Instance().Assets().Read(std::string(path) + ".txt");
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 void BuiltinResources::Register(std::string path, std::shared_ptr<const ObjectTemplate> asset) {
-    Cache()[std::move(path)] = std::move(asset);
+    Engine::Instance().Assets().RegisterTemplate(TemplatePath(path), std::move(asset));
 }
 
-void BuiltinResources::ClearCache() { Cache().clear(); }
+void BuiltinResources::ClearCache() { Engine::Instance().Assets().ClearCache(); }
 
 }  // namespace Vela::Engine

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/assets/AssetStore.h"
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -11,6 +12,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WorkerPool.h"
 
 namespace Vela::Engine {
 namespace {
@@ -25,11 +27,15 @@ Engine::Engine(std::unique_ptr<Clock> clock)
         throw std::logic_error("the type registry must be filled and frozen before an engine starts");
     g_current = this;
     Detail::MarkMainThread();
+    m_assets = std::make_unique<AssetStore>(*this);
     m_scenes = std::make_unique<SceneManager>(*this);
     m_lastRealTime = m_clock->Now();
 }
 
 Engine::~Engine() {
+    // Loads in flight go first: a cancelled build destroys the objects it made.
+    m_scenes->CancelPending();
+    m_assets.reset();
     // Tear down like a scene unload of everything, so components see disable and destroy.
     while (!m_roots.empty()) {
         if (SceneObject* root = m_roots.back()) DestroyObjectNow(*root);
@@ -38,9 +44,15 @@ Engine::~Engine() {
     m_tasks.Clear();
     m_invokes.clear();
     m_scenes.reset();
+    m_workers.reset();
     SettingsStore::Instance().Save();
     g_current = nullptr;
     Detail::ClearMainThread();
+}
+
+WorkerPool& Engine::Workers() {
+    if (!m_workers) m_workers = std::make_unique<WorkerPool>(m_workerThreads);
+    return *m_workers;
 }
 
 Engine& Engine::Instance() {
@@ -67,6 +79,7 @@ void Engine::Frame() {
     RunUpdates();
     RunInvokes();
     m_tasks.ResumeReady(m_frameCount, m_time, m_clock->Now());
+    m_assets->Update();
     RunLateUpdates();
     m_tasks.ResumeEndOfFrame(m_frameCount);
     RunDeferredDestroys();

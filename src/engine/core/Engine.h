@@ -21,8 +21,10 @@
 
 namespace Vela::Engine {
 
+class AssetStore;
 class Component;
 class SceneObject;
+class WorkerPool;
 class SceneManager;
 class Transform;
 
@@ -83,6 +85,11 @@ public:
     bool SurvivesSceneLoads(const SceneObject& object) const;
 
     SceneManager& Scenes() { return *m_scenes; }
+    AssetStore& Assets() { return *m_assets; }
+    // The background threads of asynchronous loads, started on first use.
+    WorkerPool& Workers();
+    // Threads of the worker pool (at least one); takes effect when the pool starts.
+    void SetWorkerThreads(unsigned threads) { m_workerThreads = threads == 0 ? 1 : threads; }
     TaskScheduler& Tasks() { return m_tasks; }
     MainThreadQueue& MainQueue() { return *m_mainQueue; }
     // Shared with threads that may outlive the engine.
@@ -138,6 +145,9 @@ private:
     std::shared_ptr<MainThreadQueue> m_mainQueue;
     TaskScheduler m_tasks;
     std::unique_ptr<SceneManager> m_scenes;
+    std::unique_ptr<AssetStore> m_assets;
+    std::unique_ptr<WorkerPool> m_workers;
+    unsigned m_workerThreads = 2;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     std::vector<SceneObject*> m_roots;  // null where a root left; compacted at the end of the frame

@@ -2,28 +2,41 @@
 
 #include <algorithm>
 
-#include "engine/core/Application.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectTemplate.h"
 #include "engine/core/SceneObject.h"
-#include "engine/io/FileIO.h"
+#include "engine/io/SafePath.h"
 
 namespace Vela::Engine {
+namespace {
+
+// A scene name is a plain file name: nothing that climbs out of the scenes folder.
+bool IsSceneName(std::string_view name) {
+    return IsSafeRelativePath(name) && name.find_first_of("/\\") == std::string_view::npos && name != ".";
+}
+
+// Share of a load's progress that reading and parsing take; making the objects is the rest.
+constexpr float kReadShare = 0.3f;
+
+}  // namespace
 
 SceneManager::SceneManager(Engine& engine) : m_engine(engine) { m_loaded.push_back(m_active); }
 
-SceneManager::~SceneManager() = default;
+SceneManager::~SceneManager() { CancelPending(); }
 
 bool SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
     return Engine::Instance().Scenes().Load(name, mode);
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
     return Engine::Instance().Scenes().LoadAsync(name, mode);
 }
 
 SceneInfo SceneManager::GetActiveScene() { return Engine::Instance().Scenes().Active(); }
+
+std::string SceneManager::ScenePath(std::string_view name) { return "scenes/" + std::string(name) + ".scene.json"; }
 
 void SceneManager::Register(std::string name, std::function<void()> build) {
     m_registered[std::move(name)] = Source{std::move(build), nullptr};
@@ -33,72 +46,97 @@ void SceneManager::Register(std::string name, std::shared_ptr<const ObjectTempla
     m_registered[std::move(name)] = Source{nullptr, std::move(scene)};
 }
 
-namespace {
-
-// A scene name is a plain file name: nothing that climbs out of the scenes folder.
-bool IsPlainName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
-}  // namespace
-
-static std::filesystem::path SceneFile(std::string_view name) {
-    return Application::BuiltinResourcesPath() / "scenes" / (std::string(name) + ".scene.json");
-}
-
 bool SceneManager::Exists(std::string_view name) const {
     if (m_registered.count(name) > 0) return true;
-    return IsPlainName(name) && std::filesystem::is_regular_file(SceneFile(name));
+    return IsSceneName(name) && m_engine.Assets().Exists(ScenePath(name));
 }
 
-bool SceneManager::Resolve(std::string_view name, Source& out) {
+bool SceneManager::Find(std::string_view name, Source& registered, bool& fromFile) const {
     if (auto found = m_registered.find(name); found != m_registered.end()) {
-        out = found->second;
+        registered = found->second;
+        fromFile = false;
         return true;
     }
-    if (!IsPlainName(name)) {
-        Log::Error("no scene named \"" + std::string(name) + "\"");
-        return false;
+    if (IsSceneName(name) && m_engine.Assets().Exists(ScenePath(name))) {
+        fromFile = true;
+        return true;
     }
-    const auto path = SceneFile(name);
-    auto text = ReadFile(path);
-    if (!text) {
-        Log::Error("no scene named \"" + std::string(name) + "\" (" + path.string() + ")");
-        return false;
-    }
-    auto scene = ObjectTemplate::Parse(*text, path.string());
-    if (!scene) {
-        Log::Error("scene \"" + std::string(name) + "\" cannot be loaded: " + scene.Error());
-        return false;
-    }
-    out.scene = std::make_shared<ObjectTemplate>(std::move(*scene));
-    return true;
+    Log::Error("no scene named \"" + std::string(name) + "\"");
+    return false;
 }
 
 bool SceneManager::Load(std::string_view name, LoadSceneMode mode) {
-    return LoadAsync(name, mode) != nullptr;
+    VELA_ASSERT_MAIN_THREAD();
+    auto request = std::make_unique<Request>();
+    bool fromFile = false;
+    if (!Find(name, request->source, fromFile)) return false;
+    if (fromFile) {
+        // Read and checked now, so a broken scene fails the call and the frame goes on as it was.
+        auto scene = m_engine.Assets().LoadTemplate(ScenePath(name));
+        if (!scene) {
+            Log::Error("scene \"" + std::string(name) + "\" cannot be loaded: " + scene.Error());
+            return false;
+        }
+        request->source.scene = *scene;
+    }
+    request->name = std::string(name);
+    request->mode = mode;
+    request->wholeFrame = true;
+    request->operation = std::make_shared<SceneLoad>();
+    m_pending.push_back(std::move(request));
+    return true;
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadAsync(std::string_view name, LoadSceneMode mode) {
-    // Read and checked now, so a missing or broken scene fails the call and the frame goes on as it was.
-    Source source;
-    if (!Resolve(name, source)) return nullptr;
-    auto operation = std::make_shared<AsyncOperation>();
-    m_pending.push_back({std::string(name), mode, std::move(source), operation});
+std::shared_ptr<SceneLoad> SceneManager::LoadAsync(std::string_view name, LoadSceneMode mode, Ref<Object> owner) {
+    VELA_ASSERT_MAIN_THREAD();
+    auto request = std::make_unique<Request>();
+    bool fromFile = false;
+    if (!Find(name, request->source, fromFile)) return nullptr;
+    if (fromFile) request->parse = m_engine.Assets().StartParse(ScenePath(name));
+    request->name = std::string(name);
+    request->mode = mode;
+    request->operation = std::make_shared<SceneLoad>();
+    request->owner = owner.Id();
+    request->hasOwner = static_cast<bool>(owner);
+    auto operation = request->operation;
+    m_pending.push_back(std::move(request));
     return operation;
 }
 
 void SceneManager::ProcessPending() {
+    // Requests finish in order; a request whose objects are not all made yet waits for the next
+    // frame and holds back those after it. A finished request leaves the queue before its
+    // callbacks run, so they may ask for the next load.
     while (!m_pending.empty()) {
-        std::vector<Request> pending;
-        pending.swap(m_pending);
-        for (auto& request : pending) Perform(request);
+        Request& head = *m_pending.front();
+        if (!Advance(head)) break;
+        std::unique_ptr<Request> done = std::move(m_pending.front());
+        m_pending.erase(m_pending.begin());
+        Finish(*done);
+    }
+    for (auto& request : m_pending) {
+        if (request->started || !request->parse) continue;
+        request->operation->SetProgress(request->parse->progress.load(std::memory_order_relaxed) * kReadShare);
     }
 }
 
-void SceneManager::Perform(const Request& request) {
-    const Source& source = request.source;
+bool SceneManager::Advance(Request& request) {
+    if (request.hasOwner && !ObjectTable::Instance().Resolve(request.owner)) return true;  // cancelled in Finish
+    if (request.parse) {
+        if (!request.parse->done.load(std::memory_order_acquire)) return false;
+        if (!request.parse->result) return true;  // failed in Finish
+        request.source.scene = *request.parse->result;
+        request.parse.reset();
+    }
+    if (!request.started) Start(request);
+    if (!request.build) return true;
+    const bool done = request.wholeFrame ? request.build->Step(SIZE_MAX) : m_engine.Assets().StepWithinBudget(*request.build);
+    request.operation->SetProgress(kReadShare + (1.0f - kReadShare) * request.build->Progress());
+    return done;
+}
+
+void SceneManager::Start(Request& request) {
+    request.started = true;
     if (request.mode == LoadSceneMode::Single) {
         std::vector<Ref<SceneObject>> doomed;
         for (const Ref<SceneObject>& root : m_engine.Roots())
@@ -110,11 +148,37 @@ void SceneManager::Perform(const Request& request) {
     }
     m_active = SceneInfo{m_nextId++, request.name};
     m_loaded.push_back(m_active);
-    if (source.build) source.build();
-    else if (source.scene) source.scene->Build();
+    request.operation->m_scene = m_active;
+    if (request.source.build) request.source.build();
+    else if (request.source.scene) request.build = std::make_unique<TemplateBuild>(request.source.scene);
+}
+
+void SceneManager::Finish(Request& request) {
+    if (request.hasOwner && !ObjectTable::Instance().Resolve(request.owner)) {
+        if (request.parse) request.parse->cancelled = true;
+        if (request.build) request.build->Cancel();
+        request.operation->Cancel();
+        return;
+    }
+    if (request.parse && !request.parse->result) {
+        const std::string error = "scene \"" + request.name + "\" cannot be loaded: " + request.parse->result.Error();
+        Log::Error(error);
+        request.operation->Fail(error);
+        return;
+    }
     request.operation->Complete();
     auto listeners = m_listeners;
-    for (auto& [id, listener] : listeners) listener(m_active, request.mode);
+    for (auto& [id, listener] : listeners) listener(request.operation->Scene(), request.mode);
+}
+
+void SceneManager::CancelPending() {
+    auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (auto& request : pending) {
+        if (request->parse) request->parse->cancelled = true;
+        if (request->build) request->build->Cancel();
+        if (!request->operation->IsDone()) request->operation->Cancel();
+    }
 }
 
 int SceneManager::AddLoadedListener(LoadedListener listener) {
