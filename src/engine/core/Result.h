@@ -1,7 +1,7 @@
 #pragma once
 // The engine's result of an operation that can fail in an expected way (a missing file, a bad
 // template, a refused value): either the value or a message that says what failed and where.
-// Programming errors are not results: they throw or assert (see docs/errors.md).
+// Programming errors are not results: they throw or assert (see docs/engine.md, "Errors").
 //
 //   Result<std::string> ReadFile(const std::filesystem::path& path);
 //   auto text = ReadFile(path);
