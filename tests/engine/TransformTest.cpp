@@ -57,6 +57,29 @@ TEST_F(TransformTest, ReparentingKeepsTheWorldPlacementUnlessAskedNotTo) {
     EXPECT_EQ(b.Child(0), &item);
 }
 
+TEST_F(TransformTest, CachedWorldPosesFollowEveryChangeAbove) {
+    Ref<SceneObject> top = SceneObject::Create("Top");
+    Ref<SceneObject> middle = SceneObject::Create("Middle", top);
+    Ref<SceneObject> leaf = SceneObject::Create("Leaf", middle);
+    leaf->GetTransform().SetLocalPosition({0, 0, 1});
+    ExpectNear(leaf->GetTransform().Position(), {0, 0, 1});  // now cached, with its parents
+
+    top->GetTransform().SetLocalPosition({5, 0, 0});
+    ExpectNear(leaf->GetTransform().Position(), {5, 0, 1});
+    middle->GetTransform().SetLocalEulerAngles({0, 90, 0});
+    ExpectNear(leaf->GetTransform().Position(), {6, 0, 0});
+    top->GetTransform().SetLocalScale({2, 2, 2});
+    ExpectNear(leaf->GetTransform().Position(), {7, 0, 0});
+
+    // Moving the middle under another parent moves the leaf with it.
+    Ref<SceneObject> other = SceneObject::Create("Other");
+    other->GetTransform().SetLocalPosition({0, 10, 0});
+    middle->SetParent(other, false);
+    ExpectNear(leaf->GetTransform().Position(), {1, 10, 0});
+    other->GetTransform().SetPosition({0, 20, 0});
+    ExpectNear(leaf->GetTransform().Position(), {1, 20, 0});
+}
+
 TEST_F(TransformTest, RefusesToBecomeItsOwnAncestor) {
     Transform& root = SceneObject::Create("Root")->GetTransform();
     Transform& child = SceneObject::Create("Child", root.Owner().Self())->GetTransform();
