@@ -89,8 +89,7 @@ std::filesystem::path CrashReporter::WriteReport(std::string_view reason) {
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
     std::filesystem::path path = Engine::Application::SandboxPath() / "crash" / (std::to_string(now) + ".log");
-    std::string error;
-    if (!Engine::WriteFileAtomic(path, text, &error)) return {};
+    if (!Engine::WriteFileAtomic(path, text)) return {};
     if (state.debug) Engine::Log::Warning("crash report written to " + path.string());
     return path;
 }

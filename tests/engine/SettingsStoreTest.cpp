@@ -57,7 +57,7 @@ TEST_F(SettingsStoreTest, AFileThatIsNotSettingsIsKeptAsideAndTheStoreStartsEmpt
     EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 1u);
     auto aside = File();
     aside += ".bad";
-    EXPECT_EQ(ReadFile(aside), "{ not json");
+    EXPECT_EQ(ReadFile(aside).ValueOr(""), "{ not json");
     store.SetInt("volume", 3);
     EXPECT_TRUE(store.Save());
     store.Unload();

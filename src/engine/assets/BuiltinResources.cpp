@@ -62,7 +62,8 @@ std::shared_ptr<const ObjectTemplate> BuiltinResources::LoadTemplate(std::string
 
 std::optional<std::string> BuiltinResources::LoadText(std::string_view path) {
     if (!IsSafePath(path)) return std::nullopt;
-    return ReadFile(Application::BuiltinResourcesPath() / (std::string(path) + ".txt"));
+    auto text = ReadFile(Application::BuiltinResourcesPath() / (std::string(path) + ".txt"));
+    return text ? std::optional(std::move(*text)) : std::nullopt;
 }
 
 void BuiltinResources::Register(std::string path, std::shared_ptr<const ObjectTemplate> asset) {

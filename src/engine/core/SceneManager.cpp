@@ -64,7 +64,7 @@ bool SceneManager::Resolve(std::string_view name, Source& out) {
     const auto path = SceneFile(name);
     auto text = ReadFile(path);
     if (!text) {
-        Log::Error("no scene named \"" + std::string(name) + "\" (" + path.string() + ")");
+        Log::Error("no scene named \"" + std::string(name) + "\" (" + text.Error() + ")");
         return false;
     }
     std::string error;
