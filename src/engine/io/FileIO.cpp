@@ -101,7 +101,7 @@ Result<std::optional<std::string>> Read(const fs::path& path, std::size_t maxByt
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
-            if (done > maxBytes) return fail(TooLarge(maxBytes));
+            if (done == hardLimit) break;  // one byte past the bound is enough to refuse
             bytes.resize(std::min(hardLimit, std::max<std::size_t>(done * 2, 4096)));
         }
         const ssize_t n = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
