@@ -102,8 +102,10 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
         {"run --sandbox x --url y", 2, "--package is required"},
     };
     for (const Case& c : cases) {
-        // With boot tracing on, anything that started would show in the log.
-        RunResult run = RunVela(c.arguments + " --trace");
+        // With boot tracing on, anything that started would show in the log; a frame limit ends
+        // a run that should not have started.
+        const bool limited = c.arguments.find("--frames") != std::string::npos;
+        RunResult run = RunVela(c.arguments + " --trace" + (limited ? "" : " --frames 3"));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.log;
         EXPECT_THAT(run.log, HasSubstr(c.message)) << c.arguments;
         EXPECT_THAT(run.log, Not(HasSubstr("registered manager"))) << "nothing started: " << run.log;
