@@ -66,16 +66,15 @@ std::string_view UrlAuthority(std::string_view url) {
     return rest.substr(0, rest.find('/'));
 }
 
-// `url` for a message: any user part replaced, so a password never reaches a log; escaped.
+// `url` for a message, escaped, with any user part replaced, so a password never reaches a log
+// (with or without a scheme in front).
 std::string ShownUrl(std::string_view url) {
-    std::string shown(url);
-    if (size_t scheme = url.find("://"); scheme != std::string_view::npos) {
-        const size_t start = scheme + 3;
-        const size_t end = std::min(url.find('/', start), url.size());
-        const size_t at = url.substr(start, end - start).rfind('@');
-        if (at != std::string_view::npos) shown = std::string(url.substr(0, start)) + "***" + std::string(url.substr(start + at));
-    }
-    return Engine::QuotedForLog(shown);
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const size_t end = std::min(url.find('/', start), url.size());
+    const size_t at = url.substr(start, end - start).rfind('@');
+    if (at == std::string_view::npos) return Engine::QuotedForLog(url);
+    return Engine::QuotedForLog(std::string(url.substr(0, start)) + "***" + std::string(url.substr(start + at)));
 }
 
 bool IsAsciiLetterOrDigit(char c) {

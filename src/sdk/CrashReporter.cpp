@@ -9,6 +9,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/io/FileIO.h"
 
 namespace Vela::Sdk {
@@ -90,7 +91,7 @@ std::filesystem::path CrashReporter::WriteReport(std::string_view reason) {
                    .count();
     std::filesystem::path path = Engine::Application::SandboxPath() / "crash" / (std::to_string(now) + ".log");
     if (!Engine::WriteFileAtomic(path, text)) return {};
-    if (state.debug) Engine::Log::Warning("crash report written to " + path.string());
+    if (state.debug) Engine::Log::Warning("crash report written to " + Engine::PathForLog(path));
     return path;
 }
 

@@ -145,6 +145,7 @@ TEST_F(AppSettingsTest, TheUpdateServerUrlNeedsAWellFormedHostAndPort) {
         {"http://@host" + path, "malformed user name"},
         {"http://user:Secretsecret@host" + path, "WebUrl: must not hold a password (user:password@)"},
         {"http://user:Secretsecret@host/A/B/", "got \"http://***@host/A/B/\""},
+        {"user:Secretsecret@host/ABCDEFGHIJ12345/", "got \"***@host/ABCDEFGHIJ12345/\""},
     };
     for (const Case& c : refused) {
         std::string error;

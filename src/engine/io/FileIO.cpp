@@ -97,7 +97,8 @@ Result<std::optional<std::string>> Read(const fs::path& path, std::size_t maxByt
     // The measured size is only a first guess: the file may grow or shrink while it is read, and it
     // is never read past the bound.
     const std::size_t hardLimit = maxBytes == std::numeric_limits<std::size_t>::max() ? maxBytes : maxBytes + 1;
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    // One byte more than measured, so the end shows without growing the buffer.
+    std::string bytes(std::min(hardLimit, static_cast<std::size_t>(info.st_size) + 1), '\0');
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
@@ -132,9 +133,9 @@ bool IsTempNameOf(std::string_view candidate, std::string_view name) {
 }
 
 bool SameFile(int fd, const fs::path& path) {
-    struct stat open{}, named{};
-    if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat opened{}, named{};
+    if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // Removes `temp` when no live writer holds its lock. Only a failure to remove a file known to be
