@@ -29,7 +29,8 @@ CLI::Validator Duration() {
         [](std::string& text) {
             auto seconds = Vela::Engine::ParseDecimalReal(text);
             if (!seconds) return seconds.Error();
-            if (*seconds <= 0) return "expected a number of seconds above 0, got " + Vela::Engine::QuotedForLog(text);
+            if (*seconds <= 0)
+                return "expected a number of seconds above 0, got " + Vela::Engine::QuotedForLog(text);
             return std::string();
         },
         "", "duration");
@@ -51,11 +52,13 @@ int main(int argc, char** argv) {
     runCommand->add_option("--url", run.url, "Update-server base URL, e.g. http://host:port/CHANNELCODE/")
         ->required();
     runCommand->add_option("--settings", run.settings, "Settings file (JSON); see docs/settings.md");
-    CLI::Option* frames = runCommand->add_option("--frames", framesText, "Stop after N frames (a whole number, 1 or more)")
-                              ->type_name("N")
-                              ->check(FrameCount());
+    CLI::Option* frames =
+        runCommand->add_option("--frames", framesText, "Stop after N frames (a whole number, 1 or more)")
+            ->type_name("N")
+            ->check(FrameCount());
     CLI::Option* seconds =
-        runCommand->add_option("--seconds", secondsText, "Stop after S seconds (decimal, e.g. 2 or 0.5; above 0)")
+        runCommand
+            ->add_option("--seconds", secondsText, "Stop after S seconds (decimal, e.g. 2 or 0.5; above 0)")
             ->type_name("S")
             ->check(Duration());
     frames->excludes(seconds);

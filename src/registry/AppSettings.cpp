@@ -74,7 +74,8 @@ std::string ShownUrl(std::string_view url) {
     const size_t end = std::min(url.find('/', start), url.size());
     const size_t at = url.substr(start, end - start).rfind('@');
     if (at == std::string_view::npos) return Engine::QuotedForLog(url);
-    return Engine::QuotedForLog(std::string(url.substr(0, start)) + "***" + std::string(url.substr(start + at)));
+    return Engine::QuotedForLog(std::string(url.substr(0, start)) + "***" +
+                                std::string(url.substr(start + at)));
 }
 
 bool IsAsciiLetterOrDigit(char c) {
@@ -101,7 +102,8 @@ bool IsIpv4Address(std::string_view host) {
     size_t start = 0;
     while (start <= host.size()) {
         size_t end = std::min(host.find('.', start), host.size());
-        if (++parts > 4 || !Engine::ParseDecimalInteger(host.substr(start, end - start), 0, 255)) return false;
+        if (++parts > 4 || !Engine::ParseDecimalInteger(host.substr(start, end - start), 0, 255))
+            return false;
         start = end + 1;
     }
     return parts == 4;
@@ -110,7 +112,8 @@ bool IsIpv4Address(std::string_view host) {
 // A name whose last label is a number would be taken for an address; only a whole one is allowed.
 bool EndsInNumber(std::string_view host) {
     std::string_view last = host.substr(host.rfind('.') + 1);
-    return !last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !last.empty() &&
+           std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // What is wrong with the authority of an update-server URL, or nothing.
@@ -120,7 +123,8 @@ std::optional<std::string> AuthorityProblem(std::string_view authority) {
         if (user.find(':') != std::string_view::npos)
             return std::string("must not hold a password (user:password@): it would be shown in logs");
         if (user.empty() || !std::all_of(user.begin(), user.end(), [](char c) {
-                return IsAsciiLetterOrDigit(c) || std::string_view("-._~%!$&'()*+,;=").find(c) != std::string_view::npos;
+                return IsAsciiLetterOrDigit(c) ||
+                       std::string_view("-._~%!$&'()*+,;=").find(c) != std::string_view::npos;
             }))
             return std::string("has a malformed user name before \"@\"");
         authority.remove_prefix(at + 1);
@@ -129,7 +133,8 @@ std::optional<std::string> AuthorityProblem(std::string_view authority) {
     std::optional<std::string_view> port;
     if (authority.starts_with('[')) {
         const size_t close = authority.find(']');
-        if (close == std::string_view::npos) return std::string("has an IPv6 address without its closing \"]\"");
+        if (close == std::string_view::npos)
+            return std::string("has an IPv6 address without its closing \"]\"");
         host = authority.substr(1, close - 1);
         std::string_view after = authority.substr(close + 1);
         if (!after.empty() && after.front() != ':') return std::string("has text after its IPv6 address");
@@ -144,12 +149,14 @@ std::optional<std::string> AuthorityProblem(std::string_view authority) {
         }
         if (host.empty()) return std::string("has no host");
         if (!IsHostName(host))
-            return "host " + Engine::QuotedForLog(host) + " is not a host name (letters, digits, \"-\" and \".\")";
+            return "host " + Engine::QuotedForLog(host) +
+                   " is not a host name (letters, digits, \"-\" and \".\")";
         if (EndsInNumber(host) && !IsIpv4Address(host))
             return "host " + Engine::QuotedForLog(host) + " is neither a host name nor an IPv4 address";
     }
     if (port) {
-        if (auto number = Engine::ParseDecimalInteger(*port, 1, 65535); !number) return "port: " + number.Error();
+        if (auto number = Engine::ParseDecimalInteger(*port, 1, 65535); !number)
+            return "port: " + number.Error();
     }
     return std::nullopt;
 }
@@ -157,9 +164,11 @@ std::optional<std::string> AuthorityProblem(std::string_view authority) {
 // What is wrong with an update-server URL, or nothing.
 std::optional<std::string> WebUrlProblem(std::string_view url) {
     for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7F) return "must not contain spaces or control characters, got " + ShownUrl(url);
+        if (c <= 0x20 || c == 0x7F)
+            return "must not contain spaces or control characters, got " + ShownUrl(url);
         if (c >= 0x80)
-            return "must be plain ASCII (an international host name in its \"xn--\" form), got " + ShownUrl(url);
+            return "must be plain ASCII (an international host name in its \"xn--\" form), got " +
+                   ShownUrl(url);
     }
     if (!UrlChannelSegment(url))
         return "expected http(s)://host/CHANNEL/ with one path segment ending in \"/\", got " + ShownUrl(url);

@@ -14,7 +14,9 @@ namespace {
 
 // Outside text in a log line: quoted, escaped and cut short, so a garbage answer neither breaks the
 // console nor floods the log.
-std::string Quoted(std::string_view text) { return Engine::QuotedForLog(text, 120); }
+std::string Quoted(std::string_view text) {
+    return Engine::QuotedForLog(text, 120);
+}
 
 bool Fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);

@@ -40,8 +40,8 @@ std::string Quote(const std::filesystem::path& path) { return "'" + path.string(
 class RunTest : public ::testing::Test {
 protected:
     std::string BaseArguments(const std::string& url = "http://127.0.0.1:1/DEMOCHANNEL0001/") const {
-        return "run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") + " --sandbox " +
-               Quote(folder / "sandbox") + " --url " + url;
+        return "run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
+               " --sandbox " + Quote(folder / "sandbox") + " --url " + url;
     }
     TempFolder folder;
 };
@@ -89,7 +89,8 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
         {"run --package " + Quote(folder / "nowhere") + " --sandbox " + Quote(folder / "s") +
              " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
          1, "does not exist"},
-        {"run --package " + file + " --sandbox " + Quote(folder / "s") + " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
+        {"run --package " + file + " --sandbox " + Quote(folder / "s") +
+             " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
          1, "vela run: package " + (folder / "a-file").string() + " is a file, not a folder"},
         {"run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") + " --sandbox " +
              Quote(folder / "a-file" / "sandbox") + " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
@@ -97,7 +98,8 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
          "vela run: sandbox: cannot create the folder " + (folder / "a-file" / "sandbox").string() + ": " +
              (folder / "a-file").string() + " is a file, not a folder"},
         {BaseArguments() + " --log-file " + directory, 1,
-         "vela run: cannot open the log file " + (folder / "a-folder").string() + ": it is a folder, not a file"},
+         "vela run: cannot open the log file " + (folder / "a-folder").string() +
+             ": it is a folder, not a file"},
         {BaseArguments() + " --frames 2 --seconds 1", 2, "excludes"},
         {"run --sandbox x --url y", 2, "--package is required"},
     };
@@ -154,7 +156,8 @@ TEST_F(RunTest, TypedTextIsEscapedInErrors) {
         RunResult run = RunVela(arguments);
         EXPECT_NE(run.exitCode, 0) << arguments;
         EXPECT_THAT(run.log, HasSubstr("\\x1b[2J")) << run.log;
-        EXPECT_EQ(run.log.find('\x1b'), std::string::npos) << "a raw escape reached the terminal: " << run.log;
+        EXPECT_EQ(run.log.find('\x1b'), std::string::npos)
+            << "a raw escape reached the terminal: " << run.log;
     }
 }
 

@@ -54,7 +54,8 @@ TEST_F(FileIOTest, ReadsOnlyRegularFilesWithinTheBound) {
         {folder / "missing.txt", kDefaultMaxReadBytes, "No such file or directory"},
         {folder / "a folder", kDefaultMaxReadBytes, "it is a folder, not a file"},
         {folder / "pipe", kDefaultMaxReadBytes, "it is not a regular file"},
-        {folder / "plain.txt/inner.txt", kDefaultMaxReadBytes, (folder / "plain.txt").string() + " is a file, not a folder"},
+        {folder / "plain.txt/inner.txt", kDefaultMaxReadBytes,
+         (folder / "plain.txt").string() + " is a file, not a folder"},
         {folder / "thousand.bin", 999, "it is 1000 bytes, more than the 999 allowed"},
         // Reported as empty by its size, it still may not be read past the bound.
         {"/proc/self/status", 10, "it is larger than the 10 bytes allowed"},
@@ -85,7 +86,8 @@ TEST_F(FileIOTest, WritesRefuseAFolderTargetAndNameAFileInPlaceOfAFolder) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.Error(),
               "cannot write " + (folder / "settings.json").string() + ": it is a folder, not a file");
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "settings.json" / "inside")) << "the folder is untouched";
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "settings.json" / "inside"))
+        << "the folder is untouched";
 
     WriteText(folder / "crash", "a file");
     for (const auto& target : {folder / "crash" / "1.log", folder / "crash" / "deeper" / "1.log"}) {
@@ -98,7 +100,8 @@ TEST_F(FileIOTest, WritesRefuseAFolderTargetAndNameAFileInPlaceOfAFolder) {
     Status created = CreateFolders(folder / "crash" / "x");
     ASSERT_FALSE(created);
     EXPECT_THAT(created.Error(), HasSubstr((folder / "crash").string() + " is a file, not a folder"));
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"crash", "settings.json"})) << "nothing left over";
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"crash", "settings.json"}))
+        << "nothing left over";
 }
 
 TEST_F(FileIOTest, ConcurrentWritersOfOneTargetEachLeaveAWholeVersion) {
@@ -108,8 +111,8 @@ TEST_F(FileIOTest, ConcurrentWritersOfOneTargetEachLeaveAWholeVersion) {
     constexpr size_t kSize = 64 << 10;
     // Version w is kSize copies of one letter, so a torn or mixed file cannot pass for one.
     auto isWholeVersion = [&](const std::string& text) {
-        return text.size() == kSize && text.find_first_not_of(text[0]) == std::string::npos && text[0] >= 'a' &&
-               text[0] < 'a' + kWriters;
+        return text.size() == kSize && text.find_first_not_of(text[0]) == std::string::npos &&
+               text[0] >= 'a' && text[0] < 'a' + kWriters;
     };
     ASSERT_TRUE(WriteFileAtomic(target, std::string(kSize, 'a')));
 
@@ -155,13 +158,14 @@ TEST_F(FileIOTest, OnlyLeftoversOfEndedWritersAreRemoved) {
     ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
 
     ASSERT_TRUE(WriteFileAtomic(target, "1.0.4"));
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"ver.txt", "ver.txt.tmp.4343.0", "ver.txt.tmp.bak",
-                                                              "ver.txtx.tmp.1.1"}));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"ver.txt", "ver.txt.tmp.4343.0",
+                                                              "ver.txt.tmp.bak", "ver.txtx.tmp.1.1"}));
     EXPECT_EQ(ReadFile(live).ValueOr(""), "half of a new vers") << "the live writer's text is untouched";
 
     ::close(liveFd);  // the writer ended without finishing
     ASSERT_TRUE(WriteFileAtomic(target, "1.0.5"));
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"ver.txt", "ver.txt.tmp.bak", "ver.txtx.tmp.1.1"}));
+    EXPECT_EQ(Names(folder.Path()),
+              (std::vector<std::string>{"ver.txt", "ver.txt.tmp.bak", "ver.txtx.tmp.1.1"}));
     EXPECT_EQ(ReadFile(target).ValueOr(""), "1.0.5");
 }
 

@@ -30,7 +30,8 @@ TEST(LogTextTest, ControlCharactersAndInvalidBytesAreEscapedAndValidTextIsKept) 
     };
     for (const auto& [text, escaped] : cases) EXPECT_EQ(EscapeForLog(text), escaped) << escaped;
     EXPECT_EQ(QuotedForLog("a\nb"), "\"a\\nb\"");
-    for (const auto& [text, escaped] : cases) EXPECT_EQ(EscapeForLog(escaped), escaped) << "escaping twice changes nothing";
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(EscapeForLog(escaped), escaped) << "escaping twice changes nothing";
 
     // No single byte and no two-byte sequence passes through as a control of any terminal.
     for (int first = 0; first < 256; ++first) {

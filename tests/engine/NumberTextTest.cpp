@@ -49,10 +49,13 @@ TEST(NumberTextTest, IntegersArePlainDecimalWithinTheirRange) {
     };
     for (const Case& c : cases) {
         Result<std::int64_t> got = ParseDecimalInteger(c.text, c.min, c.max);
-        EXPECT_EQ(got ? std::optional(*got) : std::nullopt, c.expected) << '"' << c.text << "\" " << got.Error();
+        EXPECT_EQ(got ? std::optional(*got) : std::nullopt, c.expected)
+            << '"' << c.text << "\" " << got.Error();
     }
-    EXPECT_EQ(ParseDecimalInteger("0x10", 1, 100).Error(), "expected a whole number from 1 to 100, got \"0x10\"");
-    EXPECT_EQ(ParseDecimalInteger("\x1b[2J", 0, 9).Error(), "expected a whole number from 0 to 9, got \"\\x1b[2J\"");
+    EXPECT_EQ(ParseDecimalInteger("0x10", 1, 100).Error(),
+              "expected a whole number from 1 to 100, got \"0x10\"");
+    EXPECT_EQ(ParseDecimalInteger("\x1b[2J", 0, 9).Error(),
+              "expected a whole number from 0 to 9, got \"\\x1b[2J\"");
 }
 
 TEST(NumberTextTest, RealsAreNonNegativeFinitePlainDecimal) {

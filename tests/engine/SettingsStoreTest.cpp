@@ -70,11 +70,11 @@ TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsReportedAndLeftAlone) {
     EXPECT_FALSE(store.HasKey("volume"));
     store.SetInt("volume", 3);
     EXPECT_FALSE(store.Save());
-    EXPECT_THAT(capture.Messages(LogLevel::Error),
-                ::testing::ElementsAre("cannot read " + File().string() +
-                                           ": it is a folder, not a file; starting with no settings",
-                                       "cannot save settings: cannot write " + File().string() +
-                                           ": it is a folder, not a file"));
+    EXPECT_THAT(
+        capture.Messages(LogLevel::Error),
+        ::testing::ElementsAre(
+            "cannot read " + File().string() + ": it is a folder, not a file; starting with no settings",
+            "cannot save settings: cannot write " + File().string() + ": it is a folder, not a file"));
     EXPECT_TRUE(std::filesystem::is_directory(File() / "kept"));
 }
 
@@ -83,8 +83,8 @@ TEST_F(SettingsStoreTest, ASettingOfAnotherKindIsSkippedWithItsNameEscaped) {
     LogCapture capture;
     EXPECT_EQ(store.GetInt("volume"), 4);
     EXPECT_THAT(capture.Messages(LogLevel::Warning),
-                ::testing::ElementsAre(File().string() +
-                                       ": setting \"bad\\nname\\x1b[2J\" is not a string or number; ignored"));
+                ::testing::ElementsAre(
+                    File().string() + ": setting \"bad\\nname\\x1b[2J\" is not a string or number; ignored"));
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndTheChangesPending) {

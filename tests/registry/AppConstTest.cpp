@@ -44,7 +44,8 @@ TEST(AppConstTest, TheServerAddressAndUserAreSafeToReadFromTheNetworkThread) {
             const std::string address = AppConst::SocketAddress.Get();
             const int port = AppConst::SocketPort;
             const std::string user = AppConst::UserId.Get();
-            if (!address.empty() && address != endpoints[0].address && address != endpoints[1].address) ++unknown;
+            if (!address.empty() && address != endpoints[0].address && address != endpoints[1].address)
+                ++unknown;
             if (port != 0 && port != endpoints[0].port && port != endpoints[1].port) ++unknown;
             if (!user.empty() && user != "player-1" && user != "player-2") ++unknown;
         }

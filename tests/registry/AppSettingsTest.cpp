@@ -96,7 +96,8 @@ TEST_F(AppSettingsTest, AFileThatIsNotARegularSettingsFileIsNamedWithTheReason) 
     for (const auto& [path, reason] : cases) {
         std::string error;
         EXPECT_FALSE(AppSettings::Load(path, {}, error)) << path;
-        EXPECT_THAT(error, HasSubstr("settings file " + path.string() + ": cannot read " + path.string() + ": "));
+        EXPECT_THAT(error,
+                    HasSubstr("settings file " + path.string() + ": cannot read " + path.string() + ": "));
         EXPECT_THAT(error, HasSubstr(reason));
     }
 }
@@ -128,7 +129,8 @@ TEST_F(AppSettingsTest, TheUpdateServerUrlNeedsAWellFormedHostAndPort) {
         {"http://-host" + path, "is not a host name"},
         {"http://host..example" + path, "is not a host name"},
         {"http://ho st" + path, "WebUrl: must not contain spaces or control characters"},
-        {"http://host\n.example" + path, "must not contain spaces or control characters, got \"http://host\\n.example"},
+        {"http://host\n.example" + path,
+         "must not contain spaces or control characters, got \"http://host\\n.example"},
         {"http://host\x1b[2J" + path, "got \"http://host\\x1b[2J"},
         {"http://主机.example" + path, "WebUrl: must be plain ASCII"},
         {"http://host:0" + path, "WebUrl: port: expected a whole number from 1 to 65535, got \"0\""},

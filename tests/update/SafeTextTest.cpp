@@ -28,7 +28,8 @@ protected:
     std::vector<std::string> TempFiles() const {
         std::vector<std::string> names;
         for (auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
-            if (entry.path().filename().string().starts_with("files.txt.tmp")) names.push_back(entry.path().filename());
+            if (entry.path().filename().string().starts_with("files.txt.tmp"))
+                names.push_back(entry.path().filename());
         return names;
     }
 
@@ -106,7 +107,8 @@ TEST_F(SafeTextTest, ACrashAtAnyStepLeavesAWholeFileAndTheNextWriteCleansUp) {
 TEST_F(SafeTextTest, ALeftoverTemporaryFileIsNotTakenForTheTarget) {
     ASSERT_TRUE(WriteListText(m_target, m_oldText));
     for (const char* leftover : {"files.txt.tmp", "files.txt.tmp.1.0"})
-        std::ofstream(m_folder / leftover, std::ios::binary) << m_newText << "stale tail that must not survive";
+        std::ofstream(m_folder / leftover, std::ios::binary)
+            << m_newText << "stale tail that must not survive";
     ASSERT_TRUE(WriteListText(m_target, "c|3|30\n"));
     EXPECT_EQ(ReadListText(m_target), "c|3|30\n");
     EXPECT_TRUE(TempFiles().empty());
@@ -119,7 +121,8 @@ TEST_F(SafeTextTest, AListThatCannotBeReadIsLoggedAndAMissingOneIsNot) {
     std::filesystem::create_directories(m_folder / "ver.txt");
     EXPECT_EQ(ReadListText(m_folder / "ver.txt"), std::nullopt);
     EXPECT_EQ(capture.Messages(Engine::LogLevel::Error),
-              std::vector<std::string>{"cannot read " + (m_folder / "ver.txt").string() + ": it is a folder, not a file"});
+              std::vector<std::string>{"cannot read " + (m_folder / "ver.txt").string() +
+                                       ": it is a folder, not a file"});
 }
 
 }  // namespace

@@ -6,7 +6,9 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 constexpr std::string_view kCutMarker = "…";
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // The length of the well-formed UTF-8 sequence at the start of `text` (1 to 4), or 0 when the first
 // byte does not start one: overlong forms, surrogates and code points above U+10FFFF are not.
@@ -52,12 +54,20 @@ std::size_t EscapeOne(std::string_view text, std::string& piece) {
     }
     if (length == 1) {
         switch (c) {
-            case '\n': piece = "\\n"; break;
-            case '\r': piece = "\\r"; break;
-            case '\t': piece = "\\t"; break;
+            case '\n':
+                piece = "\\n";
+                break;
+            case '\r':
+                piece = "\\r";
+                break;
+            case '\t':
+                piece = "\\t";
+                break;
             default:
-                if (c < 0x20 || c == 0x7F) AppendHexByte(piece, "\\x", c);
-                else piece = static_cast<char>(c);
+                if (c < 0x20 || c == 0x7F)
+                    AppendHexByte(piece, "\\x", c);
+                else
+                    piece = static_cast<char>(c);
         }
         return 1;
     }
@@ -92,6 +102,8 @@ std::string QuotedForLog(std::string_view text, std::size_t maxBytes) {
     return "\"" + EscapeForLog(text, maxBytes) + "\"";
 }
 
-std::string PathForLog(const std::filesystem::path& path) { return EscapeForLog(path.native(), 400); }
+std::string PathForLog(const std::filesystem::path& path) {
+    return EscapeForLog(path.native(), 400);
+}
 
 }  // namespace Vela::Engine

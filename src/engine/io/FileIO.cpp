@@ -33,7 +33,9 @@ bool StepAllowed(AtomicWriteStep step) {
     return !hook || hook(step);
 }
 
-std::string SystemText(int error) { return std::generic_category().message(error); }
+std::string SystemText(int error) {
+    return std::generic_category().message(error);
+}
 
 // An open file descriptor, closed when it goes.
 class Descriptor {
@@ -67,14 +69,18 @@ std::optional<fs::path> FileInTheWay(const fs::path& folder) {
     return std::nullopt;
 }
 
-std::string NotAFolder(const fs::path& file) { return PathForLog(file) + " is a file, not a folder"; }
+std::string NotAFolder(const fs::path& file) {
+    return PathForLog(file) + " is a file, not a folder";
+}
 
 std::string TooLarge(std::size_t maxBytes) {
     return "it is larger than the " + std::to_string(maxBytes) + " bytes allowed";
 }
 
 Result<std::optional<std::string>> Read(const fs::path& path, std::size_t maxBytes) {
-    auto fail = [&](const std::string& why) { return Failure{"cannot read " + PathForLog(path) + ": " + why}; };
+    auto fail = [&](const std::string& why) {
+        return Failure{"cannot read " + PathForLog(path) + ": " + why};
+    };
     // Non-blocking, so a pipe at the path cannot stall the open; it is refused below.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.IsOpen()) {
@@ -85,18 +91,19 @@ Result<std::optional<std::string>> Read(const fs::path& path, std::size_t maxByt
         }
         return fail(SystemText(error));
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return fail(SystemText(errno));
     if (S_ISDIR(info.st_mode)) return fail("it is a folder, not a file");
     if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
     if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        return fail("it is " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
-                    " allowed");
+        return fail("it is " + std::to_string(info.st_size) + " bytes, more than the " +
+                    std::to_string(maxBytes) + " allowed");
     }
 
     // The measured size is only a first guess: the file may grow or shrink while it is read, and it
     // is never read past the bound.
-    const std::size_t hardLimit = maxBytes == std::numeric_limits<std::size_t>::max() ? maxBytes : maxBytes + 1;
+    const std::size_t hardLimit =
+        maxBytes == std::numeric_limits<std::size_t>::max() ? maxBytes : maxBytes + 1;
     // One byte more than measured, so the end shows without growing the buffer.
     std::string bytes(std::min(hardLimit, static_cast<std::size_t>(info.st_size) + 1), '\0');
     std::size_t done = 0;
@@ -127,13 +134,15 @@ bool IsTempNameOf(std::string_view candidate, std::string_view name) {
     const size_t dot = rest.find('.');
     if (dot == std::string_view::npos) return false;
     auto digits = [](std::string_view part) {
-        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return !part.empty() &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     return digits(rest.substr(0, dot)) && digits(rest.substr(dot + 1));
 }
 
 bool SameFile(int fd, const fs::path& path) {
-    struct stat opened{}, named{};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
@@ -143,14 +152,15 @@ bool SameFile(int fd, const fs::path& path) {
 Status RemoveIfStale(const fs::path& temp) {
     Descriptor fd(::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
     if (!fd.IsOpen()) return {};
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return {};
     // Locked by us now: its writer is gone. The name may have been renamed away (or reused)
     // between the open and the lock; remove it only while it still names the file we hold.
     if (!SameFile(fd.Get(), temp)) return {};
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
-        return Failure{"cannot remove the leftover temporary file " + PathForLog(temp) + ": " + SystemText(errno)};
+        return Failure{"cannot remove the leftover temporary file " + PathForLog(temp) + ": " +
+                       SystemText(errno)};
     return {};
 }
 
@@ -209,7 +219,9 @@ void SetAtomicWriteHook(std::function<bool(AtomicWriteStep)> hook) {
 }
 
 Status WriteFileAtomic(const fs::path& target, std::string_view bytes) {
-    auto fail = [&](const std::string& why) { return Failure{"cannot write " + PathForLog(target) + ": " + why}; };
+    auto fail = [&](const std::string& why) {
+        return Failure{"cannot write " + PathForLog(target) + ": " + why};
+    };
     // A step refused by the test hook fails the way an I/O error would.
     auto stepError = [](AtomicWriteStep step, auto&& call) -> int {
         if (!StepAllowed(step)) return EIO;
@@ -230,7 +242,8 @@ Status WriteFileAtomic(const fs::path& target, std::string_view bytes) {
         return fail("cannot remove leftover temporary files: " + SystemText(EIO));
     if (Status removed = RemoveStaleTemps(folder, target); !removed) return fail(removed.Error());
 
-    if (!StepAllowed(AtomicWriteStep::OpenTemp)) return fail("cannot create a temporary file: " + SystemText(EIO));
+    if (!StepAllowed(AtomicWriteStep::OpenTemp))
+        return fail("cannot create a temporary file: " + SystemText(EIO));
     fs::path temp;
     Descriptor fd;
     constexpr int kAttempts = 100;
@@ -240,7 +253,8 @@ Status WriteFileAtomic(const fs::path& target, std::string_view bytes) {
         if (raw < 0) {
             const int error = errno;
             if (error != EEXIST || attempt == kAttempts)
-                return fail("cannot create the temporary file " + PathForLog(temp) + ": " + SystemText(error));
+                return fail("cannot create the temporary file " + PathForLog(temp) + ": " +
+                            SystemText(error));
             continue;
         }
         fd.Reset(raw);
@@ -265,9 +279,11 @@ Status WriteFileAtomic(const fs::path& target, std::string_view bytes) {
         }
         return 0;
     });
-    if (error) return abandon("cannot write the temporary file " + PathForLog(temp) + ": " + SystemText(error));
+    if (error)
+        return abandon("cannot write the temporary file " + PathForLog(temp) + ": " + SystemText(error));
     error = stepError(AtomicWriteStep::SyncTemp, [&] { return ::fsync(fd.Get()); });
-    if (error) return abandon("cannot flush the temporary file " + PathForLog(temp) + ": " + SystemText(error));
+    if (error)
+        return abandon("cannot flush the temporary file " + PathForLog(temp) + ": " + SystemText(error));
     // Renamed while still locked, so nobody takes it for a leftover before it is in place.
     error = stepError(AtomicWriteStep::Replace, [&] { return ::rename(temp.c_str(), target.c_str()); });
     if (error) return abandon("cannot replace it with " + PathForLog(temp) + ": " + SystemText(error));

@@ -52,7 +52,9 @@ void SettingsStore::EnsureLoaded() {
         if (value.is_string()) m_values.emplace(key, value.get<std::string>());
         else if (value.is_number_integer()) m_values.emplace(key, value.get<std::int64_t>());
         else if (value.is_number()) m_values.emplace(key, value.get<double>());
-        else Log::Warning(PathForLog(m_loadedFrom) + ": setting " + QuotedForLog(key) + " is not a string or number; ignored");
+        else
+            Log::Warning(PathForLog(m_loadedFrom) + ": setting " + QuotedForLog(key) +
+                         " is not a string or number; ignored");
     }
 }
 
