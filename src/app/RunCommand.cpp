@@ -14,9 +14,11 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/FileIO.h"
 #include "engine/render/Camera.h"
 
 namespace Vela::App {
@@ -34,11 +36,13 @@ bool Fail(const std::string& message) {
 
 bool PrepareFolders(const RunOptions& options) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(options.package, ec))
-        return Fail("package folder " + options.package.string() + " does not exist");
-    std::filesystem::create_directories(options.sandbox, ec);
-    if (!std::filesystem::is_directory(options.sandbox, ec))
-        return Fail("cannot create sandbox folder " + options.sandbox.string() + ": " + ec.message());
+    const std::filesystem::file_status package = std::filesystem::status(options.package, ec);
+    if (!std::filesystem::exists(package))
+        return Fail("package folder " + Engine::PathForLog(options.package) + " does not exist");
+    if (!std::filesystem::is_directory(package))
+        return Fail("package " + Engine::PathForLog(options.package) + " is a file, not a folder");
+    if (Engine::Status created = Engine::CreateFolders(options.sandbox); !created)
+        return Fail("sandbox: " + created.Error());
     return true;
 }
 
@@ -65,7 +69,7 @@ void InstallTrace(Engine::Engine& engine, std::shared_ptr<Timer>& tickTimer) {
     AppFacade::Instance().SetAddedListener(
         [](std::string_view name) { Engine::Log::Info("registered manager " + std::string(name)); });
     engine.Scenes().AddLoadedListener([&tickTimer](const Engine::SceneInfo& scene, Engine::LoadSceneMode) {
-        Engine::Log::Info("scene \"" + scene.name + "\" loaded");
+        Engine::Log::Info("scene " + Engine::QuotedForLog(scene.name) + " loaded");
         if (tickTimer) return;
         auto ticks = std::make_shared<int>(0);
         tickTimer = Timer::Create(1.0f, [ticks] {
@@ -81,9 +85,11 @@ int RunClient(const RunOptions& options) {
         RegisterClientTypes(types);
         types.Freeze();
     }
-    if (options.logFile && !Engine::Log::SetFile(*options.logFile)) {
-        Engine::Log::Error("vela run: cannot open log file " + options.logFile->string());
-        return 1;
+    if (options.logFile) {
+        if (Engine::Status opened = Engine::Log::SetFile(*options.logFile); !opened) {
+            Fail(opened.Error());
+            return 1;
+        }
     }
     if (!PrepareFolders(options) || !LoadSettings(options)) return 1;
 
@@ -118,7 +124,7 @@ int RunClient(const RunOptions& options) {
         if (tickTimer) tickTimer->Destroy();
         AppFacade::Instance().Clear();
     }
-    Engine::Log::SetFile({});
+    Engine::Log::CloseFile();
     return exitCode;
 }
 

@@ -2,13 +2,48 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
 #include "app/RunCommand.h"
+#include "engine/core/LogText.h"
+#include "engine/core/NumberText.h"
+
+namespace {
+
+// Counts and durations are taken in plain decimal only (see NumberText.h): CLI11's own conversion
+// would take "0x10", "+5" and "inf", and turn "nan" into a run without an end.
+CLI::Validator FrameCount() {
+    return CLI::Validator(
+        [](std::string& text) {
+            auto count = Vela::Engine::ParseDecimalInteger(text, 1, std::numeric_limits<long>::max());
+            return count ? std::string() : count.Error();
+        },
+        "", "frame count");
+}
+
+CLI::Validator Duration() {
+    return CLI::Validator(
+        [](std::string& text) {
+            auto seconds = Vela::Engine::ParseDecimalReal(text);
+            if (!seconds) return seconds.Error();
+            if (*seconds <= 0)
+                return "expected a number of seconds above 0, got " + Vela::Engine::QuotedForLog(text);
+            return std::string();
+        },
+        "", "duration");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Vela: the game client framework, headless."};
     app.require_subcommand(1);
 
     Vela::App::RunOptions run;
+    std::string framesText, secondsText;
     CLI::App* runCommand = app.add_subcommand("run", "Boot the client on an installed-package folder");
     runCommand->add_option("--package", run.package, "Installed-package folder (resources/, streaming/)")
         ->required();
@@ -17,10 +52,15 @@ int main(int argc, char** argv) {
     runCommand->add_option("--url", run.url, "Update-server base URL, e.g. http://host:port/CHANNELCODE/")
         ->required();
     runCommand->add_option("--settings", run.settings, "Settings file (JSON); see docs/settings.md");
-    CLI::Option* frames = runCommand->add_option("--frames", run.frames, "Stop after N frames")
-                              ->check(CLI::PositiveNumber);
-    CLI::Option* seconds = runCommand->add_option("--seconds", run.seconds, "Stop after S seconds")
-                               ->check(CLI::PositiveNumber);
+    CLI::Option* frames =
+        runCommand->add_option("--frames", framesText, "Stop after N frames (a whole number, 1 or more)")
+            ->type_name("N")
+            ->check(FrameCount());
+    CLI::Option* seconds =
+        runCommand
+            ->add_option("--seconds", secondsText, "Stop after S seconds (decimal, e.g. 2 or 0.5; above 0)")
+            ->type_name("S")
+            ->check(Duration());
     frames->excludes(seconds);
     runCommand->add_option("--log-file", run.logFile, "Also append the log to this file");
     runCommand->add_flag("--trace", run.trace, "Log boot steps: manager registrations, scene loads, a timer tick a second");
@@ -28,9 +68,15 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return app.exit(e);
+        // The message may quote what was typed: escaped, so it cannot drive the terminal.
+        std::fprintf(stderr, "%s\nRun with --help for more information.\n",
+                     Vela::Engine::EscapeForLog(e.what(), 1000).c_str());
+        return 2;
     }
-    if (runCommand->parsed()) return Vela::App::RunClient(run);
-    return 2;
+    if (!runCommand->parsed()) return 2;
+    // Checked by the validators above.
+    if (frames->count()) run.frames = *Vela::Engine::ParseDecimalInteger(framesText);
+    if (seconds->count()) run.seconds = *Vela::Engine::ParseDecimalReal(secondsText);
+    return Vela::App::RunClient(run);
 }

@@ -3,11 +3,13 @@
 // write, and the deployment settings (update server, channel, FTP password, crash-reporting id)
 // that are read at start from a settings file or the environment (see docs/settings.md).
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "registry/AppSettings.h"
+#include "registry/GuardedValue.h"
 
 namespace Vela {
 
@@ -17,9 +19,11 @@ public:
     static inline bool Release = false;
     static inline bool DebugMode = true;
     static inline bool PrintMsg = true;
-    static inline std::string UserId;
-    static inline int SocketPort = 0;
-    static inline std::string SocketAddress;
+    // Set by the scripts on the main thread and read by the network threads, so safe to use from
+    // any thread.
+    static inline GuardedValue<std::string> UserId;
+    static inline std::atomic<int> SocketPort{0};
+    static inline GuardedValue<std::string> SocketAddress;
     static inline bool UseLuaScene = true;
     static inline std::string AppVer = "1.20200712.0";
     static inline std::string ResVer;

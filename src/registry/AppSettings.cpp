@@ -1,9 +1,14 @@
 #include "registry/AppSettings.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/LogText.h"
+#include "engine/core/NumberText.h"
 #include "engine/io/FileIO.h"
 
 namespace Vela {
@@ -55,12 +60,131 @@ std::optional<std::string> UrlChannelSegment(std::string_view url) {
     return std::string(path);
 }
 
+// The "user[:password]@host[:port]" part of a URL that has passed UrlChannelSegment.
+std::string_view UrlAuthority(std::string_view url) {
+    std::string_view rest = url.substr(url.find("://") + 3);
+    return rest.substr(0, rest.find('/'));
+}
+
+// `url` for a message, escaped, with any user part replaced, so a password never reaches a log
+// (with or without a scheme in front).
+std::string ShownUrl(std::string_view url) {
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const size_t end = std::min(url.find('/', start), url.size());
+    const size_t at = url.substr(start, end - start).rfind('@');
+    if (at == std::string_view::npos) return Engine::QuotedForLog(url);
+    return Engine::QuotedForLog(std::string(url.substr(0, start)) + "***" +
+                                std::string(url.substr(start + at)));
+}
+
+bool IsAsciiLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A host name: dot-separated labels of letters, digits and inner hyphens (RFC 1123).
+bool IsHostName(std::string_view host) {
+    if (host.empty() || host.size() > 253) return false;
+    size_t start = 0;
+    while (true) {
+        size_t end = std::min(host.find('.', start), host.size());
+        std::string_view label = host.substr(start, end - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+        for (char c : label)
+            if (!IsAsciiLetterOrDigit(c) && c != '-') return false;
+        if (end == host.size()) return true;
+        start = end + 1;
+    }
+}
+
+bool IsIpv4Address(std::string_view host) {
+    int parts = 0;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t end = std::min(host.find('.', start), host.size());
+        if (++parts > 4 || !Engine::ParseDecimalInteger(host.substr(start, end - start), 0, 255))
+            return false;
+        start = end + 1;
+    }
+    return parts == 4;
+}
+
+// A name whose last label is a number would be taken for an address; only a whole one is allowed.
+bool EndsInNumber(std::string_view host) {
+    std::string_view last = host.substr(host.rfind('.') + 1);
+    return !last.empty() &&
+           std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What is wrong with the authority of an update-server URL, or nothing.
+std::optional<std::string> AuthorityProblem(std::string_view authority) {
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        std::string_view user = authority.substr(0, at);
+        if (user.find(':') != std::string_view::npos)
+            return std::string("must not hold a password (user:password@): it would be shown in logs");
+        if (user.empty() || !std::all_of(user.begin(), user.end(), [](char c) {
+                return IsAsciiLetterOrDigit(c) ||
+                       std::string_view("-._~%!$&'()*+,;=").find(c) != std::string_view::npos;
+            }))
+            return std::string("has a malformed user name before \"@\"");
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view host = authority;
+    std::optional<std::string_view> port;
+    if (authority.starts_with('[')) {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            return std::string("has an IPv6 address without its closing \"]\"");
+        host = authority.substr(1, close - 1);
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return std::string("has text after its IPv6 address");
+        if (!after.empty()) port = after.substr(1);
+        in6_addr address{};
+        if (::inet_pton(AF_INET6, std::string(host).c_str(), &address) != 1)
+            return "host [" + Engine::EscapeForLog(host) + "] is not an IPv6 address";
+    } else {
+        if (size_t colon = authority.find(':'); colon != std::string_view::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+        }
+        if (host.empty()) return std::string("has no host");
+        if (!IsHostName(host))
+            return "host " + Engine::QuotedForLog(host) +
+                   " is not a host name (letters, digits, \"-\" and \".\")";
+        if (EndsInNumber(host) && !IsIpv4Address(host))
+            return "host " + Engine::QuotedForLog(host) + " is neither a host name nor an IPv4 address";
+    }
+    if (port) {
+        if (auto number = Engine::ParseDecimalInteger(*port, 1, 65535); !number)
+            return "port: " + number.Error();
+    }
+    return std::nullopt;
+}
+
+// What is wrong with an update-server URL, or nothing.
+std::optional<std::string> WebUrlProblem(std::string_view url) {
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7F)
+            return "must not contain spaces or control characters, got " + ShownUrl(url);
+        if (c >= 0x80)
+            return "must be plain ASCII (an international host name in its \"xn--\" form), got " +
+                   ShownUrl(url);
+    }
+    if (!UrlChannelSegment(url))
+        return "expected http(s)://host/CHANNEL/ with one path segment ending in \"/\", got " + ShownUrl(url);
+    if (auto problem = AuthorityProblem(UrlAuthority(url))) return *problem + ", in " + ShownUrl(url);
+    return std::nullopt;
+}
+
+// A settings file holds four short values; anything larger is not one.
+constexpr size_t kMaxSettingsFileBytes = 1u << 20;
+
 }  // namespace
 
 std::optional<std::string> AppSettings::Validate() const {
-    if (!webUrl.empty() && !UrlChannelSegment(webUrl))
-        return "WebUrl: expected http(s)://host/CHANNEL/ with one path segment ending in \"/\", got \"" +
-               webUrl + "\"";
+    if (!webUrl.empty()) {
+        if (auto problem = WebUrlProblem(webUrl)) return "WebUrl: " + *problem;
+    }
     if (!channelName.empty() && !AllOf(channelName, 15, IsUpperOrDigit))
         return "ChannelName: expected 15 upper-case letters and digits";
     if (!webUrl.empty() && !channelName.empty() && *UrlChannelSegment(webUrl) != channelName)
@@ -80,28 +204,29 @@ std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem
     std::map<std::string, std::string> source;
 
     if (file) {
-        auto text = Engine::ReadFile(*file);
+        const std::string where = "settings file " + Engine::PathForLog(*file);
+        auto text = Engine::ReadFile(*file, kMaxSettingsFileBytes);
         if (!text) {
-            error = "settings file " + file->string() + ": cannot be read";
+            error = where + ": " + text.Error();
             return std::nullopt;
         }
         auto json = nlohmann::json::parse(*text, nullptr, false);
         if (json.is_discarded() || !json.is_object()) {
-            error = "settings file " + file->string() + ": not a JSON object";
+            error = where + ": not a JSON object";
             return std::nullopt;
         }
         for (auto& [name, value] : json.items()) {
             const Key* key = FindKey(name);
             if (!key) {
-                error = "settings file " + file->string() + ": unknown key \"" + name + "\"";
+                error = where + ": unknown key " + Engine::QuotedForLog(name);
                 return std::nullopt;
             }
             if (!value.is_string()) {
-                error = "settings file " + file->string() + ": key \"" + name + "\" must be a string";
+                error = where + ": key \"" + name + "\" must be a string";
                 return std::nullopt;
             }
             settings.*key->field = value.get<std::string>();
-            source[name] = "settings file " + file->string();
+            source[name] = where;
         }
     }
     for (auto& key : kKeys) {
@@ -113,7 +238,7 @@ std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem
     for (auto& [name, value] : overrides) {
         const Key* key = FindKey(name);
         if (!key) {
-            error = "unknown setting \"" + name + "\"";
+            error = "unknown setting " + Engine::QuotedForLog(name);
             return std::nullopt;
         }
         settings.*key->field = value;

@@ -9,6 +9,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/io/FileIO.h"
 
 namespace Vela::Sdk {
@@ -89,9 +90,8 @@ std::filesystem::path CrashReporter::WriteReport(std::string_view reason) {
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
     std::filesystem::path path = Engine::Application::SandboxPath() / "crash" / (std::to_string(now) + ".log");
-    std::string error;
-    if (!Engine::WriteFileAtomic(path, text, &error)) return {};
-    if (state.debug) Engine::Log::Warning("crash report written to " + path.string());
+    if (!Engine::WriteFileAtomic(path, text)) return {};
+    if (state.debug) Engine::Log::Warning("crash report written to " + Engine::PathForLog(path));
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/io/SafePath.h"
 #include "update/ResPaths.h"
 #include "update/TextLines.h"
@@ -12,29 +13,10 @@
 namespace Vela::Scence::Launch {
 namespace {
 
-// Quotes outside text for a log line: control characters made visible, long text cut short, so a
-// garbage answer neither breaks the console nor floods the log.
+// Outside text in a log line: quoted, escaped and cut short, so a garbage answer neither breaks the
+// console nor floods the log.
 std::string Quoted(std::string_view text) {
-    constexpr size_t kMaxShown = 120;
-    std::string out = "\"";
-    for (size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (text.size() > kMaxShown) out += "...";
-    out += "\"";
-    return out;
+    return Engine::QuotedForLog(text, 120);
 }
 
 bool Fail(std::string* error, std::string text) {

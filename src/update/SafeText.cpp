@@ -16,16 +16,19 @@ std::string_view StripBom(std::string_view text) {
 }
 
 std::optional<std::string> ReadListText(const std::filesystem::path& path) {
-    std::optional<std::string> text = Engine::ReadFile(path);
-    if (text && text->starts_with(kBom)) text->erase(0, kBom.size());
-    return text;
+    Engine::Result<std::optional<std::string>> text = Engine::ReadFileIfPresent(path);
+    if (!text) {
+        Engine::Log::Error(text.Error());
+        return std::nullopt;
+    }
+    if (*text && (*text)->starts_with(kBom)) (*text)->erase(0, kBom.size());
+    return std::move(*text);
 }
 
 bool WriteListText(const std::filesystem::path& target, std::string_view text) {
-    std::string error;
-    if (Engine::WriteFileAtomic(target, StripBom(text), &error)) return true;
-    Engine::Log::Error("cannot write " + target.string() + ": " + error);
-    return false;
+    Engine::Status written = Engine::WriteFileAtomic(target, StripBom(text));
+    if (!written) Engine::Log::Error(written.Error());
+    return written.Ok();
 }
 
 }  // namespace Vela::Scence::Launch

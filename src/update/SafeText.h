@@ -14,8 +14,9 @@ namespace Vela::Scence::Launch {
 // `text` without a leading UTF-8 byte-order mark.
 std::string_view StripBom(std::string_view text);
 
-// The file's text without a leading byte-order mark, or nothing when it cannot be read (silent:
-// a missing list or version file is a normal state of the check).
+// The file's text without a leading byte-order mark, or nothing when it is missing (silent: a
+// missing list or version file is a normal state of the check) or cannot be read (error logged:
+// a folder in its place, too large, unreadable).
 std::optional<std::string> ReadListText(const std::filesystem::path& path);
 
 // Replaces `target` with `text` (a leading byte-order mark dropped). On failure logs an error

@@ -143,7 +143,7 @@ TEST_F(BootTest, TheDriverHandsTheConnectionItsHooks) {
     EXPECT_FALSE(ClientSocket::Serialize);
 }
 
-TEST_F(BootTest, CrashReportingStartsWithAnIdAndIsSkippedWithout) {
+TEST_F(BootTest, CrashReportingIsSkippedWithoutAnId) {
     {
         Engine::LogCapture capture;
         Boot();

@@ -39,9 +39,9 @@ std::string Quote(const std::filesystem::path& path) { return "'" + path.string(
 
 class RunTest : public ::testing::Test {
 protected:
-    std::string BaseArguments() const {
-        return "run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") + " --sandbox " +
-               Quote(folder / "sandbox") + " --url http://127.0.0.1:1/DEMOCHANNEL0001/";
+    std::string BaseArguments(const std::string& url = "http://127.0.0.1:1/DEMOCHANNEL0001/") const {
+        return "run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
+               " --sandbox " + Quote(folder / "sandbox") + " --url " + url;
     }
     TempFolder folder;
 };
@@ -73,26 +73,99 @@ TEST_F(RunTest, BootsTheSamplePackageToTheUpdateSceneInOrder) {
 
 TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
     std::ofstream(folder / "settings.json") << R"({"FtpPassword": "short"})";
+    std::ofstream(folder / "a-file") << "not a folder";
+    std::filesystem::create_directories(folder / "a-folder");
     struct Case {
         std::string arguments;
         int exitCode;
-        const char* message;
+        std::string message;
     };
+    const std::string file = Quote(folder / "a-file");
+    const std::string directory = Quote(folder / "a-folder");
     const Case cases[] = {
         {BaseArguments() + " --settings " + Quote(folder / "settings.json"), 1, "FtpPassword"},
         {BaseArguments() + " --settings " + Quote(folder / "missing.json"), 1, "missing.json"},
+        {BaseArguments() + " --settings " + directory, 1, "a-folder: it is a folder, not a file"},
         {"run --package " + Quote(folder / "nowhere") + " --sandbox " + Quote(folder / "s") +
              " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
          1, "does not exist"},
+        {"run --package " + file + " --sandbox " + Quote(folder / "s") +
+             " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
+         1, "vela run: package " + (folder / "a-file").string() + " is a file, not a folder"},
+        {"run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") + " --sandbox " +
+             Quote(folder / "a-file" / "sandbox") + " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
+         1,
+         "vela run: sandbox: cannot create the folder " + (folder / "a-file" / "sandbox").string() + ": " +
+             (folder / "a-file").string() + " is a file, not a folder"},
+        {BaseArguments() + " --log-file " + directory, 1,
+         "vela run: cannot open the log file " + (folder / "a-folder").string() +
+             ": it is a folder, not a file"},
         {BaseArguments() + " --frames 2 --seconds 1", 2, "excludes"},
         {"run --sandbox x --url y", 2, "--package is required"},
     };
     for (const Case& c : cases) {
-        RunResult run = RunVela(c.arguments);
+        // With boot tracing on, anything that started would show in the log; a frame limit ends
+        // a run that should not have started.
+        const bool limited = c.arguments.find("--frames") != std::string::npos;
+        RunResult run = RunVela(c.arguments + " --trace" + (limited ? "" : " --frames 3"));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.log;
         EXPECT_THAT(run.log, HasSubstr(c.message)) << c.arguments;
-        EXPECT_THAT(run.log, Not(HasSubstr("registered manager"))) << "nothing started";
+        EXPECT_THAT(run.log, Not(HasSubstr("registered manager"))) << "nothing started: " << run.log;
     }
+}
+
+TEST_F(RunTest, LimitsAreRefusedUnlessPlainDecimal) {
+    const std::string frames = "--frames: expected a whole number from 1 to 9223372036854775807, got ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"--frames 0x10", frames + "\"0x10\""},
+        {"--frames 1e3", frames + "\"1e3\""},
+        {"--frames +5", frames + "\"+5\""},
+        {"--frames 0", frames + "\"0\""},
+        {"--frames -1", frames + "\"-1\""},
+        {"--frames ' 5'", frames + "\" 5\""},
+        {"--frames 5x", frames + "\"5x\""},
+        {"--frames 99999999999999999999", frames + "\"99999999999999999999\""},
+        {"--seconds nan", "--seconds: expected a decimal number such as 3 or 0.25, got \"nan\""},
+        {"--seconds inf", "--seconds: expected a decimal number such as 3 or 0.25, got \"inf\""},
+        {"--seconds 1e400", "--seconds: expected a decimal number such as 3 or 0.25, got \"1e400\""},
+        {"--seconds 1" + std::string(400, '0'), "--seconds: expected a decimal number of at most"},
+        {"--seconds 0", "--seconds: expected a number of seconds above 0, got \"0\""},
+        {"--seconds -1", "--seconds: expected a decimal number such as 3 or 0.25, got \"-1\""},
+        {"--seconds 0x1p3", "--seconds: expected a decimal number such as 3 or 0.25, got \"0x1p3\""},
+    };
+    for (const auto& [limit, message] : cases) {
+        RunResult run = RunVela(BaseArguments() + " --trace " + limit);
+        EXPECT_EQ(run.exitCode, 2) << limit << "\n" << run.log;
+        EXPECT_THAT(run.log, HasSubstr(message)) << limit;
+        EXPECT_THAT(run.log, Not(HasSubstr("registered manager"))) << limit;
+    }
+    RunResult run = RunVela(BaseArguments() + " --seconds 0.05");
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_THAT(run.log, HasSubstr("vela run: stopped after"));
+}
+
+TEST_F(RunTest, TypedTextIsEscapedInErrors) {
+    const std::string escape = "\"$(printf '\\033[2J')\"";  // ESC [ 2 J, the terminal's "clear screen"
+    const std::string cases[] = {
+        BaseArguments("http://host" + escape + "/DEMOCHANNEL0001/"),
+        BaseArguments() + " --settings " + Quote(folder / "x") + escape,
+        BaseArguments() + " --frames " + escape,
+        BaseArguments() + " " + escape,
+    };
+    for (const std::string& arguments : cases) {
+        RunResult run = RunVela(arguments);
+        EXPECT_NE(run.exitCode, 0) << arguments;
+        EXPECT_THAT(run.log, HasSubstr("\\x1b[2J")) << run.log;
+        EXPECT_EQ(run.log.find('\x1b'), std::string::npos)
+            << "a raw escape reached the terminal: " << run.log;
+    }
+}
+
+TEST_F(RunTest, HelpNamesTheLimitsAndTheirForms) {
+    RunResult run = RunVela("run --help");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.log, HasSubstr("--frames N"));
+    EXPECT_THAT(run.log, HasSubstr("--seconds S"));
 }
 
 }  // namespace

@@ -35,10 +35,20 @@ TEST_F(BuiltinResourcesTest, TemplatesAreCachedPerPackage) {
 }
 
 TEST_F(BuiltinResourcesTest, PathsThatLeaveTheFolderAreRefused) {
+    // Each refused path names a real file, so only the refusal keeps it from loading.
     Application::SetDataPath(folder.Path());
+    const auto resources = folder / "resources";
+    std::filesystem::create_directories(resources / "a");
+    for (const auto& file : {folder / "secrets.template.json", resources / "Windows\\UIRoot.template.json",
+                             resources / "a" / "b.template.json", resources / ".template.json"})
+        std::ofstream(file) << R"({"name": "Leaked"})";
+    std::ofstream(folder / "notes.txt") << "private";
+    ASSERT_NE(BuiltinResources::LoadTemplate("a/b"), nullptr) << "the files are loadable by their safe paths";
+
     LogCapture capture;
     for (const char* path : {"../secrets", "/etc/passwd", "Windows\\UIRoot", "a//b", ""})
         EXPECT_EQ(BuiltinResources::LoadTemplate(path), nullptr) << path;
+    EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 5u);
     EXPECT_FALSE(BuiltinResources::LoadText("../notes"));
 }
 

@@ -23,7 +23,7 @@ std::vector<std::string> FileLines(const std::filesystem::path& path) {
 
 class LogTest : public ::testing::Test {
 protected:
-    ~LogTest() override { Log::SetFile({}); }
+    ~LogTest() override { Log::CloseFile(); }
     Vela::Testing::TempFolder folder;
     LogCapture capture;  // keeps the console quiet
 };
@@ -34,13 +34,26 @@ TEST_F(LogTest, AFileLineIsTheMessageAloneAndReopeningAppends) {
     Log::Info("booting");
     Log::Warning("slow frame");
     Log::Error("资源加载失败");
-    ASSERT_TRUE(Log::SetFile({}));
+    Log::CloseFile();
     Log::Info("not in the file");
     ASSERT_TRUE(Log::SetFile(path));
     Log::Info("again");
-    Log::SetFile({});
+    Log::CloseFile();
     EXPECT_THAT(FileLines(path), ElementsAre("booting", "slow frame", "资源加载失败", "again"));
-    EXPECT_FALSE(Log::SetFile(folder / "missing-folder/client.log"));
+}
+
+TEST_F(LogTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    std::filesystem::create_directories(folder / "logs");
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {folder / "logs", "it is a folder, not a file"},
+        {folder / "missing-folder/client.log", "No such file or directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        Status opened = Log::SetFile(path);
+        ASSERT_FALSE(opened) << path;
+        EXPECT_EQ(opened.Error(), "cannot open the log file " + path.string() + ": " + reason);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "logs"));
 }
 
 TEST_F(LogTest, ListenersHearLevelAndMessageUntilRemoved) {
@@ -69,7 +82,7 @@ TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
         });
     for (auto& thread : threads) thread.join();
     Log::RemoveListener(id);
-    Log::SetFile({});
+    Log::CloseFile();
     std::vector<std::string> lines = FileLines(path);
     ASSERT_EQ(lines.size(), 800u);
     for (const std::string& line : lines) EXPECT_THAT(line, ::testing::MatchesRegex("thread [0-3] line [0-9]+"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -42,10 +43,17 @@ TEST_F(MainThreadQueueTest, WorkPostedWhileDrainingWaitsForTheNextFrame) {
 }
 
 TEST_F(MainThreadQueueTest, AThreadMayOutliveTheEngineAndStillPost) {
+    std::promise<void> engineGone;
+    std::thread worker([queue = engine->MainQueueHandle(), gone = engineGone.get_future()]() mutable {
+        gone.wait();
+        queue->Post([] {});
+        queue->Post([] {});
+    });
     std::shared_ptr<MainThreadQueue> queue = engine->MainQueueHandle();
     engine.reset();
-    queue->Post([] {});
-    EXPECT_EQ(queue->Pending(), 1u);
+    engineGone.set_value();
+    worker.join();
+    EXPECT_EQ(queue->Pending(), 2u) << "kept, never run, with no engine left";
 }
 
 }  // namespace

@@ -147,16 +147,19 @@ TEST_F(ReentrancyTest, AStartMayCloneItsOwnObject) {
 
 TEST_F(ReentrancyTest, TheEngineTearsDownWithCallbacksThatReachForIt) {
     Actor* a = Make("a");
-    a->onDestroy = [](Actor&) {
-        // Looking things up during teardown finds nothing that is half gone.
-        Ref<SceneObject> b = SceneObject::Find("b");
-        if (b) {
-            EXPECT_NE(b->GetComponent<Actor>(), nullptr);
-        }
+    int lookups = 0;
+    Ref<SceneObject> foundDuringTeardown;
+    a->onDestroy = [&](Actor&) {
+        // Looking things up during teardown finds nothing that is half gone: the child that goes
+        // with this object is no longer found.
+        ++lookups;
+        foundDuringTeardown = SceneObject::Find("b");
     };
     Make("b", a->OwnerRef());
+    ASSERT_NE(SceneObject::Find("b"), nullptr);
     engine.reset();
-    SUCCEED();
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(foundDuringTeardown, nullptr);
 }
 
 }  // namespace

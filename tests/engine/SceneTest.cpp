@@ -83,6 +83,8 @@ TEST_F(SceneTest, LoadsSceneFilesFromTheBuiltInResources) {
 TEST_F(SceneTest, AMissingOrBrokenSceneIsAnErrorAndChangesNothing) {
     SceneObject::Create("Keep");
     WriteScene("Broken", R"({"objects": [{"nom": "x"}]})");
+    // A real scene file outside the scenes folder, so only the refusal of the name keeps it out.
+    std::ofstream(folder / "resources/secrets.scene.json") << R"({"objects": [{"name": "Leaked"}]})";
     LogCapture capture;
     EXPECT_FALSE(SceneManager::LoadScene("Nowhere"));
     EXPECT_FALSE(SceneManager::LoadScene("Broken"));

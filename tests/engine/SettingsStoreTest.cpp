@@ -57,11 +57,34 @@ TEST_F(SettingsStoreTest, AFileThatIsNotSettingsIsKeptAsideAndTheStoreStartsEmpt
     EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 1u);
     auto aside = File();
     aside += ".bad";
-    EXPECT_EQ(ReadFile(aside), "{ not json");
+    EXPECT_EQ(ReadFile(aside).ValueOr(""), "{ not json");
     store.SetInt("volume", 3);
     EXPECT_TRUE(store.Save());
     store.Unload();
     EXPECT_EQ(store.GetInt("volume"), 3);
+}
+
+TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsReportedAndLeftAlone) {
+    std::filesystem::create_directories(File() / "kept");
+    LogCapture capture;
+    EXPECT_FALSE(store.HasKey("volume"));
+    store.SetInt("volume", 3);
+    EXPECT_FALSE(store.Save());
+    EXPECT_THAT(
+        capture.Messages(LogLevel::Error),
+        ::testing::ElementsAre(
+            "cannot read " + File().string() + ": it is a folder, not a file; starting with no settings",
+            "cannot save settings: cannot write " + File().string() + ": it is a folder, not a file"));
+    EXPECT_TRUE(std::filesystem::is_directory(File() / "kept"));
+}
+
+TEST_F(SettingsStoreTest, ASettingOfAnotherKindIsSkippedWithItsNameEscaped) {
+    { std::ofstream(File()) << R"({"volume": 4, "bad\nname\u001b[2J": [1]})"; }
+    LogCapture capture;
+    EXPECT_EQ(store.GetInt("volume"), 4);
+    EXPECT_THAT(capture.Messages(LogLevel::Warning),
+                ::testing::ElementsAre(
+                    File().string() + ": setting \"bad\\nname\\x1b[2J\" is not a string or number; ignored"));
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndTheChangesPending) {

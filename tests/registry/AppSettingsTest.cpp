@@ -85,10 +85,85 @@ TEST_F(AppSettingsTest, AnEnvironmentValueIsBlamedOnItsVariable) {
     EXPECT_THAT(error, HasSubstr("environment variable VELA_FTP_PASSWORD: FtpPassword"));
 }
 
-TEST_F(AppSettingsTest, AMissingFileIsAnError) {
+TEST_F(AppSettingsTest, AFileThatIsNotARegularSettingsFileIsNamedWithTheReason) {
+    std::filesystem::create_directories(folder / "folder.json");
+    std::ofstream(folder / "huge.json") << std::string(2 << 20, ' ') << "{}";
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {folder / "absent.json", "No such file or directory"},
+        {folder / "folder.json", "it is a folder, not a file"},
+        {folder / "huge.json", "more than the 1048576 allowed"},
+    };
+    for (const auto& [path, reason] : cases) {
+        std::string error;
+        EXPECT_FALSE(AppSettings::Load(path, {}, error)) << path;
+        EXPECT_THAT(error,
+                    HasSubstr("settings file " + path.string() + ": cannot read " + path.string() + ": "));
+        EXPECT_THAT(error, HasSubstr(reason));
+    }
+}
+
+TEST_F(AppSettingsTest, TheUpdateServerUrlNeedsAWellFormedHostAndPort) {
+    const char* accepted[] = {
+        "http://127.0.0.1:8000/DEMOCHANNEL0001/",
+        "https://update.example.com:8443/ABCDEFGHIJ12345/",
+        "http://localhost:1/ABCDEFGHIJ12345/",
+        "http://host-2.example:65535/ABCDEFGHIJ12345/",
+        "http://[::1]:8080/ABCDEFGHIJ12345/",
+        "http://xn--fiq228c.example/ABCDEFGHIJ12345/",
+        "http://updater@update.example.com/ABCDEFGHIJ12345/",
+    };
+    for (const char* url : accepted) {
+        std::string error;
+        EXPECT_TRUE(AppSettings::Load(std::nullopt, {{"WebUrl", url}}, error)) << url << ": " << error;
+    }
+
+    struct Case {
+        std::string url;
+        std::string message;
+    };
+    const std::string path = "/ABCDEFGHIJ12345/";
+    const Case refused[] = {
+        {"http:///ABCDEFGHIJ12345/", "WebUrl: expected http(s)://host/CHANNEL/"},
+        {"http://:8080" + path, "WebUrl: has no host"},
+        {"http://ho_st" + path, "WebUrl: host \"ho_st\" is not a host name"},
+        {"http://-host" + path, "is not a host name"},
+        {"http://host..example" + path, "is not a host name"},
+        {"http://ho st" + path, "WebUrl: must not contain spaces or control characters"},
+        {"http://host\n.example" + path,
+         "must not contain spaces or control characters, got \"http://host\\n.example"},
+        {"http://host\x1b[2J" + path, "got \"http://host\\x1b[2J"},
+        {"http://主机.example" + path, "WebUrl: must be plain ASCII"},
+        {"http://host:0" + path, "WebUrl: port: expected a whole number from 1 to 65535, got \"0\""},
+        {"http://host:99999" + path, "got \"99999\""},
+        {"http://host:80a" + path, "got \"80a\""},
+        {"http://host:+80" + path, "got \"+80\""},
+        {"http://host:" + path, "got \"\""},
+        {"http://host:80:81" + path, "got \"80:81\""},
+        {"http://999.1.1.1" + path, "neither a host name nor an IPv4 address"},
+        {"http://1.2.3" + path, "neither a host name nor an IPv4 address"},
+        {"http://[::1" + path, "without its closing"},
+        {"http://[zz::1]" + path, "is not an IPv6 address"},
+        {"http://[::1]x" + path, "text after its IPv6 address"},
+        {"http://@host" + path, "malformed user name"},
+        {"http://user:Secretsecret@host" + path, "WebUrl: must not hold a password (user:password@)"},
+        {"http://user:Secretsecret@host/A/B/", "got \"http://***@host/A/B/\""},
+        {"user:Secretsecret@host/ABCDEFGHIJ12345/", "got \"***@host/ABCDEFGHIJ12345/\""},
+    };
+    for (const Case& c : refused) {
+        std::string error;
+        EXPECT_FALSE(AppSettings::Load(std::nullopt, {{"WebUrl", c.url}}, error)) << c.url;
+        EXPECT_THAT(error, HasSubstr("command line: ")) << c.url;
+        EXPECT_THAT(error, HasSubstr(c.message)) << c.url;
+        EXPECT_THAT(error, Not(HasSubstr("Secretsecret")));
+        for (unsigned char ch : error) EXPECT_FALSE(ch < 0x20) << "a control character in: " << error;
+    }
+}
+
+TEST_F(AppSettingsTest, OutsideTextInErrorsIsEscaped) {
+    auto file = Write(R"({"Web\u001b[2JUrl\nforged line": "x"})");
     std::string error;
-    EXPECT_FALSE(AppSettings::Load(folder / "absent.json", {}, error));
-    EXPECT_THAT(error, HasSubstr("absent.json: cannot be read"));
+    EXPECT_FALSE(AppSettings::Load(file, {}, error));
+    EXPECT_THAT(error, HasSubstr("unknown key \"Web\\x1b[2JUrl\\nforged line\""));
 }
 
 }  // namespace

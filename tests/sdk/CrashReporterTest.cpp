@@ -38,7 +38,7 @@ TEST_F(CrashReporterTest, AReportHoldsTheReasonAndTheLatestLogLines) {
     for (size_t i = 0; i < CrashReporter::kKeptLines + 5; ++i) Engine::Log::Info("line " + std::to_string(i));
     std::filesystem::path report = CrashReporter::WriteReport("out of memory");
     ASSERT_FALSE(report.empty());
-    std::string text = Engine::ReadFile(report).value_or("");
+    std::string text = Engine::ReadFile(report).ValueOr("");
     EXPECT_THAT(text, HasSubstr("app 0a1b2c3d4e\nout of memory\n"));
     EXPECT_THAT(text, HasSubstr("line 204\n"));
     EXPECT_THAT(text, ::testing::Not(HasSubstr("line 4\n"))) << "only the latest lines are kept";
@@ -74,7 +74,7 @@ TEST_F(CrashReporterTest, AnUncaughtExceptionWritesAReportBeforeTheProcessEnds) 
         "");
     std::vector<std::filesystem::path> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
-    std::string text = Engine::ReadFile(reports[0]).value_or("");
+    std::string text = Engine::ReadFile(reports[0]).ValueOr("");
     EXPECT_THAT(text, HasSubstr("uncaught exception: bad state in frame"));
     EXPECT_THAT(text, HasSubstr("last words"));
 }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "engine/core/Log.h"
@@ -22,9 +24,17 @@ class SafeTextTest : public ::testing::Test {
 protected:
     void TearDown() override { Engine::SetAtomicWriteHook(nullptr); }
 
+    // The temporary files of the target that are on disk.
+    std::vector<std::string> TempFiles() const {
+        std::vector<std::string> names;
+        for (auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            if (entry.path().filename().string().starts_with("files.txt.tmp"))
+                names.push_back(entry.path().filename());
+        return names;
+    }
+
     Vela::Testing::TempFolder m_folder;
     const std::filesystem::path m_target = m_folder / "files.txt";
-    const std::filesystem::path m_temp = m_folder / "files.txt.tmp";
     const std::string m_oldText = "a|1|10\nb|2|20\n";
     // Large enough that a torn write could not pass for either text.
     const std::string m_newText = std::string(1 << 20, 'x') + "\nc|3|30\n";
@@ -34,7 +44,7 @@ TEST_F(SafeTextTest, WritesWithoutAndReadsBackWithoutAByteOrderMark) {
     ASSERT_TRUE(WriteListText(m_folder / "sub" / "ver.txt",
                               "\xEF\xBB\xBF"
                               "1.0.3"));
-    EXPECT_EQ(Engine::ReadFile(m_folder / "sub" / "ver.txt"), "1.0.3");
+    EXPECT_EQ(Engine::ReadFile(m_folder / "sub" / "ver.txt").ValueOr(""), "1.0.3");
 
     ASSERT_TRUE(Engine::WriteFileAtomic(m_target,
                                         "\xEF\xBB\xBF"
@@ -56,7 +66,7 @@ TEST_F(SafeTextTest, AFailedStepLeavesTheOldFileAndLogs) {
         Engine::SetAtomicWriteHook(nullptr);
 
         EXPECT_EQ(ReadListText(m_target), m_oldText);
-        EXPECT_FALSE(std::filesystem::exists(m_temp));
+        EXPECT_TRUE(TempFiles().empty());
         const auto errors = capture.Messages(Engine::LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].starts_with("cannot write " + m_target.string() + ": ")) << errors[0];
@@ -85,23 +95,34 @@ TEST_F(SafeTextTest, ACrashAtAnyStepLeavesAWholeFileAndTheNextWriteCleansUp) {
         EXPECT_TRUE(*after == m_oldText || *after == m_newText)
             << "a torn file of " << after->size() << " bytes";
 
-        if (dying > AtomicWriteStep::OpenTemp) {
-            EXPECT_TRUE(std::filesystem::exists(m_temp));
-        }
+        EXPECT_EQ(TempFiles().size(), dying > AtomicWriteStep::OpenTemp ? 1u : 0u);
 
-        // Whatever the crash left as temporary file, the next write replaces it and removes it.
+        // Whatever the crash left as temporary file, the next write removes it.
         ASSERT_TRUE(WriteListText(m_target, "next\n"));
         EXPECT_EQ(ReadListText(m_target), "next\n");
-        EXPECT_FALSE(std::filesystem::exists(m_temp));
+        EXPECT_TRUE(TempFiles().empty());
     }
 }
 
 TEST_F(SafeTextTest, ALeftoverTemporaryFileIsNotTakenForTheTarget) {
     ASSERT_TRUE(WriteListText(m_target, m_oldText));
-    std::ofstream(m_temp, std::ios::binary) << m_newText << "stale tail that must not survive";
+    for (const char* leftover : {"files.txt.tmp", "files.txt.tmp.1.0"})
+        std::ofstream(m_folder / leftover, std::ios::binary)
+            << m_newText << "stale tail that must not survive";
     ASSERT_TRUE(WriteListText(m_target, "c|3|30\n"));
     EXPECT_EQ(ReadListText(m_target), "c|3|30\n");
-    EXPECT_FALSE(std::filesystem::exists(m_temp));
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(SafeTextTest, AListThatCannotBeReadIsLoggedAndAMissingOneIsNot) {
+    Engine::LogCapture capture;
+    EXPECT_EQ(ReadListText(m_folder / "missing.txt"), std::nullopt);
+    EXPECT_TRUE(capture.Messages().empty());
+    std::filesystem::create_directories(m_folder / "ver.txt");
+    EXPECT_EQ(ReadListText(m_folder / "ver.txt"), std::nullopt);
+    EXPECT_EQ(capture.Messages(Engine::LogLevel::Error),
+              std::vector<std::string>{"cannot read " + (m_folder / "ver.txt").string() +
+                                       ": it is a folder, not a file"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/core/Application.h"
+#include "engine/core/LogText.h"
 #include "engine/io/FileIO.h"
 #include "engine/io/SafePath.h"
 
@@ -22,17 +23,16 @@ std::shared_ptr<const AssetSource> FolderSource::Sandbox() {
 std::string FolderSource::Describe() const { return m_label + " " + m_root().string(); }
 
 bool FolderSource::Exists(std::string_view path) const {
-    if (!IsSafeRelativePath(path)) return false;
+    if (!IsSafeRelativePath(path, PathForm::Canonical)) return false;
     std::error_code ec;
     return std::filesystem::is_regular_file(m_root() / std::filesystem::path(path), ec);
 }
 
 Result<std::string> FolderSource::Read(std::string_view path) const {
-    if (!IsSafeRelativePath(path)) return Failure{"asset path \"" + std::string(path) + "\" leaves its folder"};
+    if (!IsSafeRelativePath(path, PathForm::Canonical))
+        return Failure{"asset path " + QuotedForLog(path) + " is not a relative path inside its folder"};
     const std::filesystem::path file = m_root() / std::filesystem::path(path);
-    auto bytes = ReadFile(file);
-    if (!bytes) return Failure{"cannot read " + file.string()};
-    return std::move(*bytes);
+    return ReadFile(file);
 }
 
 }  // namespace Vela::Engine

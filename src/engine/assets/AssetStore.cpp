@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/WorkerPool.h"
 
@@ -23,7 +24,7 @@ void ParseInBackground(Detail::BackgroundParse& parse) {
     if (parse.cancelled.load(std::memory_order_relaxed)) {
         parse.result = Failure{"cancelled"};
     } else if (!serving) {
-        parse.result = Failure{"no asset \"" + parse.path + "\" in any source"};
+        parse.result = Failure{"no asset " + QuotedForLog(parse.path) + " in any source"};
     } else if (auto bytes = serving->Read(parse.path); !bytes) {
         parse.result = Failure{bytes.Error()};
     } else {
@@ -62,7 +63,7 @@ bool AssetStore::Exists(std::string_view path) const {
 Result<std::string> AssetStore::Read(std::string_view path) const {
     for (auto& source : m_sources)
         if (source->Exists(path)) return source->Read(path);
-    return Failure{"no asset \"" + std::string(path) + "\" in any source"};
+    return Failure{"no asset " + QuotedForLog(path) + " in any source"};
 }
 
 std::string AssetStore::CacheKey(std::string_view path) const {
@@ -76,7 +77,7 @@ Result<std::shared_ptr<const ObjectTemplate>> AssetStore::LoadTemplate(std::stri
     VELA_ASSERT_MAIN_THREAD();
     if (auto found = m_registered.find(path); found != m_registered.end()) return found->second;
     const std::string key = CacheKey(path);
-    if (key.empty()) return Failure{"no asset \"" + std::string(path) + "\" in any source"};
+    if (key.empty()) return Failure{"no asset " + QuotedForLog(path) + " in any source"};
     if (auto found = m_cache.find(key); found != m_cache.end()) return found->second;
     Detail::BackgroundParse parse;
     parse.path = std::string(path);

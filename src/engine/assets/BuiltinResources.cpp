@@ -3,6 +3,8 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
+#include "engine/io/SafePath.h"
 
 namespace Vela::Engine {
 namespace {
@@ -10,6 +12,10 @@ std::string TemplatePath(std::string_view path) { return std::string(path) + ".t
 }  // namespace
 
 std::shared_ptr<const ObjectTemplate> BuiltinResources::LoadTemplate(std::string_view path) {
+    if (!IsSafeRelativePath(path, PathForm::Canonical)) {
+        Log::Error("built-in resource path is not valid: " + QuotedForLog(path));
+        return nullptr;
+    }
     AssetStore& assets = Engine::Instance().Assets();
     // A missing template is the caller's to report; a broken one is logged here.
     if (!assets.Exists(TemplatePath(path))) return nullptr;
@@ -22,6 +28,7 @@ std::shared_ptr<const ObjectTemplate> BuiltinResources::LoadTemplate(std::string
 }
 
 std::optional<std::string> BuiltinResources::LoadText(std::string_view path) {
+    if (!IsSafeRelativePath(path, PathForm::Canonical)) return std::nullopt;
     auto text = Engine::Instance().Assets().Read(std::string(path) + ".txt");
     if (!text) return std::nullopt;
     return std::move(*text);

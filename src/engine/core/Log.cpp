@@ -1,9 +1,13 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <system_error>
+
+#include "engine/core/LogText.h"
 
 namespace Vela::Engine {
 namespace {
@@ -66,13 +70,26 @@ void Log::SetConsole(bool enabled) {
     State().console = enabled;
 }
 
-bool Log::SetFile(const std::filesystem::path& path) {
+Status Log::SetFile(const std::filesystem::path& path) {
     std::lock_guard lock(State().mutex);
     auto& file = State().file;
     if (file.is_open()) file.close();
-    if (path.empty()) return true;
+    if (path.empty()) return {};
+    const std::string failure = "cannot open the log file " + PathForLog(path) + ": ";
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return Failure{failure + "it is a folder, not a file"};
+    errno = 0;
     file.open(path, std::ios::app | std::ios::binary);
-    return file.is_open();
+    if (!file.is_open()) {
+        const int error = errno ? errno : EIO;
+        return Failure{failure + std::generic_category().message(error)};
+    }
+    return {};
+}
+
+void Log::CloseFile() {
+    std::lock_guard lock(State().mutex);
+    if (State().file.is_open()) State().file.close();
 }
 
 Log::ListenerId Log::AddListener(Listener listener) {

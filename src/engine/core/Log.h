@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace Vela::Engine {
 
 enum class LogLevel : std::uint8_t { Info, Warning, Error };
@@ -33,9 +35,11 @@ public:
 
     // Console sink (stderr); on by default.
     static void SetConsole(bool enabled);
-    // File sink: appends one line per message; an empty path closes it. Returns false when the
-    // file cannot be opened.
-    static bool SetFile(const std::filesystem::path& path);
+    // File sink: appends one line per message to `path` (any file but a folder: a device such as
+    // /dev/stdout is fine), closing the one before. Fails, naming the path and the system's reason,
+    // when it cannot be opened; the sink is then closed. An empty path only closes it.
+    static Status SetFile(const std::filesystem::path& path);
+    static void CloseFile();
 
     static ListenerId AddListener(Listener listener);
     static void RemoveListener(ListenerId id);

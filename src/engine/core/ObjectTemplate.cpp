@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/FieldKinds.h"
+#include "engine/core/LogText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -22,8 +23,9 @@ struct ParseState {
     std::map<std::string, int, std::less<>> byPath;
     std::string error;
 
+    // Names and keys come from the file: what is echoed is escaped and bounded.
     bool Fail(const std::string& where, const std::string& what) {
-        error = std::string(source) + ": " + where + ": " + what;
+        error = std::string(source) + ": " + EscapeForLog(where, 300) + ": " + EscapeForLog(what, 300);
         return false;
     }
 };

@@ -5,6 +5,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/core/ObjectTemplate.h"
 #include "engine/core/SceneObject.h"
 #include "engine/io/SafePath.h"
@@ -61,7 +62,7 @@ bool SceneManager::Find(std::string_view name, Source& registered, bool& fromFil
         fromFile = true;
         return true;
     }
-    Log::Error("no scene named \"" + std::string(name) + "\"");
+    Log::Error("no scene named " + QuotedForLog(name));
     return false;
 }
 
@@ -74,7 +75,7 @@ bool SceneManager::Load(std::string_view name, LoadSceneMode mode) {
         // Read and checked now, so a broken scene fails the call and the frame goes on as it was.
         auto scene = m_engine.Assets().LoadTemplate(ScenePath(name));
         if (!scene) {
-            Log::Error("scene \"" + std::string(name) + "\" cannot be loaded: " + scene.Error());
+            Log::Error("scene " + QuotedForLog(name) + " cannot be loaded: " + scene.Error());
             return false;
         }
         request->source.scene = *scene;

@@ -6,8 +6,16 @@
 
 namespace Vela::Engine {
 
+enum class PathForm {
+    // What lists written on any platform hold: "/" and "\" both separate parts.
+    Lenient,
+    // One spelling per file, for asset paths that also key caches: "/" separates, and no part is
+    // empty or "." (so no "\", "a//b" or "./a").
+    Canonical,
+};
+
 // True when `relative` is not empty, holds no NUL, is not absolute ("/x", "\x", "C:x") and has no
-// ".." part ("/" and "\" both separate parts, as lists written on any platform use either).
-bool IsSafeRelativePath(std::string_view relative);
+// ".." part, in the given form.
+bool IsSafeRelativePath(std::string_view relative, PathForm form = PathForm::Lenient);
 
 }  // namespace Vela::Engine

@@ -5,6 +5,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/io/FileIO.h"
 
 namespace Vela::Engine {
@@ -16,6 +17,23 @@ SettingsStore& SettingsStore::Instance() {
 
 std::filesystem::path SettingsStore::FilePath() const { return Application::SandboxPath() / kFileName; }
 
+void SettingsStore::SetAside(const std::string& problem) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_loadedFrom, ec)) {
+        Log::Error(problem + "; starting with no settings");
+        return;
+    }
+    std::filesystem::path aside = m_loadedFrom;
+    aside += ".bad";
+    std::filesystem::rename(m_loadedFrom, aside, ec);
+    if (ec) {
+        Log::Error(problem + "; cannot keep it as " + PathForLog(aside) + " (" + ec.message() +
+                   ") and starting with no settings");
+        return;
+    }
+    Log::Error(problem + "; kept as " + PathForLog(aside) + " and starting with no settings");
+}
+
 void SettingsStore::EnsureLoaded() {
     if (m_loaded && m_loadedFrom == FilePath()) return;
     m_values.clear();
@@ -23,23 +41,20 @@ void SettingsStore::EnsureLoaded() {
     m_loaded = true;
     m_loadedFrom = FilePath();
 
-    std::optional<std::string> text = ReadFile(m_loadedFrom);
-    if (!text) return;  // first start
-    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
+    Result<std::optional<std::string>> text = ReadFileIfPresent(m_loadedFrom);
+    if (text && !*text) return;  // first start
+    const nlohmann::json json = text ? nlohmann::json::parse(**text, nullptr, false) : nlohmann::json();
     if (!json.is_object()) {
-        std::filesystem::path aside = m_loadedFrom;
-        aside += ".bad";
-        std::error_code ec;
-        std::filesystem::rename(m_loadedFrom, aside, ec);
-        Log::Error(m_loadedFrom.string() + " is not a settings file; kept as " + aside.string() +
-                   " and starting with no settings");
+        SetAside(text ? PathForLog(m_loadedFrom) + " is not a settings file" : text.Error());
         return;
     }
     for (auto& [key, value] : json.items()) {
         if (value.is_string()) m_values.emplace(key, value.get<std::string>());
         else if (value.is_number_integer()) m_values.emplace(key, value.get<std::int64_t>());
         else if (value.is_number()) m_values.emplace(key, value.get<double>());
-        else Log::Warning(m_loadedFrom.string() + ": setting \"" + key + "\" is not a string or number; ignored");
+        else
+            Log::Warning(PathForLog(m_loadedFrom) + ": setting " + QuotedForLog(key) +
+                         " is not a string or number; ignored");
     }
 }
 
@@ -108,9 +123,8 @@ bool SettingsStore::Save() {
     if (!m_loaded || !m_dirty) return true;
     nlohmann::json json = nlohmann::json::object();
     for (auto& [key, value] : m_values) std::visit([&](auto& v) { json[key] = v; }, value);
-    std::string error;
-    if (!WriteFileAtomic(m_loadedFrom, json.dump(2) + "\n", &error)) {
-        Log::Error("cannot save settings to " + m_loadedFrom.string() + ": " + error);
+    if (Status written = WriteFileAtomic(m_loadedFrom, json.dump(2) + "\n"); !written) {
+        Log::Error("cannot save settings: " + written.Error());
         m_lastSaveFailed = true;
         return false;
     }

@@ -4,8 +4,9 @@
 //
 // Changes are kept in memory and written at the end of the frame in which they were made (and by
 // `Save()`), through the crash-safe file write, so a crash never leaves a half-written file. A file
-// that cannot be read as settings is moved aside to "settings.json.bad" with an error logged and
-// the store starts empty: the player's other data is not touched and nothing is silently lost.
+// that cannot be read as settings (not JSON, unreadable, too large) is moved aside to
+// "settings.json.bad" with an error logged and the store starts empty: the player's other data is
+// not touched and nothing is silently lost.
 // Main thread only.
 
 #include <cstdint>
@@ -47,6 +48,8 @@ public:
 private:
     using Value = std::variant<std::string, std::int64_t, double>;
     void EnsureLoaded();
+    // Moves a file that cannot be used as settings out of the way, so no save replaces it.
+    void SetAside(const std::string& problem);
     void Set(std::string_view key, Value value);
     std::filesystem::path FilePath() const;
 
