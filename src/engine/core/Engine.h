@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/InvokeScheduler.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Object.h"
 #include "engine/core/TaskScheduler.h"
@@ -74,9 +75,14 @@ public:
 
     SceneManager& Scenes() { return *m_scenes; }
     TaskScheduler& Tasks() { return m_tasks; }
+    InvokeScheduler& Invokes() { return m_invokes; }
     MainThreadQueue& MainQueue() { return *m_mainQueue; }
     // Shared with threads that may outlive the engine.
     std::shared_ptr<MainThreadQueue> MainQueueHandle() const { return m_mainQueue; }
+    // Time of the engine's clock that running main-thread jobs may take per frame before the rest
+    // waits for the next frame (at least one job runs per frame); <= 0: no limit.
+    double MainQueueBudget() const { return m_mainQueueBudget; }
+    void SetMainQueueBudget(double seconds) { m_mainQueueBudget = seconds; }
 
     static constexpr int kPersistentSceneId = -1;
 
@@ -85,15 +91,6 @@ private:
     friend class SceneObject;
     friend class SceneManager;
     friend class ObjectTemplate;
-
-    struct InvokeEntry {
-        ObjectId host;
-        std::string key;
-        std::function<void()> work;
-        double time = 0;
-        double repeat = 0;  // > 0: repeating
-        bool cancelled = false;
-    };
 
     // Life cycle.
     void Attach(SceneObject& object, std::unique_ptr<Component> component, bool runCallbacks);
@@ -122,7 +119,9 @@ private:
 
     std::unique_ptr<Clock> m_clock;
     std::shared_ptr<MainThreadQueue> m_mainQueue;
+    double m_mainQueueBudget = 0.004;
     TaskScheduler m_tasks;
+    InvokeScheduler m_invokes;
     std::unique_ptr<SceneManager> m_scenes;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
@@ -132,7 +131,6 @@ private:
     std::vector<Component*> m_lateUpdates;
     bool m_updatesDirty = false;
     std::vector<ObjectId> m_destroyQueue;
-    std::vector<InvokeEntry> m_invokes;
 
     std::uint64_t m_frameCount = 0;
     double m_time = 0, m_deltaTime = 0, m_unscaledDelta = 0, m_lastRealTime = 0;

@@ -11,9 +11,28 @@
 //   TaskHandle handle = component->StartTask(Blink(*lamp));
 //
 // A task is started on a host component and runs at once until its first wait. It resumes in the
-// engine's task phase (end-of-frame waits in the end-of-frame phase). Stopping it, or destroying its
-// host, ends it without resuming it again. Awaiting another `Task` runs it as a child on the same
-// host and resumes when the child has finished; stopping the parent stops the child.
+// engine's task phase (end-of-frame waits in the end-of-frame phase); the tasks that resume in one
+// phase do so in the order they were started. What each wait resumes in:
+//
+//   NextFrame()           the task phase of the next frame
+//   EndOfFrame()          the end-of-frame phase of this frame (of the next, when asked in that phase)
+//   Seconds(s)            the first task phase at which `s` more seconds of game time have passed
+//   RealSeconds(s)        the same in real time (unaffected by the time scale)
+//   Until(condition)      the first task phase in which `condition` holds; it is tested once in
+//                         every task phase, in the task's turn, until it does
+//   co_await operation    the first task phase after the operation completed (the next one when it
+//                         is done already); an operation completed by a task that resumed earlier in
+//                         the same phase lets the later tasks of that phase go on at once
+//   co_await childTask    the first task phase after the child ended (see below)
+//
+// A task costs nothing per frame while it waits for a time, an operation or a child: only tasks
+// that can go on are looked at. `Until` conditions are the exception; they are tested every frame.
+//
+// Awaiting another `Task` runs it as a child on the same host and resumes when the child has
+// finished (or failed, or was stopped); stopping the parent stops the child. Stopping a task, or
+// destroying its host, ends it without resuming it again; a task that stops itself (or destroys
+// its host) while it runs ends at its next wait. An exception that escapes a task, or a condition,
+// is logged with the host ("task failed: <what> (<Type> on <path>)") and ends the task.
 
 #include <concepts>
 #include <coroutine>
@@ -29,10 +48,12 @@ namespace Vela::Engine {
 class TaskScheduler;
 struct TaskState;
 
-// Identifies a started task; stays valid (and inert) after the task ended.
+// Identifies a started task: a slot of the scheduler and the generation the slot had. Once the
+// task ended the handle is inert for good, even after the slot is reused.
 struct TaskHandle {
-    std::uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0 never names a task
+    explicit operator bool() const { return generation != 0; }
     friend bool operator==(TaskHandle, TaskHandle) = default;
 };
 
@@ -71,11 +92,11 @@ private:
 struct TaskWait {
     enum class Kind { None, NextFrame, EndOfFrame, GameTime, RealTime, Until, Operation, Child };
     Kind kind = Kind::None;
-    std::uint64_t frame = 0;  // NextFrame: the frame it was asked in
+    std::uint64_t frame = 0;  // NextFrame / EndOfFrame: the frame it was asked in
     double time = 0.0;        // GameTime / RealTime: the moment to resume at
     std::function<bool()> condition;
     std::shared_ptr<AsyncOperation> operation;
-    std::uint64_t child = 0;
+    TaskHandle child;
 };
 
 namespace Detail {
@@ -121,7 +142,7 @@ inline Detail::WaitAwaiter RealSeconds(double seconds) {
     w.time = Detail::CurrentRealTime() + seconds;
     return {std::move(w)};
 }
-// Resumes in the first task phase in which `condition` holds.
+// Resumes in the first task phase in which `condition` holds (tested once per task phase).
 inline Detail::WaitAwaiter Until(std::function<bool()> condition) {
     TaskWait w;
     w.kind = TaskWait::Kind::Until;
