@@ -36,12 +36,14 @@
 
 #include <concepts>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/TaskFrames.h"
 
 namespace Vela::Engine {
 
@@ -61,6 +63,9 @@ class [[nodiscard]] Task {
 public:
     struct promise_type {
         TaskState* state = nullptr;  // set by the scheduler when the task starts
+
+        static void* operator new(std::size_t size) { return Detail::AllocateTaskFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { Detail::FreeTaskFrame(frame, size); }
 
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -96,12 +101,12 @@ struct TaskWait {
     double time = 0.0;        // GameTime / RealTime: the moment to resume at
     std::function<bool()> condition;
     std::shared_ptr<AsyncOperation> operation;
-    TaskHandle child;
 };
 
 namespace Detail {
-// Records the wait on the awaiting task; false when the awaiter is used outside a task.
-bool SetWait(Task::Handle handle, TaskWait wait);
+// Points the awaiting task at the wait, which stays in the awaiter (in the task's frame) until the
+// task goes on; false when the awaiter is used outside a task.
+bool SetWait(Task::Handle handle, const TaskWait& wait);
 std::uint64_t CurrentFrame();
 double CurrentGameTime();
 double CurrentRealTime();
@@ -109,7 +114,7 @@ double CurrentRealTime();
 struct WaitAwaiter {
     TaskWait wait;
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(Task::Handle handle) { return SetWait(handle, std::move(wait)); }
+    bool await_suspend(Task::Handle handle) { return SetWait(handle, wait); }
     void await_resume() const noexcept {}
 };
 }  // namespace Detail

@@ -29,16 +29,20 @@ bool Task::await_suspend(Handle parent) {
     TaskHandle child = scheduler.Start(parentState->host, std::move(*this), {parentState->slot, parentState->generation});
     // Done already (or stopped, with its parent, during its first step): the parent goes on.
     if (!scheduler.IsRunning(child)) return false;
-    parentState->wait.kind = TaskWait::Kind::Child;
-    parentState->wait.child = child;
+    static const TaskWait childWait = [] {
+        TaskWait wait;
+        wait.kind = TaskWait::Kind::Child;
+        return wait;
+    }();
+    parentState->wait = &childWait;
     return true;
 }
 
 namespace Detail {
-bool SetWait(Task::Handle handle, TaskWait wait) {
+bool SetWait(Task::Handle handle, const TaskWait& wait) {
     TaskState* state = handle.promise().state;
     if (!state) return false;
-    state->wait = std::move(wait);
+    state->wait = &wait;
     return true;
 }
 std::uint64_t CurrentFrame() { return Engine::Instance().FrameCount(); }
@@ -70,7 +74,7 @@ std::uint32_t TaskScheduler::Acquire() {
         return slot;
     }
     const auto slot = static_cast<std::uint32_t>(m_slots.size());
-    m_slots.emplace_back().slot = slot;
+    m_slots.Add().slot = slot;
     return slot;
 }
 
@@ -104,7 +108,7 @@ TaskHandle TaskScheduler::Start(ObjectId host, Task task, TaskHandle parent) {
     state.sequence = m_nextSequence++;
     state.parent = parent;
     state.child = {};
-    state.wait = {};
+    state.wait = nullptr;
     state.running = false;
     state.stopped = false;
     ++m_count;
@@ -142,14 +146,13 @@ void TaskScheduler::StopAllOf(ObjectId host) {
 }
 
 void TaskScheduler::ForgetTimer(const TaskState& state) {
-    if (state.wait.kind == TaskWait::Kind::GameTime) m_gameTimers.NoteStale();
-    if (state.wait.kind == TaskWait::Kind::RealTime) m_realTimers.NoteStale();
+    if (WaitKind(state) == TaskWait::Kind::GameTime) m_gameTimers.NoteStale();
+    if (WaitKind(state) == TaskWait::Kind::RealTime) m_realTimers.NoteStale();
 }
 
 void TaskScheduler::End(TaskState& state) {
     Task::Handle handle = std::exchange(state.handle, {});
-    TaskWait wait = std::move(state.wait);
-    state.wait = {};
+    state.wait = nullptr;
     if (!state.stopped) --m_count;
     m_byHost.Remove(state.slot);
     const TaskHandle self = HandleOf(state);
@@ -163,7 +166,7 @@ void TaskScheduler::End(TaskState& state) {
 
     if (TaskState* parentState = Find(parent); parentState && parentState->child == self) {
         parentState->child = {};
-        if (parentState->wait.kind == TaskWait::Kind::Child && IsCurrent(*parentState, parentState->ticket))
+        if (WaitKind(*parentState) == TaskWait::Kind::Child && IsCurrent(*parentState, parentState->ticket))
             Wake({parentState->sequence, parentState->slot, parentState->ticket});
     }
     // Last: the frame's locals may start and stop tasks, and this slot is free already.
@@ -171,7 +174,7 @@ void TaskScheduler::End(TaskState& state) {
 }
 
 void TaskScheduler::Clear() {
-    // By position: the ends of tasks may start others, which grows the deque.
+    // By position: the ends of tasks may start others, which adds slots.
     for (size_t slot = 0; slot < m_slots.size(); ++slot)
         if (m_slots[slot].handle && !m_slots[slot].running) Stop(HandleOf(m_slots[slot]));
     m_gameTimers.Clear();
@@ -187,7 +190,7 @@ void TaskScheduler::Clear() {
 
 void TaskScheduler::Resume(TaskState& state) {
     ++state.ticket;
-    state.wait = {};
+    state.wait = nullptr;  // the awaiter it points at ends when the task goes on
     state.running = true;
     state.handle.resume();
     state.running = false;
@@ -196,25 +199,26 @@ void TaskScheduler::Resume(TaskState& state) {
 }
 
 void TaskScheduler::Schedule(TaskState& state) {
-    const Entry entry{state.sequence, state.slot, state.ticket, state.wait.frame};
-    switch (state.wait.kind) {
+    const TaskWait* wait = state.wait;
+    const Entry entry{state.sequence, state.slot, state.ticket, wait ? wait->frame : 0};
+    switch (WaitKind(state)) {
         case TaskWait::Kind::None: Wake(entry); break;
         case TaskWait::Kind::NextFrame: m_nextFrame.push_back(entry); break;
         case TaskWait::Kind::EndOfFrame: m_endOfFrame.push_back(entry); break;
         case TaskWait::Kind::GameTime:
-            m_gameTimers.Push({state.wait.time, state.sequence, state.slot, state.ticket});
+            m_gameTimers.Push({wait->time, state.sequence, state.slot, state.ticket});
             break;
         case TaskWait::Kind::RealTime:
-            m_realTimers.Push({state.wait.time, state.sequence, state.slot, state.ticket});
+            m_realTimers.Push({wait->time, state.sequence, state.slot, state.ticket});
             break;
         case TaskWait::Kind::Until: m_conditions.push_back(entry); break;
         case TaskWait::Kind::Operation:
-            if (!state.wait.operation) {
+            if (!wait->operation) {
                 Wake(entry);
                 break;
             }
             // Runs at once when the operation is done already.
-            state.wait.operation->OnCompleted([alive = std::weak_ptr(m_alive), entry](AsyncOperation&) {
+            wait->operation->OnCompleted([alive = std::weak_ptr(m_alive), entry](AsyncOperation&) {
                 if (auto scheduler = alive.lock()) (*scheduler)->Wake(entry);
             });
             break;
@@ -240,13 +244,13 @@ void TaskScheduler::Advance(const Entry& entry) {
         Stop(HandleOf(state));
         return;
     }
-    if (state.wait.kind == TaskWait::Kind::Until) {
+    if (WaitKind(state) == TaskWait::Kind::Until) {
         // Marked running: the condition may stop its own task, which must not free the
         // condition while it runs.
         bool holds = false;
         state.running = true;
         try {
-            holds = state.wait.condition();
+            holds = state.wait->condition();
         } catch (...) {
             LogFailure("task condition failed", state.host);
             Stop(HandleOf(state));

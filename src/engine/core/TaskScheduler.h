@@ -15,7 +15,6 @@
 // ticket no longer matches is skipped (and swept out of the heaps once there are many).
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -26,13 +25,17 @@
 
 namespace Vela::Engine {
 
-struct TaskState {
+// A cache line per task: the phases and the destroy of a host touch many of them.
+struct alignas(64) TaskState {
     Task::Handle handle;  // null while the slot is free
     ObjectId host;
     std::uint64_t sequence = 0;  // start order
     TaskHandle parent;           // the task that awaits this one as its child, if any
     TaskHandle child;            // the child this task awaits, if any
-    TaskWait wait;
+    // While suspended: what it waits for, held by the awaiter in the task's own frame (so it lives
+    // exactly as long as the wait). Null while it runs, and for an awaiter that is not the
+    // engine's (the task then goes on in the next task phase).
+    const TaskWait* wait = nullptr;
     std::uint32_t slot = 0;
     std::uint32_t generation = 1;
     std::uint32_t ticket = 0;  // moves on whenever a wait is taken up or the task ends
@@ -77,6 +80,9 @@ private:
     TaskState* Find(TaskHandle handle);
     const TaskState* Find(TaskHandle handle) const;
     static TaskHandle HandleOf(const TaskState& state) { return {state.slot, state.generation}; }
+    static TaskWait::Kind WaitKind(const TaskState& state) {
+        return state.wait ? state.wait->kind : TaskWait::Kind::None;
+    }
     bool IsCurrent(const TaskState& state, std::uint32_t ticket) const;
     std::uint32_t Acquire();
 
@@ -92,7 +98,25 @@ private:
     void End(TaskState& state);
     void ForgetTimer(const TaskState& state);
 
-    std::deque<TaskState> m_slots;  // a deque: the promises point at their states
+    // Task states by slot, in large chunks that never move: the promises point at their states,
+    // and states of tasks started together sit together.
+    class Slots {
+    public:
+        size_t size() const { return m_size; }
+        TaskState& operator[](size_t slot) { return m_chunks[slot / kChunk][slot % kChunk]; }
+        const TaskState& operator[](size_t slot) const { return m_chunks[slot / kChunk][slot % kChunk]; }
+        TaskState& Add() {
+            if (m_size % kChunk == 0) m_chunks.push_back(std::make_unique<TaskState[]>(kChunk));
+            return (*this)[m_size++];
+        }
+
+    private:
+        static constexpr size_t kChunk = 256;
+        std::vector<std::unique_ptr<TaskState[]>> m_chunks;
+        size_t m_size = 0;
+    };
+
+    Slots m_slots;
     std::vector<std::uint32_t> m_free;
     HostIndex m_byHost;
     DueQueue m_gameTimers, m_realTimers;
