@@ -141,7 +141,8 @@ TEST_F(InvokeTest, FailuresAreLoggedWithTheComponentAndARepeatingInvokeStaysArme
     engine->Step(0.1);
     EXPECT_THAT(capture.Messages(LogLevel::Error),
                 ElementsAre("invoke 'tick' failed: boom (Invoker on UIRoot/Panel)",
-                            "invoke failed: unknown exception (Invoker on UIRoot/Panel)", "invoke failed: gone"));
+                            "invoke failed: unknown exception (Invoker on UIRoot/Panel)",  //
+                            "invoke failed: gone"));
     engine->Step(0.1);
     EXPECT_EQ(fired, 2);
     EXPECT_TRUE(panel->IsInvoking("tick"));

@@ -62,8 +62,8 @@ TEST_F(MainThreadQueueTest, WorkForAnOwnerThatIsGoneIsDropped) {
     std::vector<std::string> ran;
     auto watch = std::make_shared<int>(0);
     std::weak_ptr<int> captured = watch;
-    std::thread worker([&, queue = engine->MainQueueHandle(), doomedId = doomed->Id(), objectId = object->Id(),
-                        keptId = kept->Id(), watch = std::move(watch)] {
+    std::thread worker([&, queue = engine->MainQueueHandle(), doomedId = doomed->Id(),
+                        objectId = object->Id(), keptId = kept->Id(), watch = std::move(watch)] {
         queue->Post(doomedId, [&ran, watch] { ran.push_back("doomed"); });
         queue->Post(objectId, [&ran] { ran.push_back("object"); });
         queue->Post(keptId, [&ran] { ran.push_back("kept"); });

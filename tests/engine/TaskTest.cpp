@@ -334,8 +334,9 @@ Task WaitOn(WaitKind kind, std::vector<std::string>& steps, std::shared_ptr<Asyn
 }
 
 TEST_F(TaskTest, DestroyingTheHostEndsItsTasksWhateverTheyWaitFor) {
-    const WaitKind kinds[] = {WaitKind::NextFrame, WaitKind::EndOfFrame, WaitKind::GameTime, WaitKind::RealTime,
-                              WaitKind::Until,     WaitKind::Operation,  WaitKind::Child};
+    const WaitKind kinds[] = {WaitKind::NextFrame, WaitKind::EndOfFrame, WaitKind::GameTime,
+                              WaitKind::RealTime,  WaitKind::Until,      WaitKind::Operation,
+                              WaitKind::Child};
     auto operation = std::make_shared<AsyncOperation>();
     auto guard = std::make_shared<int>(0);
     std::weak_ptr<int> watch = guard;
@@ -351,7 +352,8 @@ TEST_F(TaskTest, DestroyingTheHostEndsItsTasksWhateverTheyWaitFor) {
     operation->Complete();
     engine->StepFrames(40, 0.1);
     EXPECT_THAT(steps, IsEmpty());
-    EXPECT_EQ(survivorSteps.size(), std::size(kinds) + 1) << "the other host's tasks (and the child) all resume";
+    EXPECT_EQ(survivorSteps.size(), std::size(kinds) + 1)
+        << "the other host's tasks (and the child) all resume";
     EXPECT_EQ(engine->Tasks().Count(), 0u);
 }
 
@@ -370,7 +372,8 @@ TEST_F(TaskTest, AConditionMayDestroyItsOwnHost) {
 
 // ---- operations ----
 
-Task AwaitNamed(std::vector<std::string>& steps, std::string name, std::shared_ptr<AsyncOperation> operation) {
+Task AwaitNamed(std::vector<std::string>& steps, std::string name,
+                std::shared_ptr<AsyncOperation> operation) {
     co_await operation;
     steps.push_back(name);
 }
@@ -386,7 +389,8 @@ TEST_F(TaskTest, ACompletedOperationWakesTheTasksWhoseTurnIsStillToCome) {
     host->StartTask(CompleteNextFrame(steps, operation));
     host->StartTask(AwaitNamed(steps, "later", operation));
     engine->Step();
-    EXPECT_THAT(steps, ElementsAre("complete", "later")) << "the earlier task's turn in this phase has passed";
+    EXPECT_THAT(steps, ElementsAre("complete", "later"))
+        << "the earlier task's turn in this phase has passed";
     engine->Step();
     EXPECT_THAT(steps, ElementsAre("complete", "later", "earlier"));
 }

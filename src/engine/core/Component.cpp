@@ -46,6 +46,8 @@ void Component::InvokeRepeating(std::function<void()> work, double delaySeconds,
 void Component::CancelInvoke() { m_owner->GetEngine().Invokes().CancelAllOf(Id()); }
 void Component::CancelInvoke(std::string_view key) { m_owner->GetEngine().Invokes().Cancel(Id(), key); }
 bool Component::IsInvoking() const { return m_owner->GetEngine().Invokes().IsInvoking(Id()); }
-bool Component::IsInvoking(std::string_view key) const { return m_owner->GetEngine().Invokes().IsInvoking(Id(), key); }
+bool Component::IsInvoking(std::string_view key) const {
+    return m_owner->GetEngine().Invokes().IsInvoking(Id(), key);
+}
 
 }  // namespace Vela::Engine

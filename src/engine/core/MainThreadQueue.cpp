@@ -17,7 +17,9 @@ void MainThreadQueue::Post(ObjectId owner, std::function<void()> work) {
 
 size_t MainThreadQueue::Drain() { return Drain(nullptr, 0.0); }
 
-size_t MainThreadQueue::Drain(const Clock& clock, double budgetSeconds) { return Drain(&clock, budgetSeconds); }
+size_t MainThreadQueue::Drain(const Clock& clock, double budgetSeconds) {
+    return Drain(&clock, budgetSeconds);
+}
 
 size_t MainThreadQueue::Drain(const Clock* clock, double budgetSeconds) {
     const bool budgeted = clock && budgetSeconds > 0;

@@ -20,13 +20,15 @@
 //   RealSeconds(s)        the same in real time (unaffected by the time scale)
 //   Until(condition)      the first task phase in which `condition` holds; it is tested once in
 //                         every task phase, in the task's turn, until it does
-//   co_await operation    the first task phase after the operation completed (the next one when it
-//                         is done already); an operation completed by a task that resumed earlier in
-//                         the same phase lets the later tasks of that phase go on at once
+//   co_await operation    the first task phase after the operation completed (an operation that is
+//                         done already when awaited: the next task phase, never at once); when a
+//                         task completes it, the tasks of the same phase whose turn is still to come
+//                         go on in that phase
 //   co_await childTask    the first task phase after the child ended (see below)
 //
-// A task costs nothing per frame while it waits for a time, an operation or a child: only tasks
-// that can go on are looked at. `Until` conditions are the exception; they are tested every frame.
+// Waiting costs nothing per frame: a phase looks only at the tasks that can go on (a heap per
+// clock for the timed waits, lists for the frame waits, operations and children wake theirs).
+// `Until` conditions are the exception; they are tested in every task phase.
 //
 // Awaiting another `Task` runs it as a child on the same host and resumes when the child has
 // finished (or failed, or was stopped); stopping the parent stops the child. Stopping a task, or
@@ -65,7 +67,9 @@ public:
         TaskState* state = nullptr;  // set by the scheduler when the task starts
 
         static void* operator new(std::size_t size) { return Detail::AllocateTaskFrame(size); }
-        static void operator delete(void* frame, std::size_t size) noexcept { Detail::FreeTaskFrame(frame, size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            Detail::FreeTaskFrame(frame, size);
+        }
 
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

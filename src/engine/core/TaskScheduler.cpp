@@ -8,7 +8,9 @@
 
 namespace Vela::Engine {
 
-void Task::promise_type::unhandled_exception() { LogFailure("task failed", state ? state->host : ObjectId{}); }
+void Task::promise_type::unhandled_exception() {
+    LogFailure("task failed", state ? state->host : ObjectId{});
+}
 
 Task& Task::operator=(Task&& other) noexcept {
     if (this != &other) {
@@ -26,7 +28,8 @@ bool Task::await_suspend(Handle parent) {
     TaskState* parentState = parent.promise().state;
     if (!parentState || !m_handle) return false;
     TaskScheduler& scheduler = Engine::Instance().Tasks();
-    TaskHandle child = scheduler.Start(parentState->host, std::move(*this), {parentState->slot, parentState->generation});
+    const TaskHandle parentHandle{parentState->slot, parentState->generation};
+    const TaskHandle child = scheduler.Start(parentState->host, std::move(*this), parentHandle);
     // Done already (or stopped, with its parent, during its first step): the parent goes on.
     if (!scheduler.IsRunning(child)) return false;
     static const TaskWait childWait = [] {
@@ -298,12 +301,14 @@ void TaskScheduler::ResumeReady(std::uint64_t frame, double gameTime, double rea
     m_inPhase = true;
     m_phaseEnd = m_nextSequence;
     for (size_t next = 0;;) {
+        // The gathered tasks and those woken since, merged in start order.
         Entry entry;
-        if (!m_lateWoken.empty() && (next == batch.size() || m_lateWoken.front().sequence < batch[next].sequence)) {
+        const bool batchDone = next == batch.size();
+        if (!m_lateWoken.empty() && (batchDone || m_lateWoken.front().sequence < batch[next].sequence)) {
             std::pop_heap(m_lateWoken.begin(), m_lateWoken.end(), LaterStart<Entry>);
             entry = m_lateWoken.back();
             m_lateWoken.pop_back();
-        } else if (next < batch.size()) {
+        } else if (!batchDone) {
             entry = batch[next++];
         } else {
             break;
