@@ -357,6 +357,27 @@ TEST_F(TaskTest, DestroyingTheHostEndsItsTasksWhateverTheyWaitFor) {
     EXPECT_EQ(engine->Tasks().Count(), 0u);
 }
 
+Task DestroyHostThenAwaitChild(Host* host, std::vector<std::string>& steps,
+                               std::shared_ptr<AsyncOperation> never, std::shared_ptr<int> guard) {
+    co_await NextFrame();
+    host->Owner().GetEngine().DestroyImmediate(&host->Owner());
+    co_await WaitOn(WaitKind::Operation, steps, std::move(never), std::move(guard));
+    steps.push_back("parent resumed");
+}
+
+TEST_F(TaskTest, AChildStartedAfterItsHostWasDestroyedEndsWithItsParent) {
+    auto guard = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = guard;
+    auto never = std::make_shared<AsyncOperation>();
+    host->StartTask(DestroyHostThenAwaitChild(host, steps, never, std::move(guard)));
+    engine->Step();
+    EXPECT_EQ(engine->Tasks().Count(), 0u) << "the child waits on nothing that would end it";
+    EXPECT_TRUE(watch.expired());
+    never->Complete();
+    engine->StepFrames(2);
+    EXPECT_THAT(steps, IsEmpty());
+}
+
 TEST_F(TaskTest, AConditionMayDestroyItsOwnHost) {
     host->StartTask([](std::vector<std::string>& steps, Host* host) -> Task {
         co_await Until([host] {

@@ -160,7 +160,8 @@ void TaskScheduler::End(TaskState& state) {
     m_byHost.Remove(state.slot);
     const TaskHandle self = HandleOf(state);
     const TaskHandle parent = std::exchange(state.parent, {});
-    state.child = {};
+    const TaskHandle child = std::exchange(state.child, {});
+    const ObjectId host = state.host;
     state.running = false;
     state.stopped = false;
     ++state.ticket;
@@ -172,6 +173,9 @@ void TaskScheduler::End(TaskState& state) {
         if (WaitKind(*parentState) == TaskWait::Kind::Child && IsCurrent(*parentState, parentState->ticket))
             Wake({parentState->sequence, parentState->slot, parentState->ticket});
     }
+    // A child started after its parent's step destroyed their host would otherwise wait on a host
+    // that is gone, with nothing left to end it.
+    if (IsRunning(child) && !ObjectTable::Instance().Resolve(host)) Stop(child);
     // Last: the frame's locals may start and stop tasks, and this slot is free already.
     handle.destroy();
 }
