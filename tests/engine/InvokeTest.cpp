@@ -106,6 +106,7 @@ TEST_F(InvokeTest, CancellingTouchesOnlyTheComponentsOwnInvokes) {
     EXPECT_FALSE(host->IsInvoking());
     EXPECT_TRUE(other->IsInvoking("key"));
     engine->DestroyImmediate(host);
+    EXPECT_EQ(engine->Invokes().Count(), 1u);
     engine->StepFrames(6, 0.1);
     EXPECT_THAT(order, ElementsAre("other"));
 }

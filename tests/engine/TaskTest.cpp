@@ -209,6 +209,23 @@ TEST_F(TaskTest, TasksReadyInOnePhaseResumeInStartOrderWhateverTheyWaitFor) {
     EXPECT_THAT(steps, ElementsAre("operation", "next-frame", "condition", "game", "real"));
 }
 
+Task SetNextFrame(std::vector<std::string>& steps, bool& flag) {
+    co_await NextFrame();
+    flag = true;
+    steps.push_back("set");
+}
+
+TEST_F(TaskTest, AConditionIsTestedInItsTaskTurnSoEarlierTasksOfThePhaseCanMeetIt) {
+    bool flag = false;
+    host->StartTask(WaitCondition(steps, flag));  // its turn comes before the flag is set
+    host->StartTask(SetNextFrame(steps, flag));
+    host->StartTask(WaitCondition(steps, flag));
+    engine->Step();
+    EXPECT_THAT(steps, ElementsAre("set", "condition"));
+    engine->Step();
+    EXPECT_THAT(steps, ElementsAre("set", "condition", "condition"));
+}
+
 Task Timer(std::vector<std::string>& steps, std::string name, double seconds) {
     co_await Seconds(seconds);
     steps.push_back(name);
