@@ -88,7 +88,7 @@ TEST_F(ReentrancyTest, ACallbackThatDestroysItselfAndThenThrowsIsLogged) {
     Actor* b = Make("b");
     b->Invoke([] { throw 42; }, 0.0);
     engine->Step();
-    EXPECT_TRUE(capture.Contains("unknown exception (Invoke)"));
+    EXPECT_TRUE(capture.Contains("invoke failed: unknown exception (Actor on b)"));
 }
 
 TEST_F(ReentrancyTest, DestroyingAParentFromItsChildsUpdate) {

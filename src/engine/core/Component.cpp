@@ -38,29 +38,15 @@ void Component::InvokeRepeating(std::function<void()> work, double delaySeconds,
                                 std::string key) {
     if (m_destroying) return;
     Engine& engine = m_owner->GetEngine();
-    engine.m_invokes.push_back(
-        {Id(), std::move(key), std::move(work), engine.Time() + std::max(0.0, delaySeconds), repeatSeconds, false});
+    engine.Invokes().Add(Id(), std::move(work), engine.Time() + std::max(0.0, delaySeconds), repeatSeconds,
+                         std::move(key));
 }
 
-void Component::CancelInvoke() {
-    for (auto& entry : m_owner->GetEngine().m_invokes)
-        if (entry.host == Id()) entry.cancelled = true;
-}
-
-void Component::CancelInvoke(std::string_view key) {
-    for (auto& entry : m_owner->GetEngine().m_invokes)
-        if (entry.host == Id() && entry.key == key) entry.cancelled = true;
-}
-
-bool Component::IsInvoking() const {
-    auto& list = m_owner->GetEngine().m_invokes;
-    return std::any_of(list.begin(), list.end(), [&](auto& e) { return e.host == Id() && !e.cancelled; });
-}
-
+void Component::CancelInvoke() { m_owner->GetEngine().Invokes().CancelAllOf(Id()); }
+void Component::CancelInvoke(std::string_view key) { m_owner->GetEngine().Invokes().Cancel(Id(), key); }
+bool Component::IsInvoking() const { return m_owner->GetEngine().Invokes().IsInvoking(Id()); }
 bool Component::IsInvoking(std::string_view key) const {
-    auto& list = m_owner->GetEngine().m_invokes;
-    return std::any_of(list.begin(), list.end(),
-                       [&](auto& e) { return e.host == Id() && e.key == key && !e.cancelled; });
+    return m_owner->GetEngine().Invokes().IsInvoking(Id(), key);
 }
 
 }  // namespace Vela::Engine

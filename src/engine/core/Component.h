@@ -34,13 +34,14 @@ public:
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
 
-    // Stepwise tasks hosted by this component; they end when it is destroyed.
+    // Stepwise tasks hosted by this component (see Task.h); they end when it is destroyed.
     TaskHandle StartTask(Task task);
     void StopTask(TaskHandle handle);
     void StopAllTasks();
 
-    // Timed invokes (game time). They fire while the object is inactive or the component disabled,
-    // and end with the component. `key` names the invoke for `CancelInvoke(key)`/`IsInvoking(key)`.
+    // Timed invokes (game time; see InvokeScheduler.h). They fire while the object is inactive or
+    // the component disabled, and end with the component. `key` names the invoke for
+    // `CancelInvoke(key)`/`IsInvoking(key)`. A repeating invoke needs `repeatSeconds` > 0.
     void Invoke(std::function<void()> work, double delaySeconds, std::string key = {});
     void InvokeRepeating(std::function<void()> work, double delaySeconds, double repeatSeconds,
                          std::string key = {});

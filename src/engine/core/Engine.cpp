@@ -42,7 +42,7 @@ Engine::~Engine() {
         else m_roots.pop_back();
     }
     m_tasks.Clear();
-    m_invokes.clear();
+    m_invokes.Clear();
     m_scenes.reset();
     m_workers.reset();
     SettingsStore::Instance().Save();
@@ -73,7 +73,7 @@ void Engine::Frame() {
     m_time += m_deltaTime;
     ++m_frameCount;
 
-    m_mainQueue->Drain();
+    m_mainQueue->Drain(*m_clock, m_mainQueueBudget);
     RunStarts();
     RunFixedUpdates();
     RunUpdates();
@@ -199,27 +199,7 @@ void Engine::RunFrameList(const std::vector<Component*>& list, const char* phase
     }
 }
 
-void Engine::RunInvokes() {
-    const size_t count = m_invokes.size();
-    for (size_t i = 0; i < count; ++i) {
-        InvokeEntry& entry = m_invokes[i];
-        if (entry.cancelled || !IsDue(m_time, entry.time)) continue;
-        if (!ObjectTable::Instance().Resolve(entry.host)) {
-            entry.cancelled = true;
-            continue;
-        }
-        // Copy before the call: the work may add invokes and move the list.
-        std::function<void()> work = entry.work;
-        if (entry.repeat > 0) entry.time += entry.repeat;
-        else entry.cancelled = true;
-        try {
-            work();
-        } catch (...) {
-            LogCallbackFailure(nullptr, "Invoke");
-        }
-    }
-    std::erase_if(m_invokes, [](const InvokeEntry& e) { return e.cancelled; });
-}
+void Engine::RunInvokes() { m_invokes.Run(m_time); }
 
 void Engine::RunDeferredDestroys() {
     while (!m_destroyQueue.empty()) {
@@ -374,8 +354,7 @@ void Engine::EndComponent(Component& c) {
     c.m_destroying = true;
     DropFromFrameLists(c);
     m_tasks.StopAllOf(c.Id());
-    for (auto& entry : m_invokes)
-        if (entry.host == c.Id()) entry.cancelled = true;
+    m_invokes.CancelAllOf(c.Id());
     if (c.m_created) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
 }
 

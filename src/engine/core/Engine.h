@@ -15,6 +15,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/InvokeScheduler.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Object.h"
 #include "engine/core/TaskScheduler.h"
@@ -91,9 +92,14 @@ public:
     // Threads of the worker pool (at least one); takes effect when the pool starts.
     void SetWorkerThreads(unsigned threads) { m_workerThreads = threads == 0 ? 1 : threads; }
     TaskScheduler& Tasks() { return m_tasks; }
+    InvokeScheduler& Invokes() { return m_invokes; }
     MainThreadQueue& MainQueue() { return *m_mainQueue; }
     // Shared with threads that may outlive the engine.
     std::shared_ptr<MainThreadQueue> MainQueueHandle() const { return m_mainQueue; }
+    // Time of the engine's clock that running main-thread jobs may take per frame before the rest
+    // waits for the next frame (at least one job runs per frame); <= 0: no limit.
+    double MainQueueBudget() const { return m_mainQueueBudget; }
+    void SetMainQueueBudget(double seconds) { m_mainQueueBudget = seconds; }
 
     static constexpr int kPersistentSceneId = -1;
 
@@ -103,15 +109,6 @@ private:
     friend class SceneManager;
     friend class ObjectTemplate;
     friend class TemplateBuild;
-
-    struct InvokeEntry {
-        ObjectId host;
-        std::string key;
-        std::function<void()> work;
-        double time = 0;
-        double repeat = 0;  // > 0: repeating
-        bool cancelled = false;
-    };
 
     // Life cycle.
     void Attach(SceneObject& object, std::unique_ptr<Component> component, bool runCallbacks);
@@ -143,7 +140,9 @@ private:
 
     std::unique_ptr<Clock> m_clock;
     std::shared_ptr<MainThreadQueue> m_mainQueue;
+    double m_mainQueueBudget = 0.004;
     TaskScheduler m_tasks;
+    InvokeScheduler m_invokes;
     std::unique_ptr<SceneManager> m_scenes;
     std::unique_ptr<AssetStore> m_assets;
     std::unique_ptr<WorkerPool> m_workers;
@@ -158,7 +157,6 @@ private:
     std::vector<Component*> m_lateUpdates;
     bool m_updatesDirty = false;
     std::vector<ObjectId> m_destroyQueue;
-    std::vector<InvokeEntry> m_invokes;
 
     std::uint64_t m_frameCount = 0;
     double m_time = 0, m_deltaTime = 0, m_unscaledDelta = 0, m_lastRealTime = 0;

@@ -11,28 +11,53 @@
 //   TaskHandle handle = component->StartTask(Blink(*lamp));
 //
 // A task is started on a host component and runs at once until its first wait. It resumes in the
-// engine's task phase (end-of-frame waits in the end-of-frame phase). Stopping it, or destroying its
-// host, ends it without resuming it again. Awaiting another `Task` runs it as a child on the same
-// host and resumes when the child has finished; stopping the parent stops the child.
+// engine's task phase (end-of-frame waits in the end-of-frame phase); the tasks that resume in one
+// phase do so in the order they were started. What each wait resumes in:
+//
+//   NextFrame()           the task phase of the next frame
+//   EndOfFrame()          the end-of-frame phase of this frame (of the next, when asked in that phase)
+//   Seconds(s)            the first task phase at which `s` more seconds of game time have passed
+//   RealSeconds(s)        the same in real time (unaffected by the time scale)
+//   Until(condition)      the first task phase in which `condition` holds; it is tested once in
+//                         every task phase, in the task's turn, until it does
+//   co_await operation    the first task phase after the operation completed (an operation that is
+//                         done already when awaited: the next task phase, never at once); when a
+//                         task completes it, the tasks of the same phase whose turn is still to come
+//                         go on in that phase
+//   co_await childTask    the first task phase after the child ended (see below)
+//
+// Waiting costs nothing per frame: a phase looks only at the tasks that can go on (a heap per
+// clock for the timed waits, lists for the frame waits, operations and children wake theirs).
+// `Until` conditions are the exception; they are tested in every task phase.
+//
+// Awaiting another `Task` runs it as a child on the same host and resumes when the child has
+// finished (or failed, or was stopped); stopping the parent stops the child. Stopping a task, or
+// destroying its host, ends it without resuming it again; a task that stops itself (or destroys
+// its host) while it runs ends at its next wait. An exception that escapes a task, or a condition,
+// is logged with the host ("task failed: <what> (<Type> on <path>)") and ends the task.
 
 #include <concepts>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/TaskFrames.h"
 
 namespace Vela::Engine {
 
 class TaskScheduler;
 struct TaskState;
 
-// Identifies a started task; stays valid (and inert) after the task ended.
+// Identifies a started task: a slot of the scheduler and the generation the slot had. Once the
+// task ended the handle is inert for good, even after the slot is reused.
 struct TaskHandle {
-    std::uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0 never names a task
+    explicit operator bool() const { return generation != 0; }
     friend bool operator==(TaskHandle, TaskHandle) = default;
 };
 
@@ -40,6 +65,11 @@ class [[nodiscard]] Task {
 public:
     struct promise_type {
         TaskState* state = nullptr;  // set by the scheduler when the task starts
+
+        static void* operator new(std::size_t size) { return Detail::AllocateTaskFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            Detail::FreeTaskFrame(frame, size);
+        }
 
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -71,16 +101,16 @@ private:
 struct TaskWait {
     enum class Kind { None, NextFrame, EndOfFrame, GameTime, RealTime, Until, Operation, Child };
     Kind kind = Kind::None;
-    std::uint64_t frame = 0;  // NextFrame: the frame it was asked in
+    std::uint64_t frame = 0;  // NextFrame / EndOfFrame: the frame it was asked in
     double time = 0.0;        // GameTime / RealTime: the moment to resume at
     std::function<bool()> condition;
     std::shared_ptr<AsyncOperation> operation;
-    std::uint64_t child = 0;
 };
 
 namespace Detail {
-// Records the wait on the awaiting task; false when the awaiter is used outside a task.
-bool SetWait(Task::Handle handle, TaskWait wait);
+// Points the awaiting task at the wait, which stays in the awaiter (in the task's frame) until the
+// task goes on; false when the awaiter is used outside a task.
+bool SetWait(Task::Handle handle, const TaskWait& wait);
 std::uint64_t CurrentFrame();
 double CurrentGameTime();
 double CurrentRealTime();
@@ -88,7 +118,7 @@ double CurrentRealTime();
 struct WaitAwaiter {
     TaskWait wait;
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(Task::Handle handle) { return SetWait(handle, std::move(wait)); }
+    bool await_suspend(Task::Handle handle) { return SetWait(handle, wait); }
     void await_resume() const noexcept {}
 };
 }  // namespace Detail
@@ -121,7 +151,7 @@ inline Detail::WaitAwaiter RealSeconds(double seconds) {
     w.time = Detail::CurrentRealTime() + seconds;
     return {std::move(w)};
 }
-// Resumes in the first task phase in which `condition` holds.
+// Resumes in the first task phase in which `condition` holds (tested once per task phase).
 inline Detail::WaitAwaiter Until(std::function<bool()> condition) {
     TaskWait w;
     w.kind = TaskWait::Kind::Until;

@@ -1,22 +1,15 @@
 #include "engine/core/TaskScheduler.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "engine/core/FailureLog.h"
 
 namespace Vela::Engine {
 
 void Task::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("task failed: ") + e.what());
-    } catch (...) {
-        Log::Error("task failed: unknown exception");
-    }
+    LogFailure("task failed", state ? state->host : ObjectId{});
 }
 
 Task& Task::operator=(Task&& other) noexcept {
@@ -35,18 +28,24 @@ bool Task::await_suspend(Handle parent) {
     TaskState* parentState = parent.promise().state;
     if (!parentState || !m_handle) return false;
     TaskScheduler& scheduler = Engine::Instance().Tasks();
-    TaskHandle child = scheduler.Start(parentState->host, std::move(*this), parentState->id);
+    const TaskHandle parentHandle{parentState->slot, parentState->generation};
+    const TaskHandle child = scheduler.Start(parentState->host, std::move(*this), parentHandle);
+    // Done already (or stopped, with its parent, during its first step): the parent goes on.
     if (!scheduler.IsRunning(child)) return false;
-    parentState->wait.kind = TaskWait::Kind::Child;
-    parentState->wait.child = child.id;
+    static const TaskWait childWait = [] {
+        TaskWait wait;
+        wait.kind = TaskWait::Kind::Child;
+        return wait;
+    }();
+    parentState->wait = &childWait;
     return true;
 }
 
 namespace Detail {
-bool SetWait(Task::Handle handle, TaskWait wait) {
+bool SetWait(Task::Handle handle, const TaskWait& wait) {
     TaskState* state = handle.promise().state;
     if (!state) return false;
-    state->wait = std::move(wait);
+    state->wait = &wait;
     return true;
 }
 std::uint64_t CurrentFrame() { return Engine::Instance().FrameCount(); }
@@ -54,128 +53,292 @@ double CurrentGameTime() { return Engine::Instance().Time(); }
 double CurrentRealTime() { return Engine::Instance().RealTimeSinceStartup(); }
 }  // namespace Detail
 
+namespace {
+template <class T>
+bool EarlierStart(const T& a, const T& b) {
+    return a.sequence < b.sequence;
+}
+template <class T>
+bool LaterStart(const T& a, const T& b) {
+    return a.sequence > b.sequence;
+}
+}  // namespace
+
+TaskScheduler::TaskScheduler() : m_alive(std::make_shared<TaskScheduler*>(this)) {}
+
 TaskScheduler::~TaskScheduler() { Clear(); }
 
-TaskHandle TaskScheduler::Start(ObjectId host, Task task, std::uint64_t parent) {
-    auto state = std::make_unique<TaskState>();
-    state->id = m_nextId++;
-    state->handle = task.Release();
-    state->host = host;
-    state->parent = parent;
-    if (!state->handle) return {};
-    state->handle.promise().state = state.get();
-    TaskState& started = *state;
-    m_tasks.push_back(std::move(state));
-    Resume(started);
-    return {started.id};
+// ---- slots -----------------------------------------------------------------------------------
+
+std::uint32_t TaskScheduler::Acquire() {
+    if (!m_free.empty()) {
+        const std::uint32_t slot = m_free.back();
+        m_free.pop_back();
+        return slot;
+    }
+    const auto slot = static_cast<std::uint32_t>(m_slots.size());
+    m_slots.Add().slot = slot;
+    return slot;
 }
 
-TaskState* TaskScheduler::Find(std::uint64_t id) const {
-    for (auto& task : m_tasks)
-        if (task->id == id && task->handle) return task.get();
-    return nullptr;
+TaskState* TaskScheduler::Find(TaskHandle handle) {
+    return const_cast<TaskState*>(std::as_const(*this).Find(handle));
+}
+
+const TaskState* TaskScheduler::Find(TaskHandle handle) const {
+    if (!handle || handle.index >= m_slots.size()) return nullptr;
+    const TaskState& state = m_slots[handle.index];
+    return state.generation == handle.generation && state.handle ? &state : nullptr;
+}
+
+bool TaskScheduler::IsCurrent(const TaskState& state, std::uint32_t ticket) const {
+    return state.handle && state.ticket == ticket && !state.stopped && !state.running;
 }
 
 bool TaskScheduler::IsRunning(TaskHandle handle) const {
-    TaskState* state = Find(handle.id);
+    const TaskState* state = Find(handle);
     return state && !state->stopped;
 }
 
-size_t TaskScheduler::Count() const {
-    return std::count_if(m_tasks.begin(), m_tasks.end(),
-                         [](const auto& t) { return t->handle && !t->stopped; });
+// ---- starting and ending ---------------------------------------------------------------------
+
+TaskHandle TaskScheduler::Start(ObjectId host, Task task, TaskHandle parent) {
+    Task::Handle handle = task.Release();
+    if (!handle) return {};
+    TaskState& state = m_slots[Acquire()];
+    state.handle = handle;
+    state.host = host;
+    state.sequence = m_nextSequence++;
+    state.parent = parent;
+    state.child = {};
+    state.wait = nullptr;
+    state.running = false;
+    state.stopped = false;
+    ++m_count;
+    m_byHost.Add(host, state.slot);
+    handle.promise().state = &state;
+    const TaskHandle started = HandleOf(state);
+    // Known to the parent before its first step, so stopping the parent from there stops it too.
+    if (TaskState* parentState = Find(parent)) parentState->child = started;
+    Resume(state);
+    return started;
 }
 
 void TaskScheduler::Stop(TaskHandle handle) {
-    TaskState* state = Find(handle.id);
+    TaskState* state = Find(handle);
     if (!state || state->stopped) return;
     state->stopped = true;
-    // Children belong to the task that awaits them.
-    for (size_t i = 0; i < m_tasks.size(); ++i)
-        if (m_tasks[i]->parent == state->id && m_tasks[i]->handle) Stop({m_tasks[i]->id});
+    --m_count;
+    m_byHost.Remove(state->slot);
+    // A child belongs to the task that awaits it.
+    if (state->child) Stop(state->child);
     if (!state->running) {
-        state->handle.destroy();
-        state->handle = {};
+        ForgetTimer(*state);
+        End(*state);
     }
 }
 
 void TaskScheduler::StopAllOf(ObjectId host) {
-    for (size_t i = 0; i < m_tasks.size(); ++i)
-        if (m_tasks[i]->host == host && m_tasks[i]->handle) Stop({m_tasks[i]->id});
+    // The list is in start order; tasks started by the ends of these ones are left alone.
+    const std::uint64_t end = m_nextSequence;
+    for (std::uint32_t slot; (slot = m_byHost.First(host)) != HostIndex::kNone;) {
+        TaskState& state = m_slots[slot];
+        if (state.sequence >= end) break;
+        Stop(HandleOf(state));
+    }
 }
 
-void TaskScheduler::Resume(TaskState& state) {
-    state.wait = {};
-    state.running = true;
-    state.handle.resume();
+void TaskScheduler::ForgetTimer(const TaskState& state) {
+    if (WaitKind(state) == TaskWait::Kind::GameTime) m_gameTimers.NoteStale();
+    if (WaitKind(state) == TaskWait::Kind::RealTime) m_realTimers.NoteStale();
+}
+
+void TaskScheduler::End(TaskState& state) {
+    Task::Handle handle = std::exchange(state.handle, {});
+    state.wait = nullptr;
+    if (!state.stopped) --m_count;
+    m_byHost.Remove(state.slot);
+    const TaskHandle self = HandleOf(state);
+    const TaskHandle parent = std::exchange(state.parent, {});
+    const TaskHandle child = std::exchange(state.child, {});
+    const ObjectId host = state.host;
     state.running = false;
-    if (state.handle.done() || state.stopped) {
-        state.handle.destroy();
-        state.handle = {};
-    }
-}
+    state.stopped = false;
+    ++state.ticket;
+    if (++state.generation == 0) state.generation = 1;
+    m_free.push_back(state.slot);
 
-void TaskScheduler::ResumeReady(std::uint64_t frame, double gameTime, double realTime) {
-    const size_t count = m_tasks.size();
-    for (size_t i = 0; i < count; ++i) {
-        TaskState& state = *m_tasks[i];
-        if (!state.handle || state.stopped || state.running) continue;
-        if (!ObjectTable::Instance().Resolve(state.host)) {
-            Stop({state.id});
-            continue;
-        }
-        bool ready = false;
-        switch (state.wait.kind) {
-            case TaskWait::Kind::None: ready = true; break;
-            case TaskWait::Kind::NextFrame: ready = frame > state.wait.frame; break;
-            case TaskWait::Kind::EndOfFrame: ready = false; break;
-            case TaskWait::Kind::GameTime: ready = IsDue(gameTime, state.wait.time); break;
-            case TaskWait::Kind::RealTime: ready = IsDue(realTime, state.wait.time); break;
-            case TaskWait::Kind::Until: {
-                try {
-                    ready = state.wait.condition();
-                } catch (const std::exception& e) {
-                    Log::Error(std::string("task condition failed: ") + e.what());
-                    Stop({state.id});
-                    continue;
-                }
-                break;
-            }
-            case TaskWait::Kind::Operation: ready = !state.wait.operation || state.wait.operation->IsDone(); break;
-            case TaskWait::Kind::Child: ready = Find(state.wait.child) == nullptr; break;
-        }
-        if (ready) Resume(state);
+    if (TaskState* parentState = Find(parent); parentState && parentState->child == self) {
+        parentState->child = {};
+        if (WaitKind(*parentState) == TaskWait::Kind::Child && IsCurrent(*parentState, parentState->ticket))
+            Wake({parentState->sequence, parentState->slot, parentState->ticket});
     }
-    Compact();
-}
-
-void TaskScheduler::ResumeEndOfFrame(std::uint64_t frame) {
-    const size_t count = m_tasks.size();
-    for (size_t i = 0; i < count; ++i) {
-        TaskState& state = *m_tasks[i];
-        if (!state.handle || state.stopped || state.running) continue;
-        if (state.wait.kind != TaskWait::Kind::EndOfFrame || state.wait.frame > frame) continue;
-        if (!ObjectTable::Instance().Resolve(state.host)) {
-            Stop({state.id});
-            continue;
-        }
-        Resume(state);
-    }
-    Compact();
-}
-
-void TaskScheduler::Compact() {
-    std::erase_if(m_tasks, [](const auto& t) { return !t->handle && !t->running; });
+    // A child started after its parent's step destroyed their host would otherwise wait on a host
+    // that is gone, with nothing left to end it.
+    if (IsRunning(child) && !ObjectTable::Instance().Resolve(host)) Stop(child);
+    // Last: the frame's locals may start and stop tasks, and this slot is free already.
+    handle.destroy();
 }
 
 void TaskScheduler::Clear() {
-    for (auto& task : m_tasks) {
-        if (task->handle && !task->running) {
-            task->handle.destroy();
-            task->handle = {};
-        }
+    // By position: the ends of tasks may start others, which adds slots.
+    for (size_t slot = 0; slot < m_slots.size(); ++slot)
+        if (m_slots[slot].handle && !m_slots[slot].running) Stop(HandleOf(m_slots[slot]));
+    m_gameTimers.Clear();
+    m_realTimers.Clear();
+    m_nextFrame.clear();
+    m_endOfFrame.clear();
+    m_conditions.clear();
+    m_woken.clear();
+    m_lateWoken.clear();
+}
+
+// ---- resuming --------------------------------------------------------------------------------
+
+void TaskScheduler::Resume(TaskState& state) {
+    ++state.ticket;
+    state.wait = nullptr;  // the awaiter it points at ends when the task goes on
+    state.running = true;
+    state.handle.resume();
+    state.running = false;
+    if (state.handle.done() || state.stopped) End(state);
+    else Schedule(state);
+}
+
+void TaskScheduler::Schedule(TaskState& state) {
+    const TaskWait* wait = state.wait;
+    const Entry entry{state.sequence, state.slot, state.ticket, wait ? wait->frame : 0};
+    switch (WaitKind(state)) {
+        case TaskWait::Kind::None: Wake(entry); break;
+        case TaskWait::Kind::NextFrame: m_nextFrame.push_back(entry); break;
+        case TaskWait::Kind::EndOfFrame: m_endOfFrame.push_back(entry); break;
+        case TaskWait::Kind::GameTime:
+            m_gameTimers.Push({wait->time, state.sequence, state.slot, state.ticket});
+            break;
+        case TaskWait::Kind::RealTime:
+            m_realTimers.Push({wait->time, state.sequence, state.slot, state.ticket});
+            break;
+        case TaskWait::Kind::Until: m_conditions.push_back(entry); break;
+        case TaskWait::Kind::Operation:
+            if (!wait->operation) {
+                Wake(entry);
+                break;
+            }
+            // Runs at once when the operation is done already.
+            wait->operation->OnCompleted([alive = std::weak_ptr(m_alive), entry](AsyncOperation&) {
+                if (auto scheduler = alive.lock()) (*scheduler)->Wake(entry);
+            });
+            break;
+        case TaskWait::Kind::Child:
+            if (!Find(state.child)) Wake(entry);
+            break;
     }
-    m_tasks.clear();
+}
+
+void TaskScheduler::Wake(const Entry& entry) {
+    if (m_inPhase && entry.sequence > m_phaseTurn && entry.sequence < m_phaseEnd) {
+        m_lateWoken.push_back(entry);
+        std::push_heap(m_lateWoken.begin(), m_lateWoken.end(), LaterStart<Entry>);
+    } else {
+        m_woken.push_back(entry);
+    }
+}
+
+void TaskScheduler::Advance(const Entry& entry) {
+    TaskState& state = m_slots[entry.slot];
+    if (!IsCurrent(state, entry.ticket)) return;
+    if (!ObjectTable::Instance().Resolve(state.host)) {
+        Stop(HandleOf(state));
+        return;
+    }
+    if (WaitKind(state) == TaskWait::Kind::Until) {
+        // Marked running: the condition may stop its own task, which must not free the
+        // condition while it runs.
+        bool holds = false;
+        state.running = true;
+        try {
+            holds = state.wait->condition();
+        } catch (...) {
+            LogFailure("task condition failed", state.host);
+            Stop(HandleOf(state));
+        }
+        state.running = false;
+        if (state.stopped) {
+            End(state);
+            return;
+        }
+        if (!holds) return;
+    }
+    Resume(state);
+}
+
+void TaskScheduler::ResumeReady(std::uint64_t frame, double gameTime, double realTime) {
+    auto isCurrent = [this](const DueEntry& e) { return IsCurrent(m_slots[e.slot], e.ticket); };
+    m_gameTimers.Sweep(isCurrent);
+    m_realTimers.Sweep(isCurrent);
+
+    std::vector<Entry> batch = std::move(m_batch);
+    batch.clear();
+    batch.swap(m_woken);
+    std::vector<DueEntry> due;
+    auto takeDue = [&](DueQueue& timers, double now) {
+        due.clear();
+        timers.PopDue(now, due);
+        for (const DueEntry& e : due) {
+            if (isCurrent(e)) batch.push_back({e.sequence, e.slot, e.ticket, 0});
+            else timers.StaleTaken();
+        }
+    };
+    takeDue(m_gameTimers, gameTime);
+    takeDue(m_realTimers, realTime);
+    std::erase_if(m_nextFrame, [&](const Entry& e) {
+        if (!IsCurrent(m_slots[e.slot], e.ticket)) return true;
+        if (e.frame >= frame) return false;
+        batch.push_back(e);
+        return true;
+    });
+    // Conditions stay listed until they hold; the entries of the tasks that resumed go stale.
+    std::erase_if(m_conditions, [this](const Entry& e) { return !IsCurrent(m_slots[e.slot], e.ticket); });
+    batch.insert(batch.end(), m_conditions.begin(), m_conditions.end());
+    std::sort(batch.begin(), batch.end(), EarlierStart<Entry>);
+
+    m_inPhase = true;
+    m_phaseEnd = m_nextSequence;
+    for (size_t next = 0;;) {
+        // The gathered tasks and those woken since, merged in start order.
+        Entry entry;
+        const bool batchDone = next == batch.size();
+        if (!m_lateWoken.empty() && (batchDone || m_lateWoken.front().sequence < batch[next].sequence)) {
+            std::pop_heap(m_lateWoken.begin(), m_lateWoken.end(), LaterStart<Entry>);
+            entry = m_lateWoken.back();
+            m_lateWoken.pop_back();
+        } else if (!batchDone) {
+            entry = batch[next++];
+        } else {
+            break;
+        }
+        m_phaseTurn = entry.sequence;
+        Advance(entry);
+    }
+    m_inPhase = false;
+    m_batch = std::move(batch);
+}
+
+void TaskScheduler::ResumeEndOfFrame(std::uint64_t frame) {
+    // Waits asked from here on are for the next frame's phase.
+    std::vector<Entry> batch = std::move(m_batch);
+    batch.clear();
+    batch.swap(m_endOfFrame);
+    std::sort(batch.begin(), batch.end(), EarlierStart<Entry>);
+    for (const Entry& entry : batch) {
+        if (!IsCurrent(m_slots[entry.slot], entry.ticket)) continue;
+        if (entry.frame > frame) {
+            m_endOfFrame.push_back(entry);
+            continue;
+        }
+        Advance(entry);
+    }
+    m_batch = std::move(batch);
 }
 
 }  // namespace Vela::Engine

@@ -1,0 +1,34 @@
+#include "engine/core/FailureLog.h"
+
+#include <exception>
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+
+namespace Vela::Engine {
+
+std::string DescribeObject(ObjectId id) {
+    Object* object = ObjectTable::Instance().Resolve(id);
+    if (!object) return {};
+    if (auto* component = dynamic_cast<Component*>(object))
+        return component->Type().name + " on " + component->Owner().Path();
+    if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) return sceneObject->Path();
+    return object->Name();
+}
+
+void LogFailure(std::string_view what, ObjectId owner) {
+    std::string message;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "unknown exception";
+    }
+    std::string line = std::string(what) + ": " + message;
+    if (std::string where = DescribeObject(owner); !where.empty()) line += " (" + where + ")";
+    Log::Error(line);
+}
+
+}  // namespace Vela::Engine
