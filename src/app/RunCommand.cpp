@@ -10,6 +10,7 @@
 #include "boot/BootTypes.h"
 #include "boot/Client.h"
 #include "registry/Timer.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
@@ -103,6 +104,10 @@ int RunClient(const RunOptions& options) {
     int exitCode = 0;
     {
         Engine::Engine engine(std::make_unique<Engine::RealClock>());
+        const AppSettings& settings = AppConst::CurrentSettings();
+        if (auto budget = settings.MainQueueBudgetSeconds()) engine.SetMainQueueBudget(*budget);
+        if (auto budget = settings.LoadBudgetSeconds()) engine.Assets().Budget().seconds = *budget;
+        if (auto threads = settings.WorkerThreadCount()) engine.SetWorkerThreads(*threads);
         if (!engine.Scenes().Exists(kBootSceneName)) RegisterBuiltinBootScene(engine);
         std::shared_ptr<Timer> tickTimer;
         if (options.trace) InstallTrace(engine, tickTimer);

@@ -18,6 +18,7 @@ struct Key {
     const char* name;
     const char* environment;
     std::string AppSettings::*field;
+    bool numeric = false;  // a number in the file is taken as its text
 };
 
 constexpr Key kKeys[] = {
@@ -25,7 +26,13 @@ constexpr Key kKeys[] = {
     {"ChannelName", "VELA_CHANNEL_NAME", &AppSettings::channelName},
     {"FtpPassword", "VELA_FTP_PASSWORD", &AppSettings::ftpPassword},
     {"CrashReportAppId", "VELA_CRASH_REPORT_APP_ID", &AppSettings::crashReportAppId},
+    {"MainQueueBudgetMs", "VELA_MAIN_QUEUE_BUDGET_MS", &AppSettings::mainQueueBudgetMs, true},
+    {"LoadBudgetMs", "VELA_LOAD_BUDGET_MS", &AppSettings::loadBudgetMs, true},
+    {"WorkerThreads", "VELA_WORKER_THREADS", &AppSettings::workerThreads, true},
 };
+
+constexpr double kMaxBudgetMs = 1000;
+constexpr std::int64_t kMaxWorkerThreads = 64;
 
 const Key* FindKey(std::string_view name) {
     for (auto& key : kKeys)
@@ -182,6 +189,15 @@ constexpr size_t kMaxSettingsFileBytes = 1u << 20;
 }  // namespace
 
 std::optional<std::string> AppSettings::Validate() const {
+    for (auto [name, text] : {std::pair{"MainQueueBudgetMs", &mainQueueBudgetMs}, std::pair{"LoadBudgetMs", &loadBudgetMs}}) {
+        if (text->empty()) continue;
+        if (auto ms = Engine::ParseDecimalReal(*text, kMaxBudgetMs); !ms)
+            return std::string(name) + ": expected milliseconds from 0 to 1000 (" + ms.Error() + ")";
+    }
+    if (!workerThreads.empty()) {
+        if (auto count = Engine::ParseDecimalInteger(workerThreads, 1, kMaxWorkerThreads); !count)
+            return "WorkerThreads: expected a whole number from 1 to 64 (" + count.Error() + ")";
+    }
     if (!webUrl.empty()) {
         if (auto problem = WebUrlProblem(webUrl)) return "WebUrl: " + *problem;
     }
@@ -194,6 +210,24 @@ std::optional<std::string> AppSettings::Validate() const {
     if (!crashReportAppId.empty() && !AllOf(crashReportAppId, 10, IsHex))
         return "CrashReportAppId: expected 10 hexadecimal digits";
     return std::nullopt;
+}
+
+std::optional<double> AppSettings::MainQueueBudgetSeconds() const {
+    if (mainQueueBudgetMs.empty()) return std::nullopt;
+    auto ms = Engine::ParseDecimalReal(mainQueueBudgetMs, kMaxBudgetMs);
+    return ms ? std::optional(*ms / 1000.0) : std::nullopt;
+}
+
+std::optional<double> AppSettings::LoadBudgetSeconds() const {
+    if (loadBudgetMs.empty()) return std::nullopt;
+    auto ms = Engine::ParseDecimalReal(loadBudgetMs, kMaxBudgetMs);
+    return ms ? std::optional(*ms / 1000.0) : std::nullopt;
+}
+
+std::optional<unsigned> AppSettings::WorkerThreadCount() const {
+    if (workerThreads.empty()) return std::nullopt;
+    auto count = Engine::ParseDecimalInteger(workerThreads, 1, kMaxWorkerThreads);
+    return count ? std::optional(static_cast<unsigned>(*count)) : std::nullopt;
 }
 
 std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem::path>& file,
@@ -221,11 +255,14 @@ std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem
                 error = where + ": unknown key " + Engine::QuotedForLog(name);
                 return std::nullopt;
             }
-            if (!value.is_string()) {
-                error = where + ": key \"" + name + "\" must be a string";
+            if (key->numeric && value.is_number()) {
+                settings.*key->field = value.dump();
+            } else if (!value.is_string()) {
+                error = where + ": key \"" + name + "\" must be a " + (key->numeric ? "number" : "string");
                 return std::nullopt;
+            } else {
+                settings.*key->field = value.get<std::string>();
             }
-            settings.*key->field = value.get<std::string>();
             source[name] = where;
         }
     }

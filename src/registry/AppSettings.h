@@ -13,9 +13,20 @@ struct AppSettings {
     std::string channelName;       // "ChannelName": 15 upper-case letters and digits
     std::string ftpPassword;       // "FtpPassword": 12 lower-case letters
     std::string crashReportAppId;  // "CrashReportAppId": 10 hexadecimal digits
+    // Engine budgets and threads, as plain decimal text (a number in the file is read as its text);
+    // empty: the engine's default.
+    std::string mainQueueBudgetMs;  // "MainQueueBudgetMs": 0..1000, 0 = no limit
+    std::string loadBudgetMs;       // "LoadBudgetMs": 0..1000, 0 = no limit
+    std::string workerThreads;      // "WorkerThreads": 1..64
+
+    // The parsed engine values; nothing when unset. Call after `Validate` accepted them.
+    std::optional<double> MainQueueBudgetSeconds() const;
+    std::optional<double> LoadBudgetSeconds() const;
+    std::optional<unsigned> WorkerThreadCount() const;
 
     // The settings file's values, then the environment's (VELA_WEB_URL, VELA_CHANNEL_NAME,
-    // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID) over them, then `overrides` (keys as in the
+    // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID, VELA_MAIN_QUEUE_BUDGET_MS, VELA_LOAD_BUDGET_MS,
+    // VELA_WORKER_THREADS) over them, then `overrides` (keys as in the
     // file) over both. A channel code left unset is taken from the path of WebUrl.
     // On a missing or unreadable file, bad JSON, an unknown key or a malformed value: nothing,
     // and `error` names the file (or the environment variable) and the key.

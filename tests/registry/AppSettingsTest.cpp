@@ -19,7 +19,8 @@ protected:
     AppSettingsTest() { ClearEnvironment(); }
     ~AppSettingsTest() override { ClearEnvironment(); }
     static void ClearEnvironment() {
-        for (const char* name : {"VELA_WEB_URL", "VELA_CHANNEL_NAME", "VELA_FTP_PASSWORD", "VELA_CRASH_REPORT_APP_ID"})
+        for (const char* name : {"VELA_WEB_URL", "VELA_CHANNEL_NAME", "VELA_FTP_PASSWORD", "VELA_CRASH_REPORT_APP_ID",
+                                 "VELA_MAIN_QUEUE_BUDGET_MS", "VELA_LOAD_BUDGET_MS", "VELA_WORKER_THREADS"})
             ::unsetenv(name);
     }
     std::filesystem::path Write(const std::string& json) {
@@ -41,6 +42,38 @@ TEST_F(AppSettingsTest, CommandLineOverEnvironmentOverFileAndTheChannelComesFrom
     EXPECT_EQ(settings->channelName, "ABCDEFGHIJ12345");
     EXPECT_EQ(settings->ftpPassword, "mnopqrstuvwx");
     EXPECT_EQ(settings->crashReportAppId, "0a1b2c3d4e");
+}
+
+TEST_F(AppSettingsTest, EngineBudgetsAndThreadsAreNumbersInRange) {
+    auto file = Write(R"({"MainQueueBudgetMs": 2.5, "LoadBudgetMs": "0", "WorkerThreads": 3})");
+    std::string error;
+    auto settings = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(settings) << error;
+    EXPECT_DOUBLE_EQ(*settings->MainQueueBudgetSeconds(), 0.0025);
+    EXPECT_DOUBLE_EQ(*settings->LoadBudgetSeconds(), 0.0) << "0: no limit";
+    EXPECT_EQ(*settings->WorkerThreadCount(), 3u);
+
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case bad[] = {
+        {R"({"MainQueueBudgetMs": -1})", "MainQueueBudgetMs: expected milliseconds"},
+        {R"({"MainQueueBudgetMs": 1e300})", "MainQueueBudgetMs: expected milliseconds"},
+        {R"({"LoadBudgetMs": "0x10"})", "LoadBudgetMs: expected milliseconds"},
+        {R"({"LoadBudgetMs": "5000"})", "LoadBudgetMs: expected milliseconds from 0 to 1000"},
+        {R"({"LoadBudgetMs": true})", "must be a number"},
+        {R"({"WorkerThreads": 0})", "WorkerThreads: expected a whole number from 1 to 64"},
+        {R"({"WorkerThreads": 1.5})", "WorkerThreads"},
+        {R"({"WorkerThreads": "99999999999999999999"})", "WorkerThreads"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_FALSE(AppSettings::Load(Write(c.json), {}, error)) << c.json;
+        EXPECT_THAT(error, HasSubstr(c.message)) << c.json;
+    }
+    ::setenv("VELA_WORKER_THREADS", "nan", 1);
+    EXPECT_FALSE(AppSettings::Load(std::nullopt, {}, error));
+    EXPECT_THAT(error, HasSubstr("environment variable VELA_WORKER_THREADS: WorkerThreads"));
 }
 
 TEST_F(AppSettingsTest, NothingSetIsAllowed) {
