@@ -33,9 +33,23 @@ struct Faulty : Component {
     void OnUpdate() override { throw std::runtime_error("broken update"); }
 };
 
+// Counts its per-frame calls; which of them it gets is what its registration declared.
+struct Counter : Component {
+    static constexpr std::string_view kTypeName = "Counter";
+    int fixed = 0, updates = 0, late = 0;
+    void OnFixedUpdate() override { ++fixed; }
+    void OnUpdate() override { ++updates; }
+    void OnLateUpdate() override { ++late; }
+};
+struct FixedCounter : Counter {
+    static constexpr std::string_view kTypeName = "FixedCounter";
+};
+
 const bool kTypes = AddTestTypes([](TypeRegistry& registry) {
     registry.Add<Spawner, Component>().Updates();
     registry.Add<Faulty, Component>().Updates();
+    registry.Add<Counter, Component>().LateUpdates();
+    registry.Add<FixedCounter, Counter>().FixedUpdates();
 });
 
 TEST_F(LifecycleTest, CallbacksComeInTheDocumentedOrder) {
@@ -172,6 +186,28 @@ TEST_F(LifecycleTest, DestroyingTwiceInOneFrameDestroysOnce) {
     engine->Step();
     std::vector<std::string> journal = TakeJournal();
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "r.destroy"), 1);
+}
+
+TEST_F(LifecycleTest, PerFrameCallsAreTheOnesTheTypeDeclared) {
+    Ref<Counter> late = SceneObject::Create("Late")->AddComponent<Counter>();
+    Ref<FixedCounter> fixed = SceneObject::Create("Fixed")->AddComponent<FixedCounter>();
+    engine->SetFixedDeltaTime(0.02);
+    engine->Step(0.0);  // the first frame: starts
+    engine->StepFrames(5, 0.05);  // 0.25 s of game time: 12 fixed steps of 0.02 s
+    EXPECT_EQ(late->updates, 0) << "overrides alone join no list";
+    EXPECT_EQ(late->fixed, 0);
+    EXPECT_EQ(late->late, 6);
+    EXPECT_EQ(fixed->late, 6) << "declarations are inherited";
+    EXPECT_EQ(fixed->fixed, 12);
+    EXPECT_EQ(fixed->updates, 0);
+
+    // A stall does not snowball: at most a bounded number of fixed steps per frame.
+    fixed->fixed = 0;
+    engine->SetMaximumDeltaTime(10);
+    engine->Step(5.0);
+    EXPECT_EQ(fixed->fixed, Engine::kMaxFixedStepsPerFrame);
+    engine->Step(0.02);
+    EXPECT_EQ(fixed->fixed, Engine::kMaxFixedStepsPerFrame + 1) << "and the rest is dropped, not caught up";
 }
 
 TEST_F(LifecycleTest, AThrowingCallbackIsLoggedAndTheFrameGoesOn) {
