@@ -209,7 +209,8 @@ public:
         static_assert(std::is_base_of_v<Base, T>, "the base of a registered type must be one of its bases");
         static_assert(std::is_base_of_v<Object, T>, "registered types are engine objects");
         if constexpr (NamedType<Base>)
-            static_assert(&T::kTypeName != &Base::kTypeName, "a registered type declares its own kTypeName");
+            static_assert(std::string_view(T::kTypeName) != std::string_view(Base::kTypeName),
+                          "a registered type declares its own kTypeName");
         const TypeInfo* base = Owns() ? TypeSlot<Base>::info : Find(Base::kTypeName);
         TypeInfo& info = AddType(std::string(T::kTypeName), base);
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
