@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -36,7 +37,7 @@ const bool kTypes = Bench::AddBenchTypes([](Engine::TypeRegistry& registry) {
 });
 
 constexpr int kObjects = 5000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 // A package folder with scenes/Big.scene.json: 50 roots of 99 children each, every object with a
 // prop; removed again when the figure ends.
@@ -69,28 +70,36 @@ private:
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+constexpr double kFrameSeconds = 0.002;
+
 struct AsyncRun {
     double total = 0;
     double longestFrame = 0;
 };
 
-double SyncLoad() {
-    Engine::Engine engine;
+// One load in a running engine; a load after the first replaces the scene before, as a client
+// switching scenes does (that unload is part of both figures).
+double SyncLoad(Engine::Engine& engine) {
+    engine.Assets().ClearCache();  // a first load: the file is read and parsed
     const auto start = Clock::now();
     Engine::SceneManager::LoadScene("Big");
     engine.Step();
     return Seconds(Clock::now() - start);
 }
 
-AsyncRun AsyncLoad(double budgetSeconds) {
-    Engine::Engine engine;
-    engine.Assets().Budget().seconds = budgetSeconds;
-    engine.Workers();  // started before the clock runs, as in a running client
+// Frames are paced as a running client paces them (here one every `kFrameSeconds`): between
+// frames the main thread waits instead of spinning, so the worker is not slowed by a busy loop
+// that no client runs.
+AsyncRun AsyncLoad(Engine::Engine& engine) {
+    engine.Assets().ClearCache();
     AsyncRun run;
     const auto start = Clock::now();
     auto load = Engine::SceneManager::LoadSceneAsync("Big");
+    auto nextFrame = start;
     while (load && !load->IsDone()) {
+        std::this_thread::sleep_until(nextFrame);
         const auto frameStart = Clock::now();
+        nextFrame = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
         engine.Step();
         run.longestFrame = std::max(run.longestFrame, Seconds(Clock::now() - frameStart));
     }
@@ -108,13 +117,19 @@ constexpr double kBudget = 0.004;
 
 }  // namespace
 
-// Total time of an asynchronous load of a 5 000-object scene against a synchronous load of it.
+// Total time of an asynchronous load of a 5 000-object scene, frames paced at 500 a second,
+// against a synchronous load of it.
 VELA_BENCH_FIGURE("engine.scene_load_async_5k_total") {
     BigScenePackage package;
     std::vector<double> sync, async;
+    Engine::Engine engine;
+    engine.Assets().Budget().seconds = kBudget;
+    SyncLoad(engine);   // warm-up
+    AsyncLoad(engine);  // warm-up, which also starts the worker pool
+    // In turn, so both see the same machine load.
     for (int i = 0; i < kRuns; ++i) {
-        sync.push_back(SyncLoad());
-        async.push_back(AsyncLoad(kBudget).total);
+        sync.push_back(SyncLoad(engine));
+        async.push_back(AsyncLoad(engine).total);
     }
     return {.vela = MedianOf(async) * 1e3, .reference = MedianOf(sync) * 1e3, .unit = "ms/load", .target = 1.3};
 }
@@ -124,6 +139,9 @@ VELA_BENCH_FIGURE("engine.scene_load_async_5k_total") {
 VELA_BENCH_FIGURE("engine.scene_load_async_5k_longest_frame") {
     BigScenePackage package;
     std::vector<double> longest;
-    for (int i = 0; i < kRuns; ++i) longest.push_back(AsyncLoad(kBudget).longestFrame);
+    Engine::Engine engine;
+    engine.Assets().Budget().seconds = kBudget;
+    AsyncLoad(engine);  // warm-up
+    for (int i = 0; i < kRuns; ++i) longest.push_back(AsyncLoad(engine).longestFrame);
     return {.vela = MedianOf(longest) * 1e3, .reference = kBudget * 1e3, .unit = "ms/frame", .target = 2};
 }

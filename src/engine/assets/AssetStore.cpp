@@ -102,12 +102,15 @@ std::shared_ptr<Detail::BackgroundParse> AssetStore::StartParse(std::string path
     auto parse = std::make_shared<Detail::BackgroundParse>();
     parse->path = std::move(path);
     parse->sources = m_sources;  // a snapshot: the worker never reads the store
-    if (auto found = m_registered.find(parse->path); found != m_registered.end()) {
-        parse->result = found->second;
+    auto ready = [&](std::shared_ptr<const ObjectTemplate> asset) {
+        parse->result = std::move(asset);
         parse->progress = 1.0f;
         parse->done = true;
         return parse;
-    }
+    };
+    if (auto found = m_registered.find(parse->path); found != m_registered.end()) return ready(found->second);
+    parse->cacheKey = CacheKey(parse->path);
+    if (auto found = m_cache.find(parse->cacheKey); found != m_cache.end()) return ready(found->second);
     m_engine.Workers().Submit([parse] { ParseInBackground(*parse); });
     return parse;
 }
@@ -179,8 +182,13 @@ bool AssetStore::AdvanceHead(Load& load) {
     return StepWithinBudget(*load.build);
 }
 
+void AssetStore::Keep(const Detail::BackgroundParse& parse) {
+    if (!parse.cacheKey.empty() && parse.result) m_cache.emplace(parse.cacheKey, *parse.result);
+}
+
 void AssetStore::Deliver(Load& load) {
     if (load.templateLoad) {
+        Keep(*load.parse);
         if (load.parse->result) load.templateLoad->Finish(*load.parse->result);
         else load.templateLoad->Fail(load.parse->result.Error());
     } else {

@@ -38,6 +38,7 @@ namespace Detail {
 // `done`; the main thread reads `result` only after it saw `done`.
 struct BackgroundParse {
     std::string path;
+    std::string cacheKey;  // where the main thread keeps the result; empty: not kept
     std::vector<std::shared_ptr<const AssetSource>> sources;
     std::atomic<float> progress{0.0f};
     std::atomic<bool> cancelled{false};
@@ -73,8 +74,10 @@ public:
                                                            Ref<SceneObject> parent = {}, std::string rootSuffix = "(Clone)",
                                                            Ref<Object> owner = {});
 
-    // Starts a background parse of `path` for another service (the scene manager).
+    // Starts a background parse of `path` for another service (the scene manager); a template in
+    // the cache is done at once. `Keep` puts a finished parse's template in the cache.
     std::shared_ptr<Detail::BackgroundParse> StartParse(std::string path);
+    void Keep(const Detail::BackgroundParse& parse);
 
     LoadBudget& Budget() { return m_budget; }
     // Runs `build` until the frame's budget for making objects is spent; true when it is done.

@@ -126,6 +126,7 @@ bool SceneManager::Advance(Request& request) {
     if (request.parse) {
         if (!request.parse->done.load(std::memory_order_acquire)) return false;
         if (!request.parse->result) return true;  // failed in Finish
+        m_engine.Assets().Keep(*request.parse);
         request.source.scene = *request.parse->result;
         request.parse.reset();
     }
