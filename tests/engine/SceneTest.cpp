@@ -72,7 +72,6 @@ TEST_F(SceneTest, AnAdditiveLoadKeepsTheLoadedScenes) {
 
 TEST_F(SceneTest, LoadsSceneFilesFromTheBuiltInResources) {
     WriteScene("Town", R"({"objects": [{"name": "Square", "components": [{"type": "Recorder", "fields": {"tag": "square"}}]}]})");
-    TypeOf<Recorder>();
     SceneManager::LoadScene("Town");
     engine->Step();
     EXPECT_THAT(RootNames(), ElementsAre("Square"));

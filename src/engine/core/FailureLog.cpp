@@ -9,12 +9,11 @@
 namespace Vela::Engine {
 
 std::string DescribeObject(ObjectId id) {
-    Object* object = ObjectTable::Instance().Resolve(id);
-    if (!object) return {};
-    if (auto* component = dynamic_cast<Component*>(object))
+    if (Component* component = Ref<Component>::FromId(id).Get())
         return component->Type().name + " on " + component->Owner().Path();
-    if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) return sceneObject->Path();
-    return object->Name();
+    if (SceneObject* sceneObject = Ref<SceneObject>::FromId(id).Get()) return sceneObject->Path();
+    Object* object = ObjectTable::Instance().Resolve(id);
+    return object ? object->Name() : std::string();
 }
 
 void LogFailure(std::string_view what, ObjectId owner) {
