@@ -51,7 +51,8 @@ ValueType ArgumentType() {
 }
 
 template <class... A, size_t... I>
-Result<std::tuple<HeldArgument<A>...>> ReadArguments(std::span<const FieldValue> args, std::index_sequence<I...>) {
+Result<std::tuple<HeldArgument<A>...>> ReadArguments([[maybe_unused]] std::span<const FieldValue> args,
+                                                     std::index_sequence<I...>) {
     std::tuple<std::optional<HeldArgument<A>>...> read{FromFieldValue<HeldArgument<A>>(args[I])...};
     bool ok = (std::get<I>(read).has_value() && ...);
     if (!ok) {
