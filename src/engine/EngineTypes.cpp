@@ -6,6 +6,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/LogViewer.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UiTypes.h"
 
 namespace Vela::Engine {
 
@@ -63,6 +64,8 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Value("NotReachable", NetworkReachability::NotReachable)
         .Value("ViaCarrierDataNetwork", NetworkReachability::ViaCarrierDataNetwork)
         .Value("ViaLocalAreaNetwork", NetworkReachability::ViaLocalAreaNetwork);
+
+    RegisterUiTypes(registry);
 }
 
 }  // namespace Vela::Engine

@@ -13,6 +13,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/ui/UiSystem.h"
 
 namespace Vela::Engine {
 namespace {
@@ -28,6 +29,7 @@ Engine::Engine(std::unique_ptr<Clock> clock)
     g_current = this;
     Detail::MarkMainThread();
     m_assets = std::make_unique<AssetStore>(*this);
+    m_ui = std::make_unique<UiSystem>();
     m_scenes = std::make_unique<SceneManager>(*this);
     m_lastRealTime = m_clock->Now();
 }
@@ -81,6 +83,7 @@ void Engine::Frame() {
     m_tasks.ResumeReady(m_frameCount, m_time, m_clock->Now());
     m_assets->Update();
     RunLateUpdates();
+    m_ui->Layout();
     m_tasks.ResumeEndOfFrame(m_frameCount);
     RunDeferredDestroys();
     m_scenes->ProcessPending();

@@ -2,8 +2,8 @@
 // The engine: owns every scene object, runs frames in fixed phases and keeps time.
 //
 // `Frame()` runs: main-thread queue → first-frame calls → fixed updates → updates → timed invokes →
-// task resumption → asynchronous loads → after-update calls → end of frame (end-of-frame waits,
-// deferred destroys, scene switches). One engine exists at a time, on the thread that made it;
+// task resumption → asynchronous loads → after-update calls → UI layout → end of frame
+// (end-of-frame waits, deferred destroys, scene switches). One engine exists at a time, on the thread that made it;
 // framework code reaches it through `Engine::Instance()`.
 
 #include <cstdint>
@@ -25,6 +25,7 @@ namespace Vela::Engine {
 class AssetStore;
 class Component;
 class SceneObject;
+class UiSystem;
 class WorkerPool;
 class SceneManager;
 class Transform;
@@ -87,6 +88,7 @@ public:
 
     SceneManager& Scenes() { return *m_scenes; }
     AssetStore& Assets() { return *m_assets; }
+    UiSystem& Ui() { return *m_ui; }
     // The background threads of asynchronous loads, started on first use.
     WorkerPool& Workers();
     // Threads of the worker pool (at least one); takes effect when the pool starts.
@@ -145,6 +147,7 @@ private:
     InvokeScheduler m_invokes;
     std::unique_ptr<SceneManager> m_scenes;
     std::unique_ptr<AssetStore> m_assets;
+    std::unique_ptr<UiSystem> m_ui;
     std::unique_ptr<WorkerPool> m_workers;
     unsigned m_workerThreads = 2;
 

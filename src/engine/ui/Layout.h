@@ -1,0 +1,166 @@
+#pragma once
+// Automatic layout: elements that state their sizes, groups that place their children, and
+// fitters that size their own rectangle. Nothing is laid out when a value changes: the change
+// marks its hierarchy, and the engine's layout phase lays out each marked hierarchy once per
+// frame — first widths (sizes bottom-up, then rectangles top-down), then heights, so a height may
+// depend on a width.
+//
+// Every rectangle has a minimum, a preferred and a flexible size per axis: what its layout
+// components say (a `LayoutElement` wins over a group), or nothing (0, 0, 0).
+
+#include <array>
+
+#include "engine/core/Component.h"
+
+namespace Vela::Engine {
+
+class RectTransform;
+
+struct LayoutSizes {
+    float min = 0;
+    float preferred = 0;
+    float flexible = 0;
+};
+
+// Where a group puts its children when they do not fill it: 0 upper left ... 8 lower right.
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+// A component that takes part in layout. Sizes are reported per axis (0 = width, 1 = height).
+class LayoutBehaviour : public Component {
+public:
+    static constexpr std::string_view kTypeName = "LayoutBehaviour";
+
+    // Bottom-up: works out this object's sizes along `axis`; its children's are known.
+    virtual void CalculateLayout(int axis) { (void)axis; }
+    // Top-down: sets rectangles along `axis` (its children's, or its own for a fitter).
+    virtual void SetLayout(int axis) { (void)axis; }
+    // This component's say on the sizes; a negative value says nothing.
+    virtual LayoutSizes Sizes(int axis) const {
+        (void)axis;
+        return {-1, -1, -1};
+    }
+    // Higher wins where two components of one object say something.
+    virtual int Priority() const { return 0; }
+    // Fitters set their own rectangle before the groups of the same object place the children.
+    virtual bool SizesItself() const { return false; }
+};
+
+// The sizes of a rectangle, from its object's layout components.
+LayoutSizes GetLayoutSizes(const RectTransform& rect, int axis);
+// Sets a child's rectangle along an axis: `position` from the parent's upper-left corner (right
+// and down), and `size` (negative: keep the size).
+void SetChildAlongAxis(RectTransform& child, int axis, float position, float size = -1);
+
+// States its object's sizes; `ignoreLayout` keeps it out of its parent's group.
+class LayoutElement : public LayoutBehaviour {
+public:
+    static constexpr std::string_view kTypeName = "LayoutElement";
+
+    bool ignoreLayout = false;
+    float minWidth = -1, minHeight = -1;
+    float preferredWidth = -1, preferredHeight = -1;
+    float flexibleWidth = -1, flexibleHeight = -1;
+
+    LayoutSizes Sizes(int axis) const override;
+    int Priority() const override { return 1; }
+};
+
+// What the groups share: padding (left, right, top, bottom), alignment and the children they
+// place.
+class LayoutGroup : public LayoutBehaviour {
+public:
+    static constexpr std::string_view kTypeName = "LayoutGroup";
+
+    int paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
+    TextAnchor childAlignment = TextAnchor::UpperLeft;
+
+    LayoutSizes Sizes(int axis) const override { return m_sizes[axis]; }
+
+protected:
+    // The children it places: active, with a rectangle, not ignoring layout.
+    std::vector<RectTransform*> LayoutChildren() const;
+    RectTransform& OwnRect() const;
+    float Padding(int axis) const { return axis == 0 ? float(paddingLeft + paddingRight) : float(paddingTop + paddingBottom); }
+    float PaddingStart(int axis) const { return axis == 0 ? float(paddingLeft) : float(paddingTop); }
+    float Alignment(int axis) const;
+    // Where content of `required` size starts along `axis`, after padding and alignment.
+    float StartOffset(int axis, float required) const;
+
+    std::array<LayoutSizes, 2> m_sizes{};
+};
+
+// Places its children in a row (horizontal) or a column (vertical).
+class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
+public:
+    static constexpr std::string_view kTypeName = "HorizontalOrVerticalLayoutGroup";
+
+    float spacing = 0;
+    bool childControlWidth = true, childControlHeight = true;
+    bool childForceExpandWidth = true, childForceExpandHeight = true;
+    bool reverseArrangement = false;
+
+    void CalculateLayout(int axis) override;
+    void SetLayout(int axis) override;
+
+protected:
+    virtual bool IsVertical() const = 0;
+
+private:
+    LayoutSizes ChildSizes(const RectTransform& child, int axis) const;
+};
+
+class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+public:
+    static constexpr std::string_view kTypeName = "HorizontalLayoutGroup";
+
+protected:
+    bool IsVertical() const override { return false; }
+};
+
+class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+public:
+    static constexpr std::string_view kTypeName = "VerticalLayoutGroup";
+
+protected:
+    bool IsVertical() const override { return true; }
+};
+
+// Places its children in cells of one size, row by row or column by column.
+enum class GridCorner { UpperLeft, UpperRight, LowerLeft, LowerRight };
+enum class GridAxis { Horizontal, Vertical };
+enum class GridConstraint { Flexible, FixedColumnCount, FixedRowCount };
+
+class GridLayoutGroup : public LayoutGroup {
+public:
+    static constexpr std::string_view kTypeName = "GridLayoutGroup";
+
+    glm::vec2 cellSize{100, 100};
+    glm::vec2 spacing{0, 0};
+    GridCorner startCorner = GridCorner::UpperLeft;
+    GridAxis startAxis = GridAxis::Horizontal;
+    GridConstraint constraint = GridConstraint::Flexible;
+    int constraintCount = 2;
+
+    void CalculateLayout(int axis) override;
+    void SetLayout(int axis) override;
+
+private:
+    // Columns and rows that fit the current rectangle (or the constraint).
+    void CellCounts(size_t children, int& columns, int& rows) const;
+};
+
+// Sizes its own rectangle to the minimum or preferred size its layout components report.
+enum class FitMode { Unconstrained, MinSize, PreferredSize };
+
+class ContentSizeFitter : public LayoutBehaviour {
+public:
+    static constexpr std::string_view kTypeName = "ContentSizeFitter";
+
+    FitMode horizontalFit = FitMode::Unconstrained;
+    FitMode verticalFit = FitMode::Unconstrained;
+
+    void SetLayout(int axis) override;
+    bool SizesItself() const override { return true; }
+};
+
+}  // namespace Vela::Engine

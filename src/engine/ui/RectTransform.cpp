@@ -1,0 +1,158 @@
+#include "engine/ui/RectTransform.h"
+
+#include <cmath>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Vela::Engine {
+namespace {
+
+// A finite value, or the fallback: NaN and infinities from outside never reach the layout.
+float Finite(float v, float fallback = 0.0f) { return std::isfinite(v) ? v : fallback; }
+glm::vec2 Finite(glm::vec2 v, glm::vec2 fallback = glm::vec2(0.0f)) {
+    return {Finite(v.x, fallback.x), Finite(v.y, fallback.y)};
+}
+
+}  // namespace
+
+Ref<RectTransform> RectTransform::ParentOf(const SceneObject& object) {
+    Ref<SceneObject> parent = object.Parent();
+    return parent ? parent->GetComponent<RectTransform>() : Ref<RectTransform>();
+}
+
+Rect RectTransform::ParentRect() const {
+    Ref<RectTransform> parent = ParentOf(Owner());
+    return parent ? parent->GetRect() : Rect{};
+}
+
+glm::vec2 RectTransform::Size() const {
+    const Rect parent = ParentRect();
+    const glm::vec2 anchors = (anchorMax - anchorMin) * glm::vec2(parent.width, parent.height);
+    return anchors + sizeDelta;
+}
+
+Rect RectTransform::GetRect() const {
+    const glm::vec2 size = Size();
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+glm::vec2 RectTransform::OffsetMin() const { return anchoredPosition - sizeDelta * pivot; }
+glm::vec2 RectTransform::OffsetMax() const { return anchoredPosition + sizeDelta * (glm::vec2(1.0f) - pivot); }
+
+void RectTransform::SetOffsetMin(glm::vec2 v) {
+    const glm::vec2 offset = Finite(v) - OffsetMin();
+    sizeDelta -= offset;
+    anchoredPosition += offset * (glm::vec2(1.0f) - pivot);
+    MarkDirty();
+}
+
+void RectTransform::SetOffsetMax(glm::vec2 v) {
+    const glm::vec2 offset = Finite(v) - OffsetMax();
+    sizeDelta += offset;
+    anchoredPosition += offset * pivot;
+    MarkDirty();
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+    if (axis < 0 || axis > 1) return;
+    const Rect parent = ParentRect();
+    const float parentSize = axis == 0 ? parent.width : parent.height;
+    sizeDelta[axis] = Finite(size) - parentSize * (anchorMax[axis] - anchorMin[axis]);
+    MarkDirty();
+}
+
+void RectTransform::SetAnchorMin(glm::vec2 v) {
+    anchorMin = Finite(v, anchorMin);
+    MarkDirty();
+}
+void RectTransform::SetAnchorMax(glm::vec2 v) {
+    anchorMax = Finite(v, anchorMax);
+    MarkDirty();
+}
+void RectTransform::SetPivot(glm::vec2 v) {
+    pivot = Finite(v, pivot);
+    MarkDirty();
+}
+void RectTransform::SetAnchoredPosition(glm::vec2 v) {
+    anchoredPosition = Finite(v, anchoredPosition);
+    MarkDirty();
+}
+void RectTransform::SetSizeDelta(glm::vec2 v) {
+    sizeDelta = Finite(v, sizeDelta);
+    MarkDirty();
+}
+
+void RectTransform::ApplyToTransform() {
+    const Rect parent = ParentRect();
+    const glm::vec2 parentMin{parent.x, parent.y};
+    const glm::vec2 parentSize{parent.width, parent.height};
+    const glm::vec2 aMin = parentMin + anchorMin * parentSize;
+    const glm::vec2 aMax = parentMin + anchorMax * parentSize;
+    const glm::vec2 reference = aMin + (aMax - aMin) * pivot;
+    const glm::vec2 at = reference + anchoredPosition;
+    Transform& t = GetTransform();
+    const glm::vec3 local = t.LocalPosition();
+    if (local.x != at.x || local.y != at.y) t.SetLocalPosition({at.x, at.y, local.z});
+}
+
+void RectTransform::MarkDirty() {
+    ApplyToTransform();
+    if (Engine* engine = Engine::Current()) engine->Ui().MarkDirty(Owner());
+}
+
+void RectTransform::OnCreate() {
+    // Template values may be anything the file held.
+    anchorMin = Finite(anchorMin, glm::vec2(0.5f));
+    anchorMax = Finite(anchorMax, glm::vec2(0.5f));
+    pivot = Finite(pivot, glm::vec2(0.5f));
+    anchoredPosition = Finite(anchoredPosition);
+    sizeDelta = Finite(sizeDelta);
+    MarkDirty();
+}
+
+void RectTransform::OnEnable() { MarkDirty(); }
+
+std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
+    const Rect r = GetRect();
+    const glm::mat4& world = GetTransform().LocalToWorldMatrix();
+    const glm::vec2 corners[4] = {{r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}};
+    std::array<glm::vec3, 4> out;
+    for (int i = 0; i < 4; ++i) out[i] = glm::vec3(world * glm::vec4(corners[i], 0.0f, 1.0f));
+    return out;
+}
+
+namespace {
+// World space of UI canvases: screen pixels, or the camera viewport's pixels for a camera canvas.
+glm::vec2 ScreenToWorld(glm::vec2 screen, const Camera* camera) {
+    if (!camera) return screen;
+    const glm::vec2 origin{camera->rect.x * static_cast<float>(Screen::Width()),
+                           camera->rect.y * static_cast<float>(Screen::Height())};
+    return screen - origin;
+}
+}  // namespace
+
+bool RectTransform::ScreenPointToLocalPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
+                                                       const Camera* camera, glm::vec2& localPoint) {
+    if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return false;
+    const glm::mat4& world = rect.GetTransform().LocalToWorldMatrix();
+    // Only the plane's x/y matter: invert the 2D part of the matrix.
+    const glm::mat2 linear{glm::vec2(world[0]), glm::vec2(world[1])};
+    const float det = glm::determinant(linear);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12f) return false;
+    const glm::vec2 point = ScreenToWorld(screenPoint, camera) - glm::vec2(world[3]);
+    localPoint = glm::inverse(linear) * point;
+    return true;
+}
+
+bool RectTransform::RectangleContainsScreenPoint(const RectTransform& rect, glm::vec2 screenPoint, const Camera* camera) {
+    glm::vec2 local;
+    if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return false;
+    const Rect r = rect.GetRect();
+    return local.x >= r.x && local.x <= r.x + r.width && local.y >= r.y && local.y <= r.y + r.height;
+}
+
+}  // namespace Vela::Engine

@@ -1,0 +1,74 @@
+#pragma once
+// The rectangle of a UI object, placed relative to its parent's rectangle.
+//
+// Anchors (`anchorMin`, `anchorMax`, fractions of the parent's rectangle) give the reference
+// rectangle; `sizeDelta` is what the object's size adds to the distance between the anchors;
+// `anchoredPosition` moves the pivot from the point between the anchors that the pivot's fractions
+// name; `pivot` (fractions of the object's own rectangle) is the point the object's transform
+// sits at. The object's `Transform` local x and y follow: the rectangle is the authority, and the
+// engine's layout phase writes them (the setters write them at once too). A parent without a
+// rectangle counts as an empty rectangle at its origin. Coordinates are y up, as screen points are.
+
+#include <array>
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Geometry.h"
+
+namespace Vela::Engine {
+
+class Camera;
+
+class RectTransform : public Component {
+public:
+    static constexpr std::string_view kTypeName = "RectTransform";
+
+    glm::vec2 anchorMin{0.5f, 0.5f};
+    glm::vec2 anchorMax{0.5f, 0.5f};
+    glm::vec2 pivot{0.5f, 0.5f};
+    glm::vec2 anchoredPosition{0.0f, 0.0f};
+    glm::vec2 sizeDelta{100.0f, 100.0f};
+
+    void SetAnchorMin(glm::vec2 v);
+    void SetAnchorMax(glm::vec2 v);
+    void SetPivot(glm::vec2 v);
+    void SetAnchoredPosition(glm::vec2 v);
+    void SetSizeDelta(glm::vec2 v);
+    // The lower-left and upper-right corners relative to the anchors.
+    glm::vec2 OffsetMin() const;
+    glm::vec2 OffsetMax() const;
+    void SetOffsetMin(glm::vec2 v);
+    void SetOffsetMax(glm::vec2 v);
+    // Sets the size along one axis (0 = x, 1 = y) whatever the anchors.
+    void SetSizeWithCurrentAnchors(int axis, float size);
+
+    // The rectangle in the object's own space (its pivot at the origin).
+    Rect GetRect() const;
+    glm::vec2 Size() const;
+    // The parent's rectangle in the parent's own space.
+    Rect ParentRect() const;
+    // The corners in world space: lower left, upper left, upper right, lower right.
+    std::array<glm::vec3, 4> WorldCorners() const;
+
+    // Writes the transform's local x and y from the rectangle (the layout phase does this for the
+    // whole hierarchy).
+    void ApplyToTransform();
+    // Asks the layout phase to lay out this object's hierarchy.
+    void MarkDirty();
+
+    // The rectangle of `object`'s parent's, or null.
+    static Ref<RectTransform> ParentOf(const SceneObject& object);
+
+    // Screen points: pixels from the lower-left corner of the screen. For screen-overlay canvases
+    // world space is screen space; for a camera's canvas it is the camera's viewport in pixels.
+    static bool RectangleContainsScreenPoint(const RectTransform& rect, glm::vec2 screenPoint,
+                                             const Camera* camera = nullptr);
+    // The screen point in `rect`'s own space; false when the space is degenerate.
+    static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
+                                                   const Camera* camera, glm::vec2& localPoint);
+
+    void OnCreate() override;
+    void OnEnable() override;
+};
+
+}  // namespace Vela::Engine

@@ -1,0 +1,85 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/Application.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Vela::Engine {
+
+void UiSystem::AddCanvas(Canvas& canvas) {
+    Ref<Canvas> ref(&canvas);
+    if (std::find(m_canvases.begin(), m_canvases.end(), ref) == m_canvases.end()) m_canvases.push_back(ref);
+    MarkDirty(canvas.Owner());
+}
+
+void UiSystem::RemoveCanvas(Canvas& canvas) {
+    Ref<Canvas> ref(&canvas);
+    std::erase_if(m_canvases, [&](const Ref<Canvas>& c) { return c == ref || !c; });
+}
+
+std::vector<Ref<Canvas>> UiSystem::Canvases() const {
+    std::vector<Ref<Canvas>> alive;
+    for (const Ref<Canvas>& canvas : m_canvases)
+        if (canvas) alive.push_back(canvas);
+    return alive;
+}
+
+void UiSystem::MarkDirty(const SceneObject& object) {
+    if (m_laying) return;
+    const ObjectId root = object.GetTransform().Root()->Owner().Id();
+    if (std::find(m_dirtyRoots.begin(), m_dirtyRoots.end(), root) == m_dirtyRoots.end()) m_dirtyRoots.push_back(root);
+}
+
+void UiSystem::Layout() {
+    const glm::ivec2 screen{Screen::Width(), Screen::Height()};
+    const bool screenChanged = screen != m_screen;
+    m_screen = screen;
+    for (const Ref<Canvas>& canvas : Canvases()) {
+        if (!canvas->IsRootCanvas()) continue;
+        Ref<RectTransform> rect = canvas->Owner().GetComponent<RectTransform>();
+        const glm::vec2 before = rect ? rect->sizeDelta : glm::vec2(0.0f);
+        const float scaleBefore = canvas->ScaleFactor();
+        canvas->FitToScreen();
+        if (screenChanged || (rect && rect->sizeDelta != before) || canvas->ScaleFactor() != scaleBefore)
+            MarkDirty(canvas->Owner());
+    }
+    std::vector<ObjectId> dirty;
+    dirty.swap(m_dirtyRoots);
+    for (ObjectId id : dirty)
+        if (SceneObject* root = Ref<SceneObject>::FromId(id).Get()) LayoutHierarchy(*root);
+}
+
+void UiSystem::LayoutHierarchy(SceneObject& root) {
+    // Every rectangle of the hierarchy in pre-order (parents first), active ones only.
+    std::vector<RectTransform*> rects;
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* object = stack.back();
+        stack.pop_back();
+        if (!object->ActiveInHierarchy()) continue;
+        if (RectTransform* rect = object->GetComponent<RectTransform>().Get()) rects.push_back(rect);
+        const auto& children = object->GetTransform().Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->Owner());
+    }
+    m_laying = true;
+    ++m_layoutsRun;
+    for (int axis = 0; axis < 2; ++axis) {
+        for (auto it = rects.rbegin(); it != rects.rend(); ++it)
+            for (const Ref<LayoutBehaviour>& behaviour : (*it)->Owner().GetComponents<LayoutBehaviour>())
+                if (behaviour->IsActiveAndEnabled()) behaviour->CalculateLayout(axis);
+        for (RectTransform* rect : rects) {
+            const auto behaviours = rect->Owner().GetComponents<LayoutBehaviour>();
+            for (bool itself : {true, false})
+                for (const Ref<LayoutBehaviour>& behaviour : behaviours)
+                    if (behaviour->IsActiveAndEnabled() && behaviour->SizesItself() == itself) behaviour->SetLayout(axis);
+        }
+    }
+    for (RectTransform* rect : rects) rect->ApplyToTransform();
+    m_laying = false;
+}
+
+}  // namespace Vela::Engine

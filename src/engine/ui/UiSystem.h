@@ -1,0 +1,46 @@
+#pragma once
+// The engine's UI service: the enabled canvases, and the layout phase that lays out every
+// hierarchy whose rectangles changed since the last frame, once, after the after-update calls.
+// Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Object.h"
+
+namespace Vela::Engine {
+
+class Canvas;
+class SceneObject;
+
+class UiSystem {
+public:
+    void AddCanvas(Canvas& canvas);
+    void RemoveCanvas(Canvas& canvas);
+    // Enabled canvases, in the order they were enabled.
+    std::vector<Ref<Canvas>> Canvases() const;
+
+    // Marks `object`'s hierarchy (its root and everything under it) for the next layout phase.
+    // Changes made by the layout itself mark nothing.
+    void MarkDirty(const SceneObject& object);
+    bool HasPendingLayout() const { return !m_dirtyRoots.empty(); }
+
+    // The layout phase: fits root canvases to the screen, then lays out each marked hierarchy.
+    void Layout();
+    // Hierarchies laid out so far (a frame with no change lays out none).
+    std::uint64_t LayoutsRun() const { return m_layoutsRun; }
+
+    // Lays out `root`'s hierarchy now.
+    void LayoutHierarchy(SceneObject& root);
+
+private:
+    std::vector<Ref<Canvas>> m_canvases;
+    std::vector<ObjectId> m_dirtyRoots;
+    bool m_laying = false;
+    glm::ivec2 m_screen{-1, -1};
+    std::uint64_t m_layoutsRun = 0;
+};
+
+}  // namespace Vela::Engine

@@ -1,0 +1,121 @@
+#include "engine/ui/UiTypes.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Vela::Engine {
+
+void RegisterUiTypes(TypeRegistry& registry) {
+    registry.AddEnum<RenderMode>("RenderMode")
+        .Value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
+        .Value("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
+        .Value("WorldSpace", RenderMode::WorldSpace);
+    registry.AddEnum<ScaleMode>("ScaleMode")
+        .Value("ConstantPixelSize", ScaleMode::ConstantPixelSize)
+        .Value("ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize);
+    registry.AddEnum<ScreenMatchMode>("ScreenMatchMode")
+        .Value("MatchWidthOrHeight", ScreenMatchMode::MatchWidthOrHeight)
+        .Value("Expand", ScreenMatchMode::Expand)
+        .Value("Shrink", ScreenMatchMode::Shrink);
+    registry.AddEnum<TextAnchor>("TextAnchor")
+        .Value("UpperLeft", TextAnchor::UpperLeft)
+        .Value("UpperCenter", TextAnchor::UpperCenter)
+        .Value("UpperRight", TextAnchor::UpperRight)
+        .Value("MiddleLeft", TextAnchor::MiddleLeft)
+        .Value("MiddleCenter", TextAnchor::MiddleCenter)
+        .Value("MiddleRight", TextAnchor::MiddleRight)
+        .Value("LowerLeft", TextAnchor::LowerLeft)
+        .Value("LowerCenter", TextAnchor::LowerCenter)
+        .Value("LowerRight", TextAnchor::LowerRight);
+    registry.AddEnum<GridCorner>("GridCorner")
+        .Value("UpperLeft", GridCorner::UpperLeft)
+        .Value("UpperRight", GridCorner::UpperRight)
+        .Value("LowerLeft", GridCorner::LowerLeft)
+        .Value("LowerRight", GridCorner::LowerRight);
+    registry.AddEnum<GridAxis>("GridAxis").Value("Horizontal", GridAxis::Horizontal).Value("Vertical", GridAxis::Vertical);
+    registry.AddEnum<GridConstraint>("GridConstraint")
+        .Value("Flexible", GridConstraint::Flexible)
+        .Value("FixedColumnCount", GridConstraint::FixedColumnCount)
+        .Value("FixedRowCount", GridConstraint::FixedRowCount);
+    registry.AddEnum<FitMode>("FitMode")
+        .Value("Unconstrained", FitMode::Unconstrained)
+        .Value("MinSize", FitMode::MinSize)
+        .Value("PreferredSize", FitMode::PreferredSize);
+
+    registry.Add<RectTransform, Component>()
+        .Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax)
+        .Field("pivot", &RectTransform::pivot)
+        .Field("anchoredPosition", &RectTransform::anchoredPosition)
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Method("SetAnchorMin", &RectTransform::SetAnchorMin)
+        .Method("SetAnchorMax", &RectTransform::SetAnchorMax)
+        .Method("SetPivot", &RectTransform::SetPivot)
+        .Method("SetAnchoredPosition", &RectTransform::SetAnchoredPosition)
+        .Method("SetSizeDelta", &RectTransform::SetSizeDelta)
+        .Method("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors)
+        .Property("rect", &RectTransform::GetRect)
+        .Property("offsetMin", &RectTransform::OffsetMin, &RectTransform::SetOffsetMin)
+        .Property("offsetMax", &RectTransform::OffsetMax, &RectTransform::SetOffsetMax);
+
+    registry.Add<Canvas, Component>()
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("worldCamera", &Canvas::worldCamera)
+        .Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("overrideSorting", &Canvas::overrideSorting)
+        .Field("planeDistance", &Canvas::planeDistance)
+        .Property("scaleFactor", &Canvas::ScaleFactor, &Canvas::SetScaleFactor)
+        .Property("isRootCanvas", &Canvas::IsRootCanvas);
+    registry.Add<CanvasScaler, Component>()
+        .Field("uiScaleMode", &CanvasScaler::uiScaleMode)
+        .Field("scaleFactor", &CanvasScaler::scaleFactor)
+        .Field("referenceResolution", &CanvasScaler::referenceResolution)
+        .Field("screenMatchMode", &CanvasScaler::screenMatchMode)
+        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
+    registry.Add<CanvasGroup, Component>()
+        .Field("alpha", &CanvasGroup::alpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+
+    registry.Add<LayoutBehaviour, Component>().NotCreatable();
+    registry.Add<LayoutElement, LayoutBehaviour>()
+        .Field("ignoreLayout", &LayoutElement::ignoreLayout)
+        .Field("minWidth", &LayoutElement::minWidth)
+        .Field("minHeight", &LayoutElement::minHeight)
+        .Field("preferredWidth", &LayoutElement::preferredWidth)
+        .Field("preferredHeight", &LayoutElement::preferredHeight)
+        .Field("flexibleWidth", &LayoutElement::flexibleWidth)
+        .Field("flexibleHeight", &LayoutElement::flexibleHeight);
+    registry.Add<LayoutGroup, LayoutBehaviour>()
+        .NotCreatable()
+        .Field("paddingLeft", &LayoutGroup::paddingLeft)
+        .Field("paddingRight", &LayoutGroup::paddingRight)
+        .Field("paddingTop", &LayoutGroup::paddingTop)
+        .Field("paddingBottom", &LayoutGroup::paddingBottom)
+        .Field("childAlignment", &LayoutGroup::childAlignment);
+    registry.Add<HorizontalOrVerticalLayoutGroup, LayoutGroup>()
+        .Field("spacing", &HorizontalOrVerticalLayoutGroup::spacing)
+        .Field("childControlWidth", &HorizontalOrVerticalLayoutGroup::childControlWidth)
+        .Field("childControlHeight", &HorizontalOrVerticalLayoutGroup::childControlHeight)
+        .Field("childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::childForceExpandWidth)
+        .Field("childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::childForceExpandHeight)
+        .Field("reverseArrangement", &HorizontalOrVerticalLayoutGroup::reverseArrangement);
+    registry.Add<HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup>();
+    registry.Add<VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup>();
+    registry.Add<GridLayoutGroup, LayoutGroup>()
+        .Field("cellSize", &GridLayoutGroup::cellSize)
+        .Field("spacing", &GridLayoutGroup::spacing)
+        .Field("startCorner", &GridLayoutGroup::startCorner)
+        .Field("startAxis", &GridLayoutGroup::startAxis)
+        .Field("constraint", &GridLayoutGroup::constraint)
+        .Field("constraintCount", &GridLayoutGroup::constraintCount);
+    registry.Add<ContentSizeFitter, LayoutBehaviour>()
+        .Field("horizontalFit", &ContentSizeFitter::horizontalFit)
+        .Field("verticalFit", &ContentSizeFitter::verticalFit);
+}
+
+}  // namespace Vela::Engine
