@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 
 namespace Vela::Engine {
@@ -87,6 +88,10 @@ void RectTransform::SetSizeDelta(glm::vec2 v) {
 }
 
 void RectTransform::ApplyToTransform() {
+    // A root canvas's rectangle is placed by the canvas itself, over its screen.
+    if (Ref<Canvas> canvas = Owner().GetComponent<Canvas>();
+        canvas && canvas->Enabled() && canvas->renderMode != RenderMode::WorldSpace && canvas->IsRootCanvas())
+        return;
     const Rect parent = ParentRect();
     const glm::vec2 parentMin{parent.x, parent.y};
     const glm::vec2 parentSize{parent.width, parent.height};

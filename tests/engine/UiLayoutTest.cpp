@@ -1,0 +1,257 @@
+// UI rectangles, canvases and automatic layout, laid out by the engine's layout phase.
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "EngineFixture.h"
+#include "engine/core/ObjectTemplate.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Vela::Engine::Testing {
+namespace {
+
+void ExpectNear(glm::vec2 actual, glm::vec2 expected, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-3) << what;
+}
+
+class UiLayoutTest : public EngineTest {
+protected:
+    UiLayoutTest() {
+        Screen::SetSize(1280, 720);
+        canvasObject = SceneObject::Create("Canvas");
+        canvas = canvasObject->AddComponent<Canvas>();
+    }
+    // A child rectangle of `parent` with the given anchors and size.
+    Ref<RectTransform> Child(Ref<SceneObject> parent, const std::string& name, glm::vec2 size = {100, 100}) {
+        Ref<SceneObject> object = SceneObject::Create(name, parent);
+        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
+        rect->SetSizeDelta(size);
+        return rect;
+    }
+    // The lower-left corner and the size in screen pixels.
+    static Rect ScreenRect(const RectTransform& rect) {
+        const auto corners = rect.WorldCorners();
+        return {corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y};
+    }
+    Ref<SceneObject> canvasObject;
+    Ref<Canvas> canvas;
+};
+
+TEST_F(UiLayoutTest, AnchorsPivotAndOffsetsPlaceARectangleOnTheScreen) {
+    // Stretched along the top with 10 px margins, 50 px high.
+    Ref<RectTransform> bar = Child(canvasObject, "Bar");
+    bar->SetAnchorMin({0, 1});
+    bar->SetAnchorMax({1, 1});
+    bar->SetPivot({0.5f, 1});
+    bar->SetSizeDelta({-20, 50});
+    bar->SetAnchoredPosition({0, -10});
+    // A 40 x 20 button at the bar's lower-right corner, its pivot there.
+    Ref<RectTransform> button = Child(bar->OwnerRef(), "Button", {40, 20});
+    button->SetAnchorMin({1, 0});
+    button->SetAnchorMax({1, 0});
+    button->SetPivot({1, 0});
+    engine->Step();
+
+    const Rect barOnScreen = ScreenRect(*bar);
+    EXPECT_FLOAT_EQ(barOnScreen.x, 10);
+    EXPECT_FLOAT_EQ(barOnScreen.width, 1260);
+    EXPECT_FLOAT_EQ(barOnScreen.y, 720 - 10 - 50);
+    EXPECT_FLOAT_EQ(barOnScreen.height, 50);
+    ExpectNear(bar->OffsetMin(), {10, -60}, "offsetMin");
+    ExpectNear(bar->OffsetMax(), {-10, -10}, "offsetMax");
+    const Rect buttonOnScreen = ScreenRect(*button);
+    EXPECT_FLOAT_EQ(buttonOnScreen.x, 1270 - 40);
+    EXPECT_FLOAT_EQ(buttonOnScreen.y, 660);
+
+    EXPECT_TRUE(RectTransform::RectangleContainsScreenPoint(*button, {1250, 670}));
+    EXPECT_FALSE(RectTransform::RectangleContainsScreenPoint(*button, {1220, 670}));
+    glm::vec2 local;
+    ASSERT_TRUE(RectTransform::ScreenPointToLocalPointInRectangle(*button, {1250, 670}, nullptr, local));
+    ExpectNear(local, {-20, 10}, "local point from the pivot");
+    EXPECT_FALSE(RectTransform::ScreenPointToLocalPointInRectangle(*button, {NAN, 1}, nullptr, local));
+
+    // A parent change moves the children in the next layout phase.
+    bar->SetSizeDelta({-220, 50});
+    engine->Step();
+    EXPECT_FLOAT_EQ(ScreenRect(*button).x, 1170 - 40);
+}
+
+TEST_F(UiLayoutTest, TheReferenceResolutionScalerFitsTwoScreens) {
+    Ref<CanvasScaler> scaler = canvasObject->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1280, 720};
+    scaler->matchWidthOrHeight = 0.5f;
+    Ref<RectTransform> corner = Child(canvasObject, "Corner", {100, 100});
+    corner->SetAnchorMin({0, 0});
+    corner->SetAnchorMax({0, 0});
+    corner->SetPivot({0, 0});
+
+    struct Case {
+        int width, height;
+        float factor;
+    };
+    for (const Case& c : {Case{2560, 1440, 2.0f}, Case{1280, 1440, std::sqrt(2.0f)}}) {
+        Screen::SetSize(c.width, c.height);
+        engine->Step();
+        EXPECT_NEAR(canvas->ScaleFactor(), c.factor, 1e-4) << c.width << "x" << c.height;
+        const glm::vec2 size = canvasObject->GetComponent<RectTransform>()->Size();
+        EXPECT_NEAR(size.x * c.factor, c.width, 1e-2);
+        const Rect onScreen = ScreenRect(*corner);
+        EXPECT_NEAR(onScreen.x, 0, 1e-3);
+        EXPECT_NEAR(onScreen.width, 100 * c.factor, 1e-3) << "a canvas unit is factor pixels";
+    }
+    scaler->screenMatchMode = ScreenMatchMode::Expand;
+    engine->Step();
+    EXPECT_NEAR(canvas->ScaleFactor(), 1.0f, 1e-4) << "the smaller ratio";
+}
+
+TEST_F(UiLayoutTest, NestedGroupsAndAFitterLayOutOncePerFrame) {
+    // A column that sizes its height to its content: a 30 px title, then a row of three buttons
+    // (preferred 50 px wide, flexible) and a 40 px footer, with padding and spacing.
+    Ref<RectTransform> column = Child(canvasObject, "Column", {300, 0});
+    Ref<VerticalLayoutGroup> group = column->Owner().AddComponent<VerticalLayoutGroup>();
+    group->paddingLeft = group->paddingRight = 10;
+    group->paddingTop = 5;
+    group->paddingBottom = 5;
+    group->spacing = 4;
+    group->childForceExpandHeight = false;
+    column->Owner().AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    auto element = [](Ref<RectTransform> rect, float width, float height) {
+        Ref<LayoutElement> e = rect->Owner().AddComponent<LayoutElement>();
+        e->preferredWidth = width;
+        e->preferredHeight = height;
+        return e;
+    };
+    Ref<RectTransform> title = Child(column->OwnerRef(), "Title");
+    element(title, -1, 30);
+    Ref<RectTransform> row = Child(column->OwnerRef(), "Row");
+    Ref<HorizontalLayoutGroup> rowGroup = row->Owner().AddComponent<HorizontalLayoutGroup>();
+    rowGroup->spacing = 10;
+    rowGroup->childForceExpandHeight = false;
+    std::vector<Ref<RectTransform>> buttons;
+    for (int i = 0; i < 3; ++i) {
+        buttons.push_back(Child(row->OwnerRef(), "Button" + std::to_string(i)));
+        element(buttons.back(), 50, 20);
+    }
+    Ref<RectTransform> footer = Child(column->OwnerRef(), "Footer");
+    element(footer, -1, 40);
+    Ref<RectTransform> hidden = Child(column->OwnerRef(), "Ignored");
+    hidden->Owner().AddComponent<LayoutElement>()->ignoreLayout = true;
+
+    engine->Step();
+    EXPECT_FLOAT_EQ(column->Size().y, 5 + 30 + 4 + 20 + 4 + 40 + 5) << "the fitter took the preferred height";
+    EXPECT_FLOAT_EQ(title->Size().x, 280) << "controlled and expanded to the inner width";
+    EXPECT_FLOAT_EQ(row->Size().x, 280);
+    // The row's 280 px: three buttons of 50 + two gaps of 10 = 170, the rest shared by flexibility.
+    const float buttonWidth = (280 - 20) / 3.0f;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(buttons[i]->Size().x, buttonWidth, 1e-3) << i;
+    const Rect first = ScreenRect(*buttons[0]), second = ScreenRect(*buttons[1]);
+    EXPECT_NEAR(second.x - first.x, buttonWidth + 10, 1e-3);
+    const Rect columnOnScreen = ScreenRect(*column), titleOnScreen = ScreenRect(*title), footerOnScreen = ScreenRect(*footer);
+    EXPECT_NEAR(columnOnScreen.y + columnOnScreen.height - (titleOnScreen.y + titleOnScreen.height), 5, 1e-3) << "top padding";
+    EXPECT_NEAR(footerOnScreen.y - columnOnScreen.y, 5, 1e-3) << "bottom padding";
+    EXPECT_NEAR(titleOnScreen.x - columnOnScreen.x, 10, 1e-3);
+
+    // Many changes in one frame: one layout, in the layout phase; no change: none.
+    const std::uint64_t before = engine->Ui().LayoutsRun();
+    for (int i = 0; i < 5; ++i) buttons[0]->Owner().GetComponent<LayoutElement>()->preferredHeight = float(20 + i);
+    footer->SetSizeDelta({1, 1});
+    title->SetSizeDelta({2, 2});
+    EXPECT_EQ(engine->Ui().LayoutsRun(), before) << "nothing is laid out per change";
+    engine->Step();
+    EXPECT_EQ(engine->Ui().LayoutsRun(), before + 1);
+    engine->StepFrames(3);
+    EXPECT_EQ(engine->Ui().LayoutsRun(), before + 1) << "frames without changes lay out nothing";
+}
+
+TEST_F(UiLayoutTest, AGridFillsRowsFromItsStartCorner) {
+    Ref<RectTransform> grid = Child(canvasObject, "Grid", {230, 300});
+    grid->SetPivot({0, 1});
+    Ref<GridLayoutGroup> layout = grid->Owner().AddComponent<GridLayoutGroup>();
+    layout->cellSize = {100, 50};
+    layout->spacing = {10, 5};
+    layout->paddingLeft = 10;
+    layout->constraint = GridConstraint::FixedColumnCount;
+    layout->constraintCount = 2;
+    std::vector<Ref<RectTransform>> cells;
+    for (int i = 0; i < 5; ++i) cells.push_back(Child(grid->OwnerRef(), "Cell" + std::to_string(i), {1, 1}));
+    engine->Step();
+    const Rect origin = ScreenRect(*grid);
+    auto cellAt = [&](int i) {
+        const Rect r = ScreenRect(*cells[i]);
+        return glm::vec2(r.x - origin.x, origin.y + origin.height - (r.y + r.height));  // from the upper left
+    };
+    ExpectNear(cellAt(0), {10, 0}, "cell 0");
+    ExpectNear(cellAt(1), {120, 0}, "cell 1");
+    ExpectNear(cellAt(2), {10, 55}, "cell 2");
+    ExpectNear(cellAt(4), {10, 110}, "cell 4");
+    EXPECT_FLOAT_EQ(cells[3]->Size().x, 100);
+
+    layout->startCorner = GridCorner::UpperRight;
+    grid->MarkDirty();
+    engine->Step();
+    ExpectNear(cellAt(0), {120, 0}, "from the right");
+}
+
+TEST_F(UiLayoutTest, CanvasGroupsCombineUnlessTheyIgnoreTheirParents) {
+    Ref<RectTransform> panel = Child(canvasObject, "Panel");
+    Ref<CanvasGroup> outer = panel->Owner().AddComponent<CanvasGroup>();
+    outer->alpha = 0.5f;
+    outer->interactable = false;
+    Ref<RectTransform> item = Child(panel->OwnerRef(), "Item");
+    Ref<CanvasGroup> inner = item->Owner().AddComponent<CanvasGroup>();
+    inner->alpha = 0.5f;
+    EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(item->Owner()), 0.25f);
+    EXPECT_FALSE(CanvasGroup::IsInteractable(item->Owner()));
+    EXPECT_TRUE(CanvasGroup::BlocksRaycasts(item->Owner()));
+    inner->ignoreParentGroups = true;
+    EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(item->Owner()), 0.5f);
+    EXPECT_TRUE(CanvasGroup::IsInteractable(item->Owner()));
+    inner->blocksRaycasts = false;
+    EXPECT_FALSE(CanvasGroup::BlocksRaycasts(item->Owner()));
+}
+
+TEST_F(UiLayoutTest, NestedCanvasesSortWithTheirParentUnlessTheyOverride) {
+    canvas->sortingOrder = 3;
+    Ref<SceneObject> popup = SceneObject::Create("Popup", canvasObject);
+    Ref<Canvas> nested = popup->AddComponent<Canvas>();
+    nested->sortingOrder = 10;
+    EXPECT_FALSE(nested->IsRootCanvas());
+    EXPECT_EQ(nested->EffectiveSortingOrder(), 3);
+    nested->overrideSorting = true;
+    EXPECT_EQ(nested->EffectiveSortingOrder(), 10);
+    EXPECT_EQ(engine->Ui().Canvases().size(), 2u);
+    engine->DestroyImmediate(popup);
+    EXPECT_EQ(engine->Ui().Canvases().size(), 1u);
+}
+
+TEST_F(UiLayoutTest, BadValuesFromATemplateLayOutSanely) {
+    // NaN is not JSON; the kinds refuse it. What a template can hold that is bad: negative sizes.
+    auto asset = ObjectTemplate::Parse(R"({"name": "Window", "components": [{"type": "Canvas"},
+        {"type": "VerticalLayoutGroup", "fields": {"spacing": -50, "paddingTop": -10}}],
+      "children": [
+        {"name": "A", "components": [{"type": "RectTransform", "fields": {"sizeDelta": [-100, -100]}},
+                                     {"type": "LayoutElement", "fields": {"minHeight": -5, "preferredHeight": 1e30}}]},
+        {"name": "B", "components": [{"type": "RectTransform"}]}]})",
+                                       "window.template.json");
+    ASSERT_TRUE(asset) << asset.Error();
+    Ref<SceneObject> window = Instantiate(*asset);
+    engine->StepFrames(2);
+    for (const char* name : {"A", "B"}) {
+        const glm::vec2 size = window->FindChild(name)->GetComponent<RectTransform>()->Size();
+        EXPECT_TRUE(std::isfinite(size.x) && std::isfinite(size.y)) << name;
+        const glm::vec3 position = window->FindChild(name)->GetTransform().Position();
+        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << name;
+    }
+    EXPECT_FALSE(ObjectTemplate::Parse(R"({"name": "W", "components": [{"type": "RectTransform",
+        "fields": {"pivot": [1e39, 0]}}]})", "w"))
+        << "a float that is not one is refused";
+}
+
+}  // namespace
+}  // namespace Vela::Engine::Testing
