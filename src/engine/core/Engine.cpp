@@ -13,6 +13,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
 
 namespace Vela::Engine {
@@ -88,6 +89,7 @@ void Engine::Frame() {
     RunDeferredDestroys();
     m_scenes->ProcessPending();
     SettingsStore::Instance().SaveAtEndOfFrame();
+    Input::EndFrame();
     CompactFrameLists();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Raycaster.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Vela::Engine {
@@ -25,6 +26,23 @@ std::vector<Ref<Canvas>> UiSystem::Canvases() const {
     std::vector<Ref<Canvas>> alive;
     for (const Ref<Canvas>& canvas : m_canvases)
         if (canvas) alive.push_back(canvas);
+    return alive;
+}
+
+void UiSystem::AddRaycaster(Raycaster& raycaster) {
+    Ref<Raycaster> ref(&raycaster);
+    if (std::find(m_raycasters.begin(), m_raycasters.end(), ref) == m_raycasters.end()) m_raycasters.push_back(ref);
+}
+
+void UiSystem::RemoveRaycaster(Raycaster& raycaster) {
+    Ref<Raycaster> ref(&raycaster);
+    std::erase_if(m_raycasters, [&](const Ref<Raycaster>& r) { return r == ref || !r; });
+}
+
+std::vector<Ref<Raycaster>> UiSystem::Raycasters() const {
+    std::vector<Ref<Raycaster>> alive;
+    for (const Ref<Raycaster>& raycaster : m_raycasters)
+        if (raycaster) alive.push_back(raycaster);
     return alive;
 }
 

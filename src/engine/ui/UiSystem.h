@@ -13,6 +13,7 @@
 namespace Vela::Engine {
 
 class Canvas;
+class Raycaster;
 class SceneObject;
 
 class UiSystem {
@@ -21,6 +22,9 @@ public:
     void RemoveCanvas(Canvas& canvas);
     // Enabled canvases, in the order they were enabled.
     std::vector<Ref<Canvas>> Canvases() const;
+    void AddRaycaster(Raycaster& raycaster);
+    void RemoveRaycaster(Raycaster& raycaster);
+    std::vector<Ref<Raycaster>> Raycasters() const;
 
     // Marks `object`'s hierarchy (its root and everything under it) for the next layout phase.
     // Changes made by the layout itself mark nothing.
@@ -37,6 +41,7 @@ public:
 
 private:
     std::vector<Ref<Canvas>> m_canvases;
+    std::vector<Ref<Raycaster>> m_raycasters;
     std::vector<ObjectId> m_dirtyRoots;
     bool m_laying = false;
     glm::ivec2 m_screen{-1, -1};

@@ -3,6 +3,9 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Raycaster.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 
@@ -80,6 +83,26 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("interactable", &CanvasGroup::interactable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+
+    registry.Add<Graphic, Component>()
+        .NotCreatable()
+        .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("raycastPadding", &Graphic::raycastPadding);
+    registry.Add<ColorRect, Graphic>();
+    registry.Add<RectMask, Component>();
+    registry.Add<Mask, Component>().Field("showMaskGraphic", &Mask::showMaskGraphic);
+
+    registry.Add<EventHandler, Component>().NotCreatable();
+    registry.Add<Raycaster, Component>().NotCreatable();
+    registry.Add<GraphicRaycaster, Raycaster>().Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics);
+    registry.Add<PhysicsRaycaster, Raycaster>().Field("eventMask", &PhysicsRaycaster::eventMask);
+    registry.Add<EventSystem, Component>()
+        .Updates()
+        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
+        .Property("currentSelectedGameObject", &EventSystem::CurrentSelectedGameObject)
+        .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject);
 
     registry.Add<LayoutBehaviour, Component>().NotCreatable();
     registry.Add<LayoutElement, LayoutBehaviour>()

@@ -1,0 +1,231 @@
+#include "engine/ui/EventSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Raycaster.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Vela::Engine {
+
+Ref<EventSystem> EventSystem::Current() {
+    for (auto it = s_enabled.rbegin(); it != s_enabled.rend(); ++it)
+        if (Ref<EventSystem> system = Ref<EventSystem>::FromId(*it)) return system;
+    return {};
+}
+
+void EventSystem::OnEnable() { s_enabled.push_back(Id()); }
+
+void EventSystem::OnDisable() {
+    std::erase(s_enabled, Id());
+    // A disabled event system lets go of everything it holds, as a lifted finger would.
+    for (auto& [id, data] : m_pointers) HandleEnterExit(data, {});
+    m_pointers.clear();
+}
+
+void EventSystem::SetSelectedGameObject(Ref<SceneObject> selected) {
+    if (selected == m_selected) return;
+    Ref<SceneObject> old = m_selected;
+    m_selected = selected;
+    Execute(old.Get(), kDeselect, [](EventHandler& h) { h.OnDeselect(); });
+    Execute(selected.Get(), kSelect, [](EventHandler& h) { h.OnSelect(); });
+}
+
+Ref<SceneObject> EventSystem::GetEventHandler(const SceneObject* object, EventMask event) {
+    for (Ref<SceneObject> at = object ? object->Self() : Ref<SceneObject>(); at; at = at->Parent())
+        for (const Ref<EventHandler>& handler : at->GetComponents<EventHandler>())
+            if (handler->IsActiveAndEnabled() && handler->Handles(event)) return at;
+    return {};
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screenPoint) const {
+    std::vector<RaycastResult> results;
+    if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return results;
+    for (const Ref<Raycaster>& raycaster : Owner().GetEngine().Ui().Raycasters())
+        if (raycaster->IsActiveAndEnabled()) raycaster->Raycast(screenPoint, results);
+    // Front first: higher sorting orders, then what is drawn later, then what is nearer.
+    std::stable_sort(results.begin(), results.end(), [](const RaycastResult& a, const RaycastResult& b) {
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.distance < b.distance;
+    });
+    return results;
+}
+
+const PointerEventData* EventSystem::PointerData(int pointerId) const {
+    auto found = m_pointers.find(pointerId);
+    return found == m_pointers.end() ? nullptr : &found->second;
+}
+
+void EventSystem::OnUpdate() {
+    // Only the current event system reads input, so two scenes' systems do not both answer.
+    if (Current() != Ref<EventSystem>(this)) return;
+    Ref<EventSystem> alive(this);
+    ProcessTouches();
+    if (alive) ProcessMouse();
+    if (alive) ProcessKeys();
+}
+
+void EventSystem::ProcessMouse() {
+    if (!Input::MousePresent()) return;
+    const bool down = Input::MouseButton(0);
+    const bool pressed = down && !m_mouseWasDown;
+    const bool released = !down && m_mouseWasDown;
+    m_mouseWasDown = down;
+    auto [it, fresh] = m_pointers.try_emplace(-1);
+    PointerEventData& data = it->second;
+    if (fresh) data.position = Input::MousePosition();
+    data.pointerId = -1;
+    data.scrollDelta = Input::MouseScrollDelta();
+    ProcessPointer(data, Input::MousePosition(), pressed, released);
+    if (data.scrollDelta != glm::vec2(0.0f)) {
+        const SceneObject* current = data.pointerCurrentRaycast.gameObject.Get();
+        ExecuteHierarchy(current, kScroll, [&](EventHandler& h) { h.OnScroll(data); });
+    }
+}
+
+void EventSystem::ProcessTouches() {
+    for (const Touch& touch : std::vector<Touch>(Input::Touches())) {
+        auto [it, fresh] = m_pointers.try_emplace(touch.fingerId);
+        PointerEventData& data = it->second;
+        if (fresh) data.position = touch.position;
+        data.pointerId = touch.fingerId;
+        const bool released = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+        ProcessPointer(data, touch.position, touch.phase == TouchPhase::Began, released);
+        if (released) {
+            HandleEnterExit(data, {});
+            m_pointers.erase(touch.fingerId);
+        }
+    }
+}
+
+void EventSystem::ProcessPointer(PointerEventData& data, glm::vec2 position, bool pressed, bool released) {
+    data.delta = position - data.position;
+    data.position = position;
+    const std::vector<RaycastResult> hits = RaycastAll(position);
+    data.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    ProcessPress(data, pressed, released);
+    if (!released) {
+        HandleEnterExit(data, data.pointerCurrentRaycast.gameObject);
+        ProcessDrag(data);
+    }
+}
+
+void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool released) {
+    const SceneObject* current = data.pointerCurrentRaycast.gameObject.Get();
+    if (pressed) {
+        data.eligibleForClick = true;
+        data.delta = glm::vec2(0.0f);
+        data.dragging = false;
+        data.useDragThreshold = true;
+        data.pressPosition = data.position;
+        data.pointerPressRaycast = data.pointerCurrentRaycast;
+        DeselectIfSelectionChanged(current);
+        HandleEnterExit(data, data.pointerCurrentRaycast.gameObject);
+        Ref<SceneObject> pressedObject = ExecuteHierarchy(current, kPointerDown, [&](EventHandler& h) { h.OnPointerDown(data); });
+        if (!pressedObject) pressedObject = GetEventHandler(current, kPointerClick);
+        const double now = Owner().GetEngine().RealTimeSinceStartup();
+        if (pressedObject && pressedObject == data.lastPress && now - data.clickTime < kDoubleClickSeconds) ++data.clickCount;
+        else data.clickCount = 1;
+        data.clickTime = now;
+        data.pointerPress = pressedObject;
+        data.lastPress = pressedObject;
+        data.rawPointerPress = data.pointerCurrentRaycast.gameObject;
+        data.pointerDrag = GetEventHandler(current, kDrag);
+        Execute(data.pointerDrag.Get(), kInitializePotentialDrag, [&](EventHandler& h) { h.OnInitializePotentialDrag(data); });
+    }
+    if (released) {
+        Execute(data.pointerPress.Get(), kPointerUp, [&](EventHandler& h) { h.OnPointerUp(data); });
+        Ref<SceneObject> clickHandler = GetEventHandler(current, kPointerClick);
+        if (data.pointerPress && data.pointerPress == clickHandler && data.eligibleForClick) {
+            Execute(data.pointerPress.Get(), kPointerClick, [&](EventHandler& h) { h.OnPointerClick(data); });
+        } else if (data.pointerDrag && data.dragging) {
+            ExecuteHierarchy(current, kDrop, [&](EventHandler& h) { h.OnDrop(data); });
+        }
+        data.eligibleForClick = false;
+        data.pointerPress = {};
+        data.rawPointerPress = {};
+        if (data.pointerDrag && data.dragging)
+            Execute(data.pointerDrag.Get(), kEndDrag, [&](EventHandler& h) { h.OnEndDrag(data); });
+        data.dragging = false;
+        data.pointerDrag = {};
+    }
+}
+
+void EventSystem::ProcessDrag(PointerEventData& data) {
+    if (!data.pointerDrag || data.delta == glm::vec2(0.0f)) return;
+    if (!data.dragging) {
+        const glm::vec2 moved = data.position - data.pressPosition;
+        const float threshold = static_cast<float>(std::max(0, pixelDragThreshold));
+        if (data.useDragThreshold && glm::dot(moved, moved) < threshold * threshold) return;
+        Execute(data.pointerDrag.Get(), kBeginDrag, [&](EventHandler& h) { h.OnBeginDrag(data); });
+        data.dragging = true;
+    }
+    // A drag ends the press of another object: it will not be clicked.
+    if (data.pointerPress != data.pointerDrag) {
+        Execute(data.pointerPress.Get(), kPointerUp, [&](EventHandler& h) { h.OnPointerUp(data); });
+        data.eligibleForClick = false;
+        data.pointerPress = {};
+        data.rawPointerPress = {};
+    }
+    Execute(data.pointerDrag.Get(), kDrag, [&](EventHandler& h) { h.OnDrag(data); });
+}
+
+void EventSystem::HandleEnterExit(PointerEventData& data, Ref<SceneObject> newEnter) {
+    if (!newEnter || !data.pointerEnter) {
+        for (const Ref<SceneObject>& hovered : std::vector<Ref<SceneObject>>(data.hovered))
+            Execute(hovered.Get(), kPointerExit, [&](EventHandler& h) { h.OnPointerExit(data); });
+        data.hovered.clear();
+        if (!newEnter) {
+            data.pointerEnter = {};
+            return;
+        }
+    }
+    if (data.pointerEnter == newEnter) return;
+    // The nearest object that both have above them (or are) takes neither exit nor enter.
+    Ref<SceneObject> common;
+    for (Ref<SceneObject> a = data.pointerEnter; a && !common; a = a->Parent())
+        for (Ref<SceneObject> b = newEnter; b; b = b->Parent())
+            if (a == b) {
+                common = a;
+                break;
+            }
+    for (Ref<SceneObject> t = data.pointerEnter; t && t != common; t = t->Parent()) {
+        Execute(t.Get(), kPointerExit, [&](EventHandler& h) { h.OnPointerExit(data); });
+        std::erase(data.hovered, t);
+    }
+    data.pointerEnter = newEnter;
+    for (Ref<SceneObject> t = newEnter; t && t != common; t = t->Parent()) {
+        Execute(t.Get(), kPointerEnter, [&](EventHandler& h) { h.OnPointerEnter(data); });
+        data.hovered.push_back(t);
+    }
+}
+
+void EventSystem::DeselectIfSelectionChanged(const SceneObject* current) {
+    Ref<SceneObject> selectable = GetEventHandler(current, kSelect);
+    if (selectable != m_selected) SetSelectedGameObject({});
+}
+
+void EventSystem::ProcessKeys() {
+    SceneObject* selected = m_selected.Get();
+    if (!selected) return;
+    Execute(selected, kUpdateSelected, [](EventHandler& h) { h.OnUpdateSelected(); });
+    if (!sendNavigationEvents || !m_selected) return;
+    struct KeyMove {
+        KeyCode key;
+        MoveDirection direction;
+    };
+    for (const KeyMove& move : {KeyMove{KeyCode::LeftArrow, MoveDirection::Left}, KeyMove{KeyCode::UpArrow, MoveDirection::Up},
+                                KeyMove{KeyCode::RightArrow, MoveDirection::Right}, KeyMove{KeyCode::DownArrow, MoveDirection::Down}}) {
+        if (!Input::KeyDown(move.key) || !m_selected) continue;
+        AxisEventData axis{move.direction};
+        Execute(m_selected.Get(), kMove, [&](EventHandler& h) { h.OnMove(axis); });
+    }
+    if (Input::KeyDown(KeyCode::Return) && m_selected) Execute(m_selected.Get(), kSubmit, [](EventHandler& h) { h.OnSubmit(); });
+    if (Input::KeyDown(KeyCode::Escape) && m_selected) Execute(m_selected.Get(), kCancel, [](EventHandler& h) { h.OnCancel(); });
+}
+
+}  // namespace Vela::Engine

@@ -1,0 +1,33 @@
+#include "engine/ui/Graphic.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Vela::Engine {
+
+Ref<Canvas> Graphic::GetCanvas() const {
+    for (Ref<SceneObject> at = Owner().Self(); at; at = at->Parent())
+        if (Ref<Canvas> canvas = at->GetComponent<Canvas>(); canvas && canvas->Enabled()) return canvas;
+    return {};
+}
+
+Ref<RectTransform> Graphic::GetRectTransform() const { return Owner().GetComponent<RectTransform>(); }
+
+bool Graphic::HitsScreenPoint(glm::vec2 screenPoint) const {
+    Ref<RectTransform> rect = GetRectTransform();
+    Ref<Canvas> canvas = GetCanvas();
+    if (!rect) return false;
+    glm::vec2 local;
+    if (!RectTransform::ScreenPointToLocalPointInRectangle(*rect, screenPoint, canvas ? canvas->RenderCamera() : nullptr, local))
+        return false;
+    const Rect r = rect->GetRect();
+    return local.x >= r.x - raycastPadding.x && local.y >= r.y - raycastPadding.y &&
+           local.x <= r.x + r.width + raycastPadding.z && local.y <= r.y + r.height + raycastPadding.w;
+}
+
+void Graphic::OnCreate() {
+    if (!Owner().GetComponent<RectTransform>()) Owner().AddComponent<RectTransform>();
+}
+
+}  // namespace Vela::Engine

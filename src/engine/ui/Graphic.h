@@ -1,0 +1,55 @@
+#pragma once
+// Things a canvas draws and hits: the base `Graphic` (colour, ray-cast target and padding) and the
+// plain coloured rectangle. Images and text build on it. The canvas a graphic belongs to is the
+// nearest enabled canvas above it; graphics are drawn (and hit from the top) in hierarchy order
+// within a canvas, canvases by their sorting order.
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Geometry.h"
+
+namespace Vela::Engine {
+
+class Canvas;
+class RectTransform;
+
+class Graphic : public Component {
+public:
+    static constexpr std::string_view kTypeName = "Graphic";
+
+    Color color;
+    bool raycastTarget = true;
+    // Grows (negative: shrinks) the hit area: left, bottom, right, top, in canvas units.
+    glm::vec4 raycastPadding{0.0f};
+
+    Ref<Canvas> GetCanvas() const;
+    Ref<RectTransform> GetRectTransform() const;
+    // Whether a screen point hits this graphic's rectangle (padding included); masks and groups
+    // are the ray caster's to check.
+    bool HitsScreenPoint(glm::vec2 screenPoint) const;
+
+    void OnCreate() override;
+};
+
+// A rectangle filled with its colour.
+class ColorRect : public Graphic {
+public:
+    static constexpr std::string_view kTypeName = "ColorRect";
+};
+
+// Clips the graphics and hits of its subtree to its rectangle.
+class RectMask : public Component {
+public:
+    static constexpr std::string_view kTypeName = "RectMask";
+};
+
+// Clips its subtree to the shape of the graphic on its own object (drawn with a stencil); with
+// `showMaskGraphic` off the shape itself is not drawn. For hits it counts as its rectangle.
+class Mask : public Component {
+public:
+    static constexpr std::string_view kTypeName = "Mask";
+    bool showMaskGraphic = true;
+};
+
+}  // namespace Vela::Engine
