@@ -19,10 +19,14 @@ public:
     static constexpr std::string_view kTypeName = "Graphic";
 
     Color color;
+    // Multiplied into `color` when drawn: what a widget's state transition sets. Not saved.
+    Color tint;
     bool raycastTarget = true;
     // Grows (negative: shrinks) the hit area: left, bottom, right, top, in canvas units.
     glm::vec4 raycastPadding{0.0f};
 
+    // The colour drawn: `color` times `tint`.
+    Color DrawColor() const { return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a}; }
     Ref<Canvas> GetCanvas() const;
     Ref<RectTransform> GetRectTransform() const;
     // Whether a screen point hits this graphic's rectangle (padding included); masks and groups

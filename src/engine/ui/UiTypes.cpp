@@ -8,6 +8,8 @@
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Widgets.h"
 
 namespace Vela::Engine {
 
@@ -103,6 +105,49 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
         .Property("currentSelectedGameObject", &EventSystem::CurrentSelectedGameObject)
         .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject);
+
+    registry.AddEnum<Transition>("Transition").Value("None", Transition::None).Value("ColorTint", Transition::ColorTint);
+    registry.AddEnum<NavigationMode>("NavigationMode").Value("None", NavigationMode::None).Value("Automatic", NavigationMode::Automatic);
+    registry.AddEnum<SliderDirection>("SliderDirection")
+        .Value("LeftToRight", SliderDirection::LeftToRight)
+        .Value("RightToLeft", SliderDirection::RightToLeft)
+        .Value("BottomToTop", SliderDirection::BottomToTop)
+        .Value("TopToBottom", SliderDirection::TopToBottom);
+    registry.Add<Selectable, EventHandler>()
+        .Updates()
+        .Field("interactable", &Selectable::interactable)
+        .Field("transition", &Selectable::transition)
+        .Field("targetGraphic", &Selectable::targetGraphic)
+        .Field("normalColor", &Selectable::normalColor)
+        .Field("highlightedColor", &Selectable::highlightedColor)
+        .Field("pressedColor", &Selectable::pressedColor)
+        .Field("selectedColor", &Selectable::selectedColor)
+        .Field("disabledColor", &Selectable::disabledColor)
+        .Field("colorMultiplier", &Selectable::colorMultiplier)
+        .Field("navigation", &Selectable::navigation)
+        .Property("isInteractable", &Selectable::IsInteractable);
+    registry.Add<Button, Selectable>();
+    registry.Add<Toggle, Selectable>()
+        .Field("isOn", &Toggle::isOn)
+        .Field("graphic", &Toggle::graphic)
+        .Field("group", &Toggle::group)
+        .Method("SetIsOn", &Toggle::SetIsOn)
+        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
+    registry.Add<ToggleGroup, Component>()
+        .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
+        .Property("anyTogglesOn", &ToggleGroup::AnyTogglesOn)
+        .Method("SetAllTogglesOff", &ToggleGroup::SetAllTogglesOff);
+    registry.Add<Slider, Selectable>()
+        .Field("fillRect", &Slider::fillRect)
+        .Field("handleRect", &Slider::handleRect)
+        .Field("direction", &Slider::direction)
+        .Field("minValue", &Slider::minValue)
+        .Field("maxValue", &Slider::maxValue)
+        .Field("wholeNumbers", &Slider::wholeNumbers)
+        .Field("value", &Slider::value)
+        .Method("SetValue", &Slider::SetValue)
+        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
+        .Property("normalizedValue", &Slider::NormalizedValue, &Slider::SetNormalizedValue);
 
     registry.Add<LayoutBehaviour, Component>().NotCreatable();
     registry.Add<LayoutElement, LayoutBehaviour>()

@@ -1,0 +1,139 @@
+#include "engine/ui/Selectable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputDriver.h"
+
+namespace Vela::Engine {
+
+Selectable::Selectable()
+    : EventHandler(kPointerEnter | kPointerExit | kPointerDown | kPointerUp | kSelect | kDeselect | kMove) {}
+
+bool Selectable::IsInteractable() const { return interactable && CanvasGroup::IsInteractable(Owner()); }
+
+SelectionState Selectable::CurrentState() const {
+    if (!IsInteractable()) return SelectionState::Disabled;
+    if (m_pointerDown && m_pointerInside) return SelectionState::Pressed;
+    if (m_selected) return SelectionState::Selected;
+    if (m_pointerInside) return SelectionState::Highlighted;
+    return SelectionState::Normal;
+}
+
+void Selectable::ApplyTransition() {
+    if (transition != Transition::ColorTint) return;
+    Graphic* graphic = targetGraphic.Get();
+    if (!graphic) return;
+    Color c = normalColor;
+    switch (CurrentState()) {
+        case SelectionState::Normal: c = normalColor; break;
+        case SelectionState::Highlighted: c = highlightedColor; break;
+        case SelectionState::Pressed: c = pressedColor; break;
+        case SelectionState::Selected: c = selectedColor; break;
+        case SelectionState::Disabled: c = disabledColor; break;
+    }
+    const float m = std::isfinite(colorMultiplier) ? std::clamp(colorMultiplier, 1.0f, 5.0f) : 1.0f;
+    graphic->tint = {std::min(1.0f, c.r * m), std::min(1.0f, c.g * m), std::min(1.0f, c.b * m), std::min(1.0f, c.a * m)};
+}
+
+void Selectable::Select() {
+    if (Ref<EventSystem> events = EventSystem::Current()) events->SetSelectedGameObject(Owner().Self());
+}
+
+void Selectable::OnPointerEnter(PointerEventData&) {
+    m_pointerInside = true;
+    ApplyTransition();
+}
+
+void Selectable::OnPointerExit(PointerEventData&) {
+    m_pointerInside = false;
+    ApplyTransition();
+}
+
+void Selectable::OnPointerDown(PointerEventData& data) {
+    if (data.button != PointerButton::Left || !IsInteractable()) return;
+    m_pointerDown = true;
+    m_pointerInside = true;
+    Select();
+    ApplyTransition();
+}
+
+void Selectable::OnPointerUp(PointerEventData&) {
+    m_pointerDown = false;
+    ApplyTransition();
+}
+
+void Selectable::OnSelect() {
+    m_selected = true;
+    ApplyTransition();
+}
+
+void Selectable::OnDeselect() {
+    m_selected = false;
+    ApplyTransition();
+}
+
+void Selectable::OnMove(AxisEventData& axis) {
+    if (navigation == NavigationMode::None) return;
+    if (Ref<Selectable> next = FindSelectable(axis.moveDir)) {
+        axis.used = true;
+        next->Select();
+    }
+}
+
+void Selectable::OnEnable() {
+    s_selectables.push_back(Id());
+    if (!targetGraphic) targetGraphic = Owner().GetComponent<Graphic>();
+    ApplyTransition();
+}
+
+void Selectable::OnDisable() {
+    std::erase(s_selectables, Id());
+    m_pointerDown = m_pointerInside = false;
+    if (m_selected)
+        if (Ref<EventSystem> events = EventSystem::Current(); events && events->CurrentSelectedGameObject() == Owner().Self())
+            events->SetSelectedGameObject({});
+}
+
+void Selectable::OnUpdate() { ApplyTransition(); }
+
+std::vector<Ref<Selectable>> Selectable::AllSelectables() {
+    std::vector<Ref<Selectable>> all;
+    for (ObjectId id : s_selectables)
+        if (Ref<Selectable> s = Ref<Selectable>::FromId(id)) all.push_back(s);
+    return all;
+}
+
+Ref<Selectable> Selectable::FindSelectable(MoveDirection direction) const {
+    glm::vec2 dir{0.0f};
+    switch (direction) {
+        case MoveDirection::Left: dir = {-1, 0}; break;
+        case MoveDirection::Right: dir = {1, 0}; break;
+        case MoveDirection::Up: dir = {0, 1}; break;
+        case MoveDirection::Down: dir = {0, -1}; break;
+        case MoveDirection::None: return {};
+    }
+    const glm::vec2 from = InputDriver::ScreenCentre(Owner());
+    Ref<Selectable> best;
+    float bestScore = -std::numeric_limits<float>::infinity();
+    for (const Ref<Selectable>& other : AllSelectables()) {
+        if (other.Get() == this || !other->IsInteractable() || other->navigation == NavigationMode::None) continue;
+        const glm::vec2 to = InputDriver::ScreenCentre(other->Owner()) - from;
+        const float along = glm::dot(dir, to);
+        if (along <= 0) continue;
+        // Favour what lies straight ahead and near: along / distance², as a pointer user expects.
+        const float score = along / glm::dot(to, to);
+        if (score > bestScore) {
+            bestScore = score;
+            best = other;
+        }
+    }
+    return best;
+}
+
+}  // namespace Vela::Engine

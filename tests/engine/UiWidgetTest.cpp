@@ -1,0 +1,165 @@
+// Buttons, toggles and sliders used through injected input.
+
+#include <gmock/gmock.h>
+
+#include "EngineFixture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputDriver.h"
+#include "engine/ui/Raycaster.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+
+namespace Vela::Engine::Testing {
+namespace {
+
+class UiWidgetTest : public EngineTest {
+protected:
+    UiWidgetTest() : input(*engine) {
+        Input::Reset();
+        Screen::SetSize(800, 600);
+        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
+        canvas = SceneObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<GraphicRaycaster>();
+    }
+    ~UiWidgetTest() override { Input::Reset(); }
+
+    // A widget of type W on a coloured rectangle with its lower-left corner at `at`.
+    template <class W>
+    Ref<W> Widget(const std::string& name, glm::vec2 at, glm::vec2 size, Ref<SceneObject> parent = {}) {
+        Ref<SceneObject> object = SceneObject::Create(name, parent ? parent : canvas);
+        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
+        rect->SetAnchorMin({0, 0});
+        rect->SetAnchorMax({0, 0});
+        rect->SetPivot({0, 0});
+        rect->SetAnchoredPosition(at);
+        rect->SetSizeDelta(size);
+        object->AddComponent<ColorRect>();
+        return object->AddComponent<W>();
+    }
+
+    InputDriver input;
+    Ref<SceneObject> canvas;
+};
+
+TEST_F(UiWidgetTest, AButtonClicksAndTintsItsStates) {
+    Ref<Button> button = Widget<Button>("Ok", {100, 100}, {200, 60});
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    engine->Step();
+    Ref<ColorRect> graphic = button->Owner().GetComponent<ColorRect>();
+    EXPECT_EQ(graphic->tint, button->normalColor);
+
+    Input::SetMousePosition({150, 120});
+    input.Frame();
+    EXPECT_EQ(button->CurrentState(), SelectionState::Highlighted);
+    EXPECT_EQ(graphic->tint, button->highlightedColor);
+    Input::SetMouseButton(0, true);
+    input.Frame();
+    EXPECT_EQ(button->CurrentState(), SelectionState::Pressed);
+    EXPECT_EQ(graphic->tint, button->pressedColor);
+    Input::SetMouseButton(0, false);
+    input.Frame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button->CurrentState(), SelectionState::Selected) << "a press selects it";
+
+    button->interactable = false;
+    input.ClickOn(button->Owner());
+    EXPECT_EQ(clicks, 1) << "not interactable";
+    EXPECT_EQ(graphic->tint, button->disabledColor);
+    button->interactable = true;
+    canvas->AddComponent<CanvasGroup>()->interactable = false;
+    input.ClickOn(button->Owner());
+    EXPECT_EQ(clicks, 1) << "a group above that is not interactable";
+    canvas->GetComponent<CanvasGroup>()->interactable = true;
+    input.ClickOn(button->Owner());
+    input.PressKey(KeyCode::Return);
+    EXPECT_EQ(clicks, 3) << "a click, and Submit while selected";
+}
+
+TEST_F(UiWidgetTest, AToggleGroupKeepsOneOn) {
+    Ref<SceneObject> groupObject = SceneObject::Create("Tabs", canvas);
+    Ref<ToggleGroup> group = groupObject->AddComponent<ToggleGroup>();
+    std::vector<Ref<Toggle>> tabs;
+    for (int i = 0; i < 3; ++i) {
+        tabs.push_back(Widget<Toggle>("Tab" + std::to_string(i), {100.0f + 150 * i, 100}, {100, 50}));
+        tabs.back()->group = group;
+        tabs.back()->SetIsOnWithoutNotify(i == 0);
+    }
+    std::vector<std::pair<int, bool>> changes;
+    for (int i = 0; i < 3; ++i) tabs[i]->onValueChanged.AddListener([&, i](bool on) { changes.emplace_back(i, on); });
+    engine->Step();
+
+    input.ClickOn(tabs[2]->Owner());
+    EXPECT_FALSE(tabs[0]->isOn);
+    EXPECT_TRUE(tabs[2]->isOn);
+    EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{0, false}, {2, true}}));
+    input.ClickOn(tabs[2]->Owner());
+    EXPECT_TRUE(tabs[2]->isOn) << "the last one on stays on";
+    EXPECT_EQ(group->ActiveToggles().size(), 1u);
+
+    group->allowSwitchOff = true;
+    input.ClickOn(tabs[2]->Owner());
+    EXPECT_FALSE(group->AnyTogglesOn());
+
+    // The check mark follows the state.
+    Ref<ColorRect> mark = SceneObject::Create("Mark", tabs[1]->OwnerRef())->AddComponent<ColorRect>();
+    tabs[1]->graphic = mark;
+    input.ClickOn(tabs[1]->Owner());
+    EXPECT_TRUE(mark->Enabled());
+    input.ClickOn(tabs[1]->Owner());
+    EXPECT_FALSE(mark->Enabled());
+}
+
+TEST_F(UiWidgetTest, DraggingASliderSetsItsValue) {
+    Ref<Slider> slider = Widget<Slider>("Volume", {100, 100}, {400, 40});
+    Ref<SceneObject> fill = SceneObject::Create("Fill", slider->OwnerRef());
+    slider->fillRect = fill->AddComponent<RectTransform>();
+    std::vector<float> heard;
+    slider->onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+    engine->Step();
+
+    input.ClickAt({200, 120});  // a quarter along
+    EXPECT_NEAR(slider->value, 0.25f, 1e-4);
+    input.DragAlong({{200, 120}, {400, 120}}, 8);
+    EXPECT_NEAR(slider->value, 0.75f, 1e-4);
+    EXPECT_NEAR(slider->fillRect->anchorMax.x, 0.75f, 1e-4) << "the fill shows it";
+    EXPECT_FALSE(heard.empty());
+    EXPECT_NEAR(heard.back(), 0.75f, 1e-4);
+    input.DragAlong({{400, 120}, {900, 120}}, 4);
+    EXPECT_EQ(slider->value, 1.0f) << "clamped at the end";
+
+    slider->minValue = 0;
+    slider->maxValue = 10;
+    slider->wholeNumbers = true;
+    input.ClickAt({255, 120});  // 38.75 % along
+    EXPECT_EQ(slider->value, 4.0f);
+    slider->direction = SliderDirection::RightToLeft;
+    input.ClickAt({400, 120});
+    EXPECT_EQ(slider->value, 3.0f) << "75 % along from the right";
+    input.PressKey(KeyCode::LeftArrow);
+    EXPECT_EQ(slider->value, 4.0f) << "left raises a right-to-left slider";
+    slider->SetValue(NAN);
+    EXPECT_EQ(slider->value, 4.0f);
+}
+
+TEST_F(UiWidgetTest, ArrowKeysMoveTheSelectionToTheNearestInThatDirection) {
+    Ref<Button> left = Widget<Button>("Left", {100, 300}, {100, 50});
+    Ref<Button> right = Widget<Button>("Right", {400, 300}, {100, 50});
+    Ref<Button> below = Widget<Button>("Below", {100, 100}, {100, 50});
+    engine->Step();
+    EventSystem::Current()->SetSelectedGameObject(left->OwnerRef());
+    input.PressKey(KeyCode::RightArrow);
+    EXPECT_EQ(EventSystem::Current()->CurrentSelectedGameObject(), right->OwnerRef());
+    input.PressKey(KeyCode::LeftArrow);
+    input.PressKey(KeyCode::DownArrow);
+    EXPECT_EQ(EventSystem::Current()->CurrentSelectedGameObject(), below->OwnerRef());
+    below->navigation = NavigationMode::None;
+    input.PressKey(KeyCode::UpArrow);
+    EXPECT_EQ(EventSystem::Current()->CurrentSelectedGameObject(), below->OwnerRef());
+}
+
+}  // namespace
+}  // namespace Vela::Engine::Testing
