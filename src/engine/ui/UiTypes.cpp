@@ -8,6 +8,7 @@
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Widgets.h"
 
@@ -148,6 +149,38 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Method("SetValue", &Slider::SetValue)
         .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
         .Property("normalizedValue", &Slider::NormalizedValue, &Slider::SetNormalizedValue);
+
+    registry.AddEnum<ScrollbarDirection>("ScrollbarDirection")
+        .Value("LeftToRight", ScrollbarDirection::LeftToRight)
+        .Value("RightToLeft", ScrollbarDirection::RightToLeft)
+        .Value("BottomToTop", ScrollbarDirection::BottomToTop)
+        .Value("TopToBottom", ScrollbarDirection::TopToBottom);
+    registry.AddEnum<MovementType>("MovementType")
+        .Value("Unrestricted", MovementType::Unrestricted)
+        .Value("Elastic", MovementType::Elastic)
+        .Value("Clamped", MovementType::Clamped);
+    registry.Add<Scrollbar, Selectable>()
+        .Field("handleRect", &Scrollbar::handleRect)
+        .Field("direction", &Scrollbar::direction)
+        .Field("value", &Scrollbar::value)
+        .Field("size", &Scrollbar::size)
+        .Field("numberOfSteps", &Scrollbar::numberOfSteps)
+        .Method("SetValue", &Scrollbar::SetValue);
+    registry.Add<ScrollRect, EventHandler>()
+        .LateUpdates()
+        .Field("content", &ScrollRect::content)
+        .Field("viewport", &ScrollRect::viewport)
+        .Field("horizontal", &ScrollRect::horizontal)
+        .Field("vertical", &ScrollRect::vertical)
+        .Field("movementType", &ScrollRect::movementType)
+        .Field("elasticity", &ScrollRect::elasticity)
+        .Field("inertia", &ScrollRect::inertia)
+        .Field("decelerationRate", &ScrollRect::decelerationRate)
+        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+        .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
+        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
+        .Property("velocity", &ScrollRect::Velocity, &ScrollRect::SetVelocity)
+        .Method("StopMovement", &ScrollRect::StopMovement);
 
     registry.Add<LayoutBehaviour, Component>().NotCreatable();
     registry.Add<LayoutElement, LayoutBehaviour>()
