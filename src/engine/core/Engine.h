@@ -2,7 +2,7 @@
 // The engine: owns every scene object, runs frames in fixed phases and keeps time.
 //
 // `Frame()` runs: main-thread queue → first-frame calls → fixed updates → updates → timed invokes →
-// task resumption → asynchronous loads → after-update calls → end of frame (end-of-frame waits,
+// tweens → task resumption → asynchronous loads → after-update calls → end of frame (end-of-frame waits,
 // deferred destroys, scene switches). One engine exists at a time, on the thread that made it;
 // framework code reaches it through `Engine::Instance()`.
 
@@ -28,6 +28,7 @@ class SceneObject;
 class WorkerPool;
 class SceneManager;
 class Transform;
+class TweenRunner;
 
 class Engine {
 public:
@@ -93,6 +94,7 @@ public:
     void SetWorkerThreads(unsigned threads) { m_workerThreads = threads == 0 ? 1 : threads; }
     TaskScheduler& Tasks() { return m_tasks; }
     InvokeScheduler& Invokes() { return m_invokes; }
+    TweenRunner& Tweening() { return *m_tweens; }
     MainThreadQueue& MainQueue() { return *m_mainQueue; }
     // Shared with threads that may outlive the engine.
     std::shared_ptr<MainThreadQueue> MainQueueHandle() const { return m_mainQueue; }
@@ -143,6 +145,7 @@ private:
     double m_mainQueueBudget = 0.004;
     TaskScheduler m_tasks;
     InvokeScheduler m_invokes;
+    std::unique_ptr<TweenRunner> m_tweens;
     std::unique_ptr<SceneManager> m_scenes;
     std::unique_ptr<AssetStore> m_assets;
     std::unique_ptr<WorkerPool> m_workers;
