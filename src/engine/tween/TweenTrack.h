@@ -56,11 +56,11 @@ public:
     void Begin(bool relative) override {
         m_from = m_get();
         m_end = relative ? m_from * m_to : m_to;
-        if (glm::dot(m_from, m_end) < 0) m_end = -m_end;
     }
     void Apply(float t) override {
         if (t == 0) return m_set(m_from);
         if (t == 1) return m_set(m_end);
+        // glm's slerp takes the short way round (it flips an end more than half a turn away).
         m_set(glm::normalize(glm::slerp(m_from, m_end, t)));
     }
 
