@@ -110,8 +110,8 @@ TEST_F(TweenTest, LoopsRestartOrYoyo) {
 TEST_F(TweenTest, RealTimeIgnoresTheTimeScale) {
     float real = 0;
     Fade(8, 1);
-    Tweens::To(object, std::function<float()>([&] { return real; }), std::function<void(float)>([&](float v) { real = v; }),
-               8.0f, 1)
+    Tweens::To(object, std::function<float()>([&] { return real; }),
+               std::function<void(float)>([&](float v) { real = v; }), 8.0f, 1)
         .SetUpdateMode(UpdateMode::RealTime);
     engine->SetTimeScale(0.5);
     engine->StepFrames(2, 0.25);
@@ -186,7 +186,8 @@ TEST_F(TweenTest, FailingCallbacksAreLoggedWithTheTargetAndTheTweenGoesOn) {
     EXPECT_EQ(fader->alpha, 4);
     EXPECT_EQ(completed, 1) << "the tween with a failing setter ended at its first step";
     EXPECT_THAT(capture.Messages(LogLevel::Error),
-                ElementsAre("tween OnUpdate failed: boom (Fader on UIRoot/Panel)", "tween failed: no setter (UIRoot/Panel)",
+                ElementsAre("tween OnUpdate failed: boom (Fader on UIRoot/Panel)",
+                            "tween failed: no setter (UIRoot/Panel)",
                             "tween OnUpdate failed: boom (Fader on UIRoot/Panel)"));
 }
 
@@ -228,7 +229,9 @@ TEST_F(TweenTest, SequencesPlaceTweensIntervalsAndCallbacksOnOneTimeline) {
 TEST_F(TweenTest, ASequenceLoopsReplayItsPartsFromTheirStart) {
     std::vector<std::string> events;
     Sequence sequence = Tweens::Sequence();
-    sequence.Append(Fade(4, 0.5)).AppendCallback([&] { events.push_back("end"); }).SetLoops(2, LoopType::Restart);
+    sequence.Append(Fade(4, 0.5))
+        .AppendCallback([&] { events.push_back("end"); })
+        .SetLoops(2, LoopType::Restart);
     sequence.OnComplete([&] { events.push_back("done"); });
     EXPECT_THAT(Trace(5), ElementsAre(2, 4, 2, 4, 4));
     EXPECT_THAT(events, ElementsAre("end", "end", "done"));
@@ -270,14 +273,14 @@ TEST(EaseTest, CurvesStartAtZeroEndAtOneAndFollowTheirFormulas) {
         float half;  // value at 0.5
     };
     const Case cases[] = {
-        {Ease::Linear, 0.5f},       {Ease::InSine, 0.29289322f}, {Ease::OutSine, 0.70710677f},
-        {Ease::InOutSine, 0.5f},    {Ease::InQuad, 0.25f},        {Ease::OutQuad, 0.75f},
-        {Ease::InOutQuad, 0.5f},    {Ease::InCubic, 0.125f},      {Ease::OutCubic, 0.875f},
-        {Ease::InOutCubic, 0.5f},   {Ease::InQuart, 0.0625f},     {Ease::OutQuart, 0.9375f},
-        {Ease::InOutQuart, 0.5f},   {Ease::InExpo, 0.03125f},     {Ease::OutExpo, 0.96875f},
-        {Ease::InOutExpo, 0.5f},    {Ease::InBack, -0.0876975f},  {Ease::OutBack, 1.0876975f},
+        {Ease::Linear, 0.5f},       {Ease::InSine, 0.29289322f},   {Ease::OutSine, 0.70710677f},
+        {Ease::InOutSine, 0.5f},    {Ease::InQuad, 0.25f},         {Ease::OutQuad, 0.75f},
+        {Ease::InOutQuad, 0.5f},    {Ease::InCubic, 0.125f},       {Ease::OutCubic, 0.875f},
+        {Ease::InOutCubic, 0.5f},   {Ease::InQuart, 0.0625f},      {Ease::OutQuart, 0.9375f},
+        {Ease::InOutQuart, 0.5f},   {Ease::InExpo, 0.03125f},      {Ease::OutExpo, 0.96875f},
+        {Ease::InOutExpo, 0.5f},    {Ease::InBack, -0.0876975f},   {Ease::OutBack, 1.0876975f},
         {Ease::InOutBack, 0.5f},    {Ease::InElastic, -0.015625f}, {Ease::OutElastic, 1.015625f},
-        {Ease::InOutElastic, 0.5f}, {Ease::InBounce, 0.234375f},  {Ease::OutBounce, 0.765625f},
+        {Ease::InOutElastic, 0.5f}, {Ease::InBounce, 0.234375f},   {Ease::OutBounce, 0.765625f},
         {Ease::InOutBounce, 0.5f},
     };
     for (const Case& c : cases) {

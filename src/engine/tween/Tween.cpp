@@ -31,7 +31,9 @@ TweenRunner::State* FindShapeable(TweenId id) {
 
 }  // namespace
 
-bool Tween::IsActive() const { return Find(m_id) != nullptr; }
+bool Tween::IsActive() const {
+    return Find(m_id) != nullptr;
+}
 
 bool Tween::IsPlaying() const {
     const TweenRunner::State* s = Find(m_id);

@@ -69,7 +69,8 @@ TweenRunner::State* TweenRunner::Find(TweenId id) {
 }
 
 bool TweenRunner::Alive(TweenId id) const {
-    return id.index < m_slots.size() && m_slots[id.index].live && m_slots[id.index].generation == id.generation;
+    return id.index < m_slots.size() && m_slots[id.index].live &&
+           m_slots[id.index].generation == id.generation;
 }
 
 double TweenRunner::Span(const State& s) const {

@@ -37,9 +37,9 @@ public:
         ObjectId target;
         std::unique_ptr<TweenTrack> track;  // null for a sequence
         bool isSequence = false;
-        std::vector<Entry> entries;         // a sequence's timeline
-        double lastJoinStart = 0;           // where the next Join goes
-        double duration = 0;                // one loop
+        std::vector<Entry> entries;  // a sequence's timeline
+        double lastJoinStart = 0;    // where the next Join goes
+        double duration = 0;         // one loop
         double delay = 0;
         int loops = 1;
         LoopType loopType = LoopType::Restart;
@@ -47,14 +47,14 @@ public:
         UpdateMode mode = UpdateMode::GameTime;
         bool relative = false;
         bool paused = false;
-        bool started = false;               // start value taken
-        bool stepped = false;               // has had a step (no more options that shape it)
-        bool ending = false;                // jumping to its end for Kill(true)
-        bool completeFired = false;         // inside a sequence: OnComplete ran for this pass
-        std::uint32_t parent = kNone;       // the sequence that drives it
-        double position = 0;                // seconds since it was made, delay included
-        long long loopSeen = -1;            // a sequence's loop of its last step
-        double lastLocal = 0;               // a sequence's time in that loop
+        bool started = false;          // start value taken
+        bool stepped = false;          // has had a step (no more options that shape it)
+        bool ending = false;           // jumping to its end for Kill(true)
+        bool completeFired = false;    // inside a sequence: OnComplete ran for this pass
+        std::uint32_t parent = kNone;  // the sequence that drives it
+        double position = 0;           // seconds since it was made, delay included
+        long long loopSeen = -1;       // a sequence's loop of its last step
+        double lastLocal = 0;          // a sequence's time in that loop
         std::function<void()> onComplete, onUpdate;
     };
 

@@ -20,7 +20,8 @@ Tween Start(Ref<Object> target, std::unique_ptr<TweenTrack> track, float seconds
 }
 
 template <class T>
-Tween StartValue(Ref<Object> target, std::function<T()> get, std::function<void(T)> set, T to, float seconds) {
+Tween StartValue(Ref<Object> target, std::function<T()> get, std::function<void(T)> set, T to,
+                 float seconds) {
     return Start(target, std::make_unique<ValueTrack<T>>(std::move(get), std::move(set), to), seconds);
 }
 
@@ -72,7 +73,8 @@ Tween LocalRotateTo(Ref<SceneObject> object, glm::quat to, float seconds) {
     return StartRotation(object, to, seconds, true);
 }
 
-Tween To(Ref<Object> target, std::function<float()> get, std::function<void(float)> set, float to, float seconds) {
+Tween To(Ref<Object> target, std::function<float()> get, std::function<void(float)> set, float to,
+         float seconds) {
     return StartValue<float>(target, std::move(get), std::move(set), to, seconds);
 }
 
@@ -91,7 +93,8 @@ Tween To(Ref<Object> target, std::function<glm::vec4()> get, std::function<void(
     return StartValue<glm::vec4>(target, std::move(get), std::move(set), to, seconds);
 }
 
-Tween To(Ref<Object> target, std::function<Color()> get, std::function<void(Color)> set, Color to, float seconds) {
+Tween To(Ref<Object> target, std::function<Color()> get, std::function<void(Color)> set, Color to,
+         float seconds) {
     return StartValue<Color>(target, std::move(get), std::move(set), to, seconds);
 }
 

@@ -32,14 +32,16 @@ Tween LocalRotateTo(Ref<SceneObject> object, glm::vec3 eulerDegrees, float secon
 Tween LocalRotateTo(Ref<SceneObject> object, glm::quat to, float seconds);
 
 // Any value of these kinds, read once when the tween starts and written every step.
-Tween To(Ref<Object> target, std::function<float()> get, std::function<void(float)> set, float to, float seconds);
+Tween To(Ref<Object> target, std::function<float()> get, std::function<void(float)> set, float to,
+         float seconds);
 Tween To(Ref<Object> target, std::function<glm::vec2()> get, std::function<void(glm::vec2)> set, glm::vec2 to,
          float seconds);
 Tween To(Ref<Object> target, std::function<glm::vec3()> get, std::function<void(glm::vec3)> set, glm::vec3 to,
          float seconds);
 Tween To(Ref<Object> target, std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, glm::vec4 to,
          float seconds);
-Tween To(Ref<Object> target, std::function<Color()> get, std::function<void(Color)> set, Color to, float seconds);
+Tween To(Ref<Object> target, std::function<Color()> get, std::function<void(Color)> set, Color to,
+         float seconds);
 
 // An empty timeline; see `Sequence`.
 Vela::Engine::Sequence Sequence();
