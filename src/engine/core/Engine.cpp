@@ -13,6 +13,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/tween/TweenRunner.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
 
@@ -23,7 +24,8 @@ Engine* g_current = nullptr;
 
 Engine::Engine(std::unique_ptr<Clock> clock)
     : m_clock(clock ? std::move(clock) : std::make_unique<VirtualClock>()),
-      m_mainQueue(std::make_shared<MainThreadQueue>()) {
+      m_mainQueue(std::make_shared<MainThreadQueue>()),
+      m_tweens(std::make_unique<TweenRunner>()) {
     if (g_current) throw std::logic_error("an engine already exists; only one runs at a time");
     if (!TypeRegistry::Instance().Frozen())
         throw std::logic_error("the type registry must be filled and frozen before an engine starts");
@@ -39,6 +41,7 @@ Engine::~Engine() {
     // Loads in flight go first: a cancelled build destroys the objects it made.
     m_scenes->CancelPending();
     m_assets.reset();
+    m_tweens->Clear();
     // Tear down like a scene unload of everything, so components see disable and destroy.
     while (!m_roots.empty()) {
         if (SceneObject* root = m_roots.back()) DestroyObjectNow(*root);
@@ -81,6 +84,7 @@ void Engine::Frame() {
     RunFixedUpdates();
     RunUpdates();
     RunInvokes();
+    m_tweens->Step(m_deltaTime, m_unscaledDelta);
     m_tasks.ResumeReady(m_frameCount, m_time, m_clock->Now());
     m_assets->Update();
     RunLateUpdates();
@@ -360,6 +364,7 @@ void Engine::EndComponent(Component& c) {
     DropFromFrameLists(c);
     m_tasks.StopAllOf(c.Id());
     m_invokes.CancelAllOf(c.Id());
+    m_tweens->KillAllOf(c.Id());
     if (c.m_created) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
 }
 
@@ -387,6 +392,7 @@ void Engine::DestroyObjectNow(SceneObject& root) {
         stack.pop_back();
         if (o->m_destroying) continue;
         o->m_destroying = true;
+        m_tweens->KillAllOf(o->Id());
         subtree.push_back(o);
         const auto& children = o->GetTransform().Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->Owner());

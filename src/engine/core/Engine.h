@@ -2,7 +2,7 @@
 // The engine: owns every scene object, runs frames in fixed phases and keeps time.
 //
 // `Frame()` runs: main-thread queue → first-frame calls → fixed updates → updates → timed invokes →
-// task resumption → asynchronous loads → after-update calls → UI layout → end of frame
+// tweens → task resumption → asynchronous loads → after-update calls → UI layout → end of frame
 // (end-of-frame waits, deferred destroys, scene switches). One engine exists at a time, on the thread that made it;
 // framework code reaches it through `Engine::Instance()`.
 
@@ -29,6 +29,7 @@ class UiSystem;
 class WorkerPool;
 class SceneManager;
 class Transform;
+class TweenRunner;
 
 class Engine {
 public:
@@ -95,6 +96,7 @@ public:
     void SetWorkerThreads(unsigned threads) { m_workerThreads = threads == 0 ? 1 : threads; }
     TaskScheduler& Tasks() { return m_tasks; }
     InvokeScheduler& Invokes() { return m_invokes; }
+    TweenRunner& Tweening() { return *m_tweens; }
     MainThreadQueue& MainQueue() { return *m_mainQueue; }
     // Shared with threads that may outlive the engine.
     std::shared_ptr<MainThreadQueue> MainQueueHandle() const { return m_mainQueue; }
@@ -145,6 +147,7 @@ private:
     double m_mainQueueBudget = 0.004;
     TaskScheduler m_tasks;
     InvokeScheduler m_invokes;
+    std::unique_ptr<TweenRunner> m_tweens;
     std::unique_ptr<SceneManager> m_scenes;
     std::unique_ptr<AssetStore> m_assets;
     std::unique_ptr<UiSystem> m_ui;
