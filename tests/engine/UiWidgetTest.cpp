@@ -9,6 +9,7 @@
 #include "engine/ui/InputDriver.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTweens.h"
 #include "engine/ui/Widgets.h"
 
 namespace Vela::Engine::Testing {
@@ -159,6 +160,29 @@ TEST_F(UiWidgetTest, ArrowKeysMoveTheSelectionToTheNearestInThatDirection) {
     below->navigation = NavigationMode::None;
     input.PressKey(KeyCode::UpArrow);
     EXPECT_EQ(EventSystem::Current()->CurrentSelectedGameObject(), below->OwnerRef());
+}
+
+TEST_F(UiWidgetTest, GraphicsAndGroupsFadeByTween) {
+    Ref<Button> button = Widget<Button>("Fading", {100, 100}, {100, 50});
+    Ref<ColorRect> graphic = button->Owner().GetComponent<ColorRect>();
+    Ref<CanvasGroup> group = canvas->AddComponent<CanvasGroup>();
+    bool done = false;
+    Tweens::FadeTo(graphic, 0.0f, 1.0f).OnComplete([&] { done = true; });
+    Tweens::FadeTo(group, 0.5f, 2.0f);
+    Tweens::ColorTo(graphic, Color{1, 0, 0, 1}, 1.0f).SetDelay(2);
+    engine->StepFrames(5, 0.1);
+    EXPECT_NEAR(graphic->color.a, 0.5f, 1e-4);
+    EXPECT_NEAR(group->alpha, 0.875f, 1e-4);
+    engine->StepFrames(5, 0.1);
+    EXPECT_TRUE(done);
+    EXPECT_NEAR(graphic->color.a, 0.0f, 1e-4);
+    engine->StepFrames(15, 0.1);  // 2.5 s: the colour tween, started at 2 s from the faded colour, is half-way
+    EXPECT_NEAR(graphic->color.g, 0.5f, 1e-4);
+    EXPECT_NEAR(graphic->color.a, 0.5f, 1e-4);
+    engine->StepFrames(10, 0.1);
+    EXPECT_EQ(graphic->color, (Color{1, 0, 0, 1}));
+    engine->DestroyImmediate(button->Owner());
+    engine->StepFrames(3);  // a tween of a destroyed graphic ends quietly
 }
 
 }  // namespace
