@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Images.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
@@ -93,6 +94,22 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("raycastTarget", &Graphic::raycastTarget)
         .Field("raycastPadding", &Graphic::raycastPadding);
     registry.Add<ColorRect, Graphic>();
+    registry.AddEnum<ImageType>("ImageType")
+        .Value("Simple", ImageType::Simple)
+        .Value("Sliced", ImageType::Sliced)
+        .Value("Filled", ImageType::Filled);
+    registry.AddEnum<FillMethod>("FillMethod")
+        .Value("Horizontal", FillMethod::Horizontal)
+        .Value("Vertical", FillMethod::Vertical)
+        .Value("Radial360", FillMethod::Radial360);
+    registry.Add<Image, Graphic>()
+        .Field("sprite", &Image::sprite)
+        .Field("type", &Image::type)
+        .Field("preserveAspect", &Image::preserveAspect)
+        .Field("fillMethod", &Image::fillMethod)
+        .Field("fillAmount", &Image::fillAmount)
+        .Field("border", &Image::border);
+    registry.Add<RawImage, Graphic>().Field("texture", &RawImage::texture).Field("uvRect", &RawImage::uvRect);
     registry.Add<RectMask, Component>();
     registry.Add<Mask, Component>().Field("showMaskGraphic", &Mask::showMaskGraphic);
 
