@@ -73,12 +73,16 @@ struct QuadShape {
         for (int i = 0; i < 4; ++i) {
             const Point a = shape.corners[i], b = shape.corners[(i + 1) % 4], c = shape.corners[(i + 2) % 4];
             if (Cross(Minus(b, a), Minus(c, b)) * winding < -1e-9) return std::nullopt;  // not convex
-            const Point edge = Minus(b, a);
+            // Each line is computed from its endpoints in a fixed order, so a quad and its reverse
+            // (or two quads sharing an edge) round alike and agree on samples lying on it.
+            const bool swap = b.x < a.x || (b.x == a.x && b.y < a.y);
+            const Point from = swap ? b : a, edge = Minus(swap ? a : b, from);
             const double length = std::hypot(edge.x, edge.y);
             shape.edgeUsed[i] = length > 1e-12;
             if (!shape.edgeUsed[i]) continue;
-            shape.edgeNormal[i] = {-edge.y * winding / length, edge.x * winding / length};
-            shape.edgeOffset[i] = -(shape.edgeNormal[i].x * a.x + shape.edgeNormal[i].y * a.y);
+            const double inward = swap ? -winding : winding;
+            shape.edgeNormal[i] = {-edge.y * inward / length, edge.x * inward / length};
+            shape.edgeOffset[i] = -(shape.edgeNormal[i].x * from.x + shape.edgeNormal[i].y * from.y);
         }
         const auto& p = shape.corners;
         auto first = TriangleMap(p[0], p[1], p[2], {0, 0}, {1, 0}, {1, 1});
@@ -110,6 +114,15 @@ class Sampler {
 public:
     Sampler(const Image& source, const ImageStyle& style) : m_source(source), m_style(style) {
         m_tint = Clamped(style.tint);
+        // Texels are read from the uv rectangle's pixels only, so a sprite in an atlas does not bleed
+        // its neighbours in at its edges.
+        const auto range = [](double from, double size, int pixels, int& low, int& high) {
+            const double a = from * pixels, b = (from + size) * pixels;
+            low = ClampToInt(std::floor(std::min(a, b)), 0, pixels - 1);
+            high = std::max(low, ClampToInt(std::ceil(std::max(a, b)) - 1, 0, pixels - 1));
+        };
+        range(style.uv.x, style.uv.width, source.Width(), m_minX, m_maxX);
+        range(style.uv.y, style.uv.height, source.Height(), m_minY, m_maxY);
     }
 
     // The tinted colour at (s, t) of the style's uv rectangle.
@@ -126,14 +139,14 @@ public:
 
 private:
     const std::uint8_t* Texel(int x, int y) const {
-        x = std::clamp(x, 0, m_source.Width() - 1);
-        y = std::clamp(y, 0, m_source.Height() - 1);
+        x = std::clamp(x, m_minX, m_maxX);
+        y = std::clamp(y, m_minY, m_maxY);
         return m_source.Row(y) + static_cast<std::size_t>(x) * Image::kBytesPerPixel;
     }
 
     Color Nearest(double px, double py) const {
-        const std::uint8_t* p = Texel(ClampToInt(std::floor(px), 0, m_source.Width() - 1),
-                                      ClampToInt(std::floor(py), 0, m_source.Height() - 1));
+        const std::uint8_t* p = Texel(ClampToInt(std::floor(px), m_minX, m_maxX),
+                                      ClampToInt(std::floor(py), m_minY, m_maxY));
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
     }
 
@@ -156,12 +169,13 @@ private:
         add(x0, y0 + 1, (1 - wx) * wy);
         add(x0 + 1, y0 + 1, wx * wy);
         if (a <= 0) return {0, 0, 0, 0};
-        return {float(r / a / 255), float(g / a / 255), float(b / a / 255), float(a / 255 / 255)};
+        return {float(r / a / 255), float(g / a / 255), float(b / a / 255), float(a / 255)};
     }
 
     const Image& m_source;
     const ImageStyle& m_style;
     Color m_tint;
+    int m_minX = 0, m_maxX = 0, m_minY = 0, m_maxY = 0;
 };
 
 // Maps a distance along one side of a nine-slice target to the source, both measured from the

@@ -13,7 +13,8 @@
 //  - Edges are antialiased by 4 × 4 subpixel samples on pixels an edge crosses; pixels wholly inside
 //    are covered without sampling.
 //  - Textures are sampled bilinearly (on premultiplied texels, so transparent texels do not darken
-//    their neighbours) or nearest; coordinates beyond the source clamp to its edge pixels.
+//    their neighbours) or nearest; only the uv rectangle's pixels are read, coordinates beyond it clamp
+//    to its edge pixels.
 //  - Every draw is clipped by the clip stack (a pixel is inside a clip rectangle when its centre is),
 //    by the stencil mask (its value scales coverage) and scaled by the opacity (canvas-group alpha).
 //  - Non-finite coordinates, colours or amounts, empty or inverted rectangles, degenerate or
