@@ -165,14 +165,21 @@ TEST_F(RasterizerTest, FilledImagesDrawTheirAmount) {
     } cases[] = {
         {"horizontal half", FillMethod::Horizontal, 0.5f, {{0, 8}, {7, 15}}, {{8, 8}, {15, 0}}},
         {"vertical half fills from the bottom", FillMethod::Vertical, 0.5f, {{8, 8}, {0, 15}}, {{8, 7}, {0, 0}}},
-        {"radial half is the right side", FillMethod::Radial360, 0.5f, {{12, 2}, {12, 13}, {9, 8}},
-         {{3, 2}, {3, 13}, {6, 8}}},
+        {"radial half is the right side", FillMethod::Radial360, 0.5f, {{12, 2}, {12, 13}, {8, 1}, {8, 14}},
+         {{3, 2}, {3, 13}, {7, 1}, {7, 14}}},
         {"radial quarter is the top right", FillMethod::Radial360, 0.25f, {{12, 2}, {9, 6}},
          {{12, 13}, {3, 2}, {3, 13}}},
         {"radial whole", FillMethod::Radial360, 1, {{0, 0}, {15, 15}, {3, 2}}, {}},
         {"nothing at zero", FillMethod::Horizontal, 0, {}, {{0, 0}, {8, 8}}},
         {"nothing for NaN", FillMethod::Radial360, std::nanf(""), {}, {{12, 2}}},
     };
+    // An eighth of a turn ends on the diagonal to the top-right corner, through the centre of (11, 4).
+    target.Fill(kBlack);
+    raster.DrawFilled(source, Quad::FromRect({0, 0, 16, 16}), FillMethod::Radial360, 0.125f);
+    EXPECT_EQ(target.At(10, 4), kWhite);
+    EXPECT_EQ(target.At(12, 4), kBlack);
+    EXPECT_GT(target.At(11, 4).r, 40);
+    EXPECT_LT(target.At(11, 4).r, 215);
     for (const auto& c : cases) {
         target.Fill(kBlack);
         raster.DrawFilled(source, Quad::FromRect({0, 0, 16, 16}), c.method, c.amount);
@@ -193,6 +200,12 @@ TEST_F(RasterizerTest, RotatedQuadCoversItsInsideOnly) {
     const Rgba8 edge = target.At(10, 5);  // the edge x − y = 5 runs through its centre
     EXPECT_GT(edge.r, 40);
     EXPECT_LT(edge.r, 215);
+
+    // Two corners in one point make a triangle.
+    Image triangle = Solid(16, 16, kBlack);
+    Rasterizer(triangle).FillQuad({{glm::vec2{0, 0}, {16, 0}, {16, 0}, {0, 16}}}, kWhiteColor);
+    EXPECT_EQ(triangle.At(2, 2), kWhite);
+    EXPECT_EQ(triangle.At(14, 14), kBlack);
 
     // The other winding draws the same.
     Image other = Solid(16, 16, kBlack);
