@@ -21,7 +21,8 @@ Image Gradient(int width, int height) {
     Image image = *Image::Create(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.Set(x, y, {std::uint8_t(x * 9), std::uint8_t(y * 13), std::uint8_t(x + y), std::uint8_t(x * y)});
+            image.Set(x, y,
+                      {std::uint8_t(x * 9), std::uint8_t(y * 13), std::uint8_t(x + y), std::uint8_t(x * y)});
     return image;
 }
 

@@ -19,13 +19,15 @@ constexpr Color kWhiteColor{1, 1, 1, 1};
 // Each channel within `tolerance` of the expected value.
 MATCHER_P2(NearPixel, expected, tolerance, "") {
     const auto near = [&](int a, int b) { return std::abs(a - b) <= tolerance; };
-    *result_listener << "pixel (" << int(arg.r) << ", " << int(arg.g) << ", " << int(arg.b) << ", " << int(arg.a)
-                     << ")";
+    *result_listener << "pixel (" << int(arg.r) << ", " << int(arg.g) << ", " << int(arg.b) << ", "
+                     << int(arg.a) << ")";
     return near(arg.r, expected.r) && near(arg.g, expected.g) && near(arg.b, expected.b) &&
            near(arg.a, expected.a);
 }
 
-Image Solid(int width, int height, Rgba8 colour) { return *Image::Create(width, height, colour); }
+Image Solid(int width, int height, Rgba8 colour) {
+    return *Image::Create(width, height, colour);
+}
 
 ImageStyle NearestStyle() {
     ImageStyle style;
@@ -67,11 +69,13 @@ TEST_F(RasterizerTest, ImagesAreTintedAndDrawnByUvRectangle) {
     for (Sampling sampling : {Sampling::Nearest, Sampling::Bilinear}) {
         target.Fill(kBlack);
         // The left half of the source only, tinted: red and blue halved.
-        raster.DrawImage(source, Quad::FromRect({0, 0, 16, 16}), {{0.5f, 1, 0.5f, 1}, {0, 0, 0.5f, 1}, sampling});
+        raster.DrawImage(source, Quad::FromRect({0, 0, 16, 16}),
+                         {{0.5f, 1, 0.5f, 1}, {0, 0, 0.5f, 1}, sampling});
         EXPECT_THAT(target.At(1, 1), NearPixel(Rgba8{100, 100, 25, 255}, 1));
         EXPECT_THAT(target.At(14, 14), NearPixel(Rgba8{100, 100, 25, 255}, 1));
         // The right half, tint alpha half over black.
-        raster.DrawImage(source, Quad::FromRect({0, 0, 16, 16}), {{1, 1, 1, 0.5f}, {0.5f, 0, 0.5f, 1}, sampling});
+        raster.DrawImage(source, Quad::FromRect({0, 0, 16, 16}),
+                         {{1, 1, 1, 0.5f}, {0.5f, 0, 0.5f, 1}, sampling});
         EXPECT_THAT(target.At(8, 8), NearPixel(Rgba8{50, 170, 12, 255}, 1));
     }
 }
@@ -93,7 +97,8 @@ TEST_F(RasterizerTest, ClipsLeaveOutsidePixelsUntouched) {
     raster.FillQuad(Quad::FromRect({-5, -5, 30, 30}), kWhiteColor);
     EXPECT_EQ(target.At(6, 2), kWhite);
     EXPECT_EQ(target.At(9, 9), kWhite);
-    for (auto [x, y] : {std::pair{5, 5}, {10, 5}, {7, 1}, {7, 10}, {2, 2}}) EXPECT_EQ(target.At(x, y), kBlack);
+    for (auto [x, y] : {std::pair{5, 5}, {10, 5}, {7, 1}, {7, 10}, {2, 2}})
+        EXPECT_EQ(target.At(x, y), kBlack);
     raster.PopClip();
     raster.FillQuad(Quad::FromRect({0, 0, 16, 16}), {1, 0, 0, 1});
     EXPECT_EQ(target.At(2, 2), (Rgba8{255, 0, 0, 255}));
@@ -133,8 +138,10 @@ TEST_F(RasterizerTest, NineSliceKeepsCornersAndStretchesTheRest) {
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x) {
             const bool edgeX = x < 2 || x >= 4, edgeY = y < 2 || y >= 4;
-            if (edgeX && edgeY) source.Set(x, y, {255, 0, 0, 255});
-            else if (edgeX || edgeY) source.Set(x, y, {0, 255, 0, 255});
+            if (edgeX && edgeY)
+                source.Set(x, y, {255, 0, 0, 255});
+            else if (edgeX || edgeY)
+                source.Set(x, y, {0, 255, 0, 255});
         }
     target = Solid(20, 12, kBlack);
     Rasterizer sliced(target);
@@ -145,7 +152,8 @@ TEST_F(RasterizerTest, NineSliceKeepsCornersAndStretchesTheRest) {
         EXPECT_EQ(target.At(x, y), red) << x << "," << y;
     for (auto [x, y] : {std::pair{2, 0}, {17, 1}, {10, 0}, {0, 2}, {1, 9}, {19, 6}, {10, 11}})
         EXPECT_EQ(target.At(x, y), green) << x << "," << y;
-    for (auto [x, y] : {std::pair{2, 2}, {10, 6}, {17, 9}}) EXPECT_EQ(target.At(x, y), kBlue) << x << "," << y;
+    for (auto [x, y] : {std::pair{2, 2}, {10, 6}, {17, 9}})
+        EXPECT_EQ(target.At(x, y), kBlue) << x << "," << y;
 
     // Too small for both borders: the corners shrink together and still meet.
     target.Fill(kBlack);
@@ -164,10 +172,20 @@ TEST_F(RasterizerTest, FilledImagesDrawTheirAmount) {
         std::vector<std::pair<int, int>> covered, untouched;
     } cases[] = {
         {"horizontal half", FillMethod::Horizontal, 0.5f, {{0, 8}, {7, 15}}, {{8, 8}, {15, 0}}},
-        {"vertical half fills from the bottom", FillMethod::Vertical, 0.5f, {{8, 8}, {0, 15}}, {{8, 7}, {0, 0}}},
-        {"radial half is the right side", FillMethod::Radial360, 0.5f, {{12, 2}, {12, 13}, {8, 1}, {8, 14}},
+        {"vertical half fills from the bottom",
+         FillMethod::Vertical,
+         0.5f,
+         {{8, 8}, {0, 15}},
+         {{8, 7}, {0, 0}}},
+        {"radial half is the right side",
+         FillMethod::Radial360,
+         0.5f,
+         {{12, 2}, {12, 13}, {8, 1}, {8, 14}},
          {{3, 2}, {3, 13}, {7, 1}, {7, 14}}},
-        {"radial quarter is the top right", FillMethod::Radial360, 0.25f, {{12, 2}, {9, 6}},
+        {"radial quarter is the top right",
+         FillMethod::Radial360,
+         0.25f,
+         {{12, 2}, {9, 6}},
          {{12, 13}, {3, 2}, {3, 13}}},
         {"radial whole", FillMethod::Radial360, 1, {{0, 0}, {15, 15}, {3, 2}}, {}},
         {"nothing at zero", FillMethod::Horizontal, 0, {}, {{0, 0}, {8, 8}}},
@@ -184,7 +202,8 @@ TEST_F(RasterizerTest, FilledImagesDrawTheirAmount) {
         target.Fill(kBlack);
         raster.DrawFilled(source, Quad::FromRect({0, 0, 16, 16}), c.method, c.amount);
         for (auto [x, y] : c.covered) EXPECT_EQ(target.At(x, y), kWhite) << c.name << " at " << x << "," << y;
-        for (auto [x, y] : c.untouched) EXPECT_EQ(target.At(x, y), kBlack) << c.name << " at " << x << "," << y;
+        for (auto [x, y] : c.untouched)
+            EXPECT_EQ(target.At(x, y), kBlack) << c.name << " at " << x << "," << y;
     }
 }
 
@@ -209,8 +228,8 @@ TEST_F(RasterizerTest, RotatedQuadCoversItsInsideOnly) {
 
     // The other winding draws the same.
     Image other = Solid(16, 16, kBlack);
-    Rasterizer(other).FillQuad({{diamond.corners[3], diamond.corners[2], diamond.corners[1], diamond.corners[0]}},
-                               kWhiteColor);
+    Rasterizer(other).FillQuad(
+        {{diamond.corners[3], diamond.corners[2], diamond.corners[1], diamond.corners[0]}}, kWhiteColor);
     EXPECT_EQ(other, target);
 }
 
@@ -250,20 +269,63 @@ TEST_F(RasterizerTest, BadGeometryDrawsNothing) {
         const char* name;
         std::function<void(Rasterizer&)> draw;
     } cases[] = {
-        {"NaN corner", [&](Rasterizer& r) { r.FillQuad({{glm::vec2{nan, 0}, {16, 0}, {16, 16}, {0, 16}}}, kWhiteColor); }},
-        {"infinite rect", [&](Rasterizer& r) { r.FillQuad(Quad::FromRect({0, 0, inf, 16}), kWhiteColor); }},
-        {"NaN colour", [&](Rasterizer& r) { r.FillQuad(Quad::FromRect({0, 0, 16, 16}), {nan, 1, 1, 1}); }},
-        {"inverted rect", [&](Rasterizer& r) { r.DrawSliced(source, {10, 10, -5, -5}, {1, 1, 1, 1}); }},
-        {"zero area", [&](Rasterizer& r) { r.FillQuad(Quad::FromRect({4, 4, 0, 8}), kWhiteColor); }},
-        {"all corners in one point", [&](Rasterizer& r) { r.FillQuad({{glm::vec2{3, 3}, {3, 3}, {3, 3}, {3, 3}}}, kWhiteColor); }},
-        {"not convex", [&](Rasterizer& r) { r.FillQuad({{glm::vec2{0, 0}, {16, 0}, {2, 2}, {0, 16}}}, kWhiteColor); }},
-        {"far outside", [&](Rasterizer& r) { r.FillQuad(Quad::FromRect({1e30f, 1e30f, 1e30f, 1e30f}), kWhiteColor); }},
-        {"NaN tint", [&](Rasterizer& r) { r.DrawImage(source, Quad::FromRect({0, 0, 16, 16}), {{1, 1, 1, nan}}); }},
-        {"NaN uv", [&](Rasterizer& r) { r.DrawImage(source, Quad::FromRect({0, 0, 16, 16}), {{1, 1, 1, 1}, {nan, 0, 1, 1}}); }},
-        {"empty source", [&](Rasterizer& r) { r.DrawImage(Image{}, Quad::FromRect({0, 0, 16, 16})); }},
-        {"NaN glyph position", [&](Rasterizer& r) { r.DrawCoverage(*CoverageMap::Create(4, 4, 255), {nan, 0}, kWhiteColor); }},
-        {"far glyph", [&](Rasterizer& r) { r.DrawCoverage(*CoverageMap::Create(4, 4, 255), {-3e9f, 2e9f}, kWhiteColor); }},
-        {"NaN opacity", [&](Rasterizer& r) { r.SetOpacity(nan); r.FillQuad(Quad::FromRect({0, 0, 16, 16}), kWhiteColor); }},
+        {"NaN corner",
+         [&](Rasterizer& r) {
+             r.FillQuad({{glm::vec2{nan, 0}, {16, 0}, {16, 16}, {0, 16}}}, kWhiteColor);
+         }},
+        {"infinite rect",
+         [&](Rasterizer& r) {
+             r.FillQuad(Quad::FromRect({0, 0, inf, 16}), kWhiteColor);
+         }},
+        {"NaN colour",
+         [&](Rasterizer& r) {
+             r.FillQuad(Quad::FromRect({0, 0, 16, 16}), {nan, 1, 1, 1});
+         }},
+        {"inverted rect",
+         [&](Rasterizer& r) {
+             r.DrawSliced(source, {10, 10, -5, -5}, {1, 1, 1, 1});
+         }},
+        {"zero area",
+         [&](Rasterizer& r) {
+             r.FillQuad(Quad::FromRect({4, 4, 0, 8}), kWhiteColor);
+         }},
+        {"all corners in one point",
+         [&](Rasterizer& r) {
+             r.FillQuad({{glm::vec2{3, 3}, {3, 3}, {3, 3}, {3, 3}}}, kWhiteColor);
+         }},
+        {"not convex",
+         [&](Rasterizer& r) {
+             r.FillQuad({{glm::vec2{0, 0}, {16, 0}, {2, 2}, {0, 16}}}, kWhiteColor);
+         }},
+        {"far outside",
+         [&](Rasterizer& r) {
+             r.FillQuad(Quad::FromRect({1e30f, 1e30f, 1e30f, 1e30f}), kWhiteColor);
+         }},
+        {"NaN tint",
+         [&](Rasterizer& r) {
+             r.DrawImage(source, Quad::FromRect({0, 0, 16, 16}), {{1, 1, 1, nan}});
+         }},
+        {"NaN uv",
+         [&](Rasterizer& r) {
+             r.DrawImage(source, Quad::FromRect({0, 0, 16, 16}), {{1, 1, 1, 1}, {nan, 0, 1, 1}});
+         }},
+        {"empty source",
+         [&](Rasterizer& r) {
+             r.DrawImage(Image{}, Quad::FromRect({0, 0, 16, 16}));
+         }},
+        {"NaN glyph position",
+         [&](Rasterizer& r) {
+             r.DrawCoverage(*CoverageMap::Create(4, 4, 255), {nan, 0}, kWhiteColor);
+         }},
+        {"far glyph",
+         [&](Rasterizer& r) {
+             r.DrawCoverage(*CoverageMap::Create(4, 4, 255), {-3e9f, 2e9f}, kWhiteColor);
+         }},
+        {"NaN opacity",
+         [&](Rasterizer& r) {
+             r.SetOpacity(nan);
+             r.FillQuad(Quad::FromRect({0, 0, 16, 16}), kWhiteColor);
+         }},
     };
     for (const auto& c : cases) {
         Rasterizer r(target);

@@ -21,7 +21,8 @@ CoverageMap CoverageMap::FromAlpha(const Image& image) {
     map.m_height = image.Height();
     const auto bytes = image.Bytes();
     map.m_values.resize(bytes.size() / Image::kBytesPerPixel);
-    for (std::size_t i = 0; i < map.m_values.size(); ++i) map.m_values[i] = bytes[i * Image::kBytesPerPixel + 3];
+    for (std::size_t i = 0; i < map.m_values.size(); ++i)
+        map.m_values[i] = bytes[i * Image::kBytesPerPixel + 3];
     return map;
 }
 

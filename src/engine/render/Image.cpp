@@ -28,7 +28,8 @@ Result<Image> Image::Create(int width, int height, Rgba8 fill) {
 
 std::size_t Image::Offset(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        throw std::out_of_range(fmt::format("pixel ({}, {}) is outside the {}x{} image", x, y, m_width, m_height));
+        throw std::out_of_range(
+            fmt::format("pixel ({}, {}) is outside the {}x{} image", x, y, m_width, m_height));
     return (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) *
            kBytesPerPixel;
 }

@@ -28,7 +28,8 @@ constexpr std::size_t kMaxChunkBytes = 8u << 20;
 
 Result<std::string> EncodePng(const Image& image) {
     if (image.Empty())
-        return Failure{fmt::format("cannot encode an empty {}x{} image as PNG", image.Width(), image.Height())};
+        return Failure{
+            fmt::format("cannot encode an empty {}x{} image as PNG", image.Width(), image.Height())};
     Context context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) return Failure{"PNG encoding: out of memory"};
     spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -41,7 +42,8 @@ Result<std::string> EncodePng(const Image& image) {
     if (int error = spng_set_ihdr(context.get(), &header)) return SpngFailure("PNG encoding", error);
 
     const auto bytes = image.Bytes();
-    if (int error = spng_encode_image(context.get(), bytes.data(), bytes.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+    if (int error =
+            spng_encode_image(context.get(), bytes.data(), bytes.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
         return SpngFailure("PNG encoding", error);
 
     std::size_t size = 0;
@@ -75,8 +77,10 @@ Result<Image> DecodePng(std::string_view bytes, int maxDimension) {
         return SpngFailure("PNG decoding", error);
     auto out = image->Bytes();
     if (expected != out.size())
-        return Failure{fmt::format("PNG decoding: {} bytes of pixels expected, {} allocated", expected, out.size())};
-    if (int error = spng_decode_image(context.get(), out.data(), out.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+        return Failure{
+            fmt::format("PNG decoding: {} bytes of pixels expected, {} allocated", expected, out.size())};
+    if (int error =
+            spng_decode_image(context.get(), out.data(), out.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
         return SpngFailure("PNG decoding", error);
     return image;
 }

@@ -12,9 +12,15 @@ namespace {
 constexpr double kHalfDiagonal = 0.70711;
 constexpr int kSamplesPerSide = 4;
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const Color& c) { return Finite(c.r) && Finite(c.g) && Finite(c.b) && Finite(c.a); }
-bool Finite(const Rect& r) { return Finite(r.x) && Finite(r.y) && Finite(r.width) && Finite(r.height); }
+bool Finite(float v) {
+    return std::isfinite(v);
+}
+bool Finite(const Color& c) {
+    return Finite(c.r) && Finite(c.g) && Finite(c.b) && Finite(c.a);
+}
+bool Finite(const Rect& r) {
+    return Finite(r.x) && Finite(r.y) && Finite(r.width) && Finite(r.height);
+}
 
 Color Clamped(const Color& c) {
     return {std::clamp(c.r, 0.f, 1.f), std::clamp(c.g, 0.f, 1.f), std::clamp(c.b, 0.f, 1.f),
@@ -22,14 +28,20 @@ Color Clamped(const Color& c) {
 }
 
 // Clamps before converting, so huge coordinates cannot overflow an int.
-int ClampToInt(double v, int low, int high) { return static_cast<int>(std::clamp(v, double(low), double(high))); }
+int ClampToInt(double v, int low, int high) {
+    return static_cast<int>(std::clamp(v, double(low), double(high)));
+}
 
 struct Point {
     double x, y;
 };
 
-double Cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-Point Minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+double Cross(Point a, Point b) {
+    return a.x * b.y - a.y * b.x;
+}
+Point Minus(Point a, Point b) {
+    return {a.x - b.x, a.y - b.y};
+}
 
 // An affine map from pixel space to the quad's (s, t) space, fixed by one triangle.
 struct AffineMap {
@@ -145,8 +157,8 @@ private:
     }
 
     Color Nearest(double px, double py) const {
-        const std::uint8_t* p = Texel(ClampToInt(std::floor(px), m_minX, m_maxX),
-                                      ClampToInt(std::floor(py), m_minY, m_maxY));
+        const std::uint8_t* p =
+            Texel(ClampToInt(std::floor(px), m_minX, m_maxX), ClampToInt(std::floor(py), m_minY, m_maxY));
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
     }
 
@@ -184,7 +196,8 @@ private:
 struct SliceAxis {
     double targetSize, sourceSize, low, high, scale;
 
-    SliceAxis(double target, double source, float lowBorder, float highBorder) : targetSize(target), sourceSize(source) {
+    SliceAxis(double target, double source, float lowBorder, float highBorder)
+        : targetSize(target), sourceSize(source) {
         low = Finite(lowBorder) ? std::clamp<double>(lowBorder, 0, source) : 0;
         high = Finite(highBorder) ? std::clamp<double>(highBorder, 0, source - low) : 0;
         scale = low + high > target ? target / (low + high) : 1;
@@ -241,7 +254,9 @@ void Rasterizer::SetMask(CoverageMap mask) {
     m_mask = std::move(mask);
 }
 
-void Rasterizer::SetOpacity(float opacity) { m_opacity = Finite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 0.f; }
+void Rasterizer::SetOpacity(float opacity) {
+    m_opacity = Finite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 0.f;
+}
 
 void Rasterizer::Blend(int x, int y, const Color& color, float coverage) {
     float alpha = color.a * coverage * m_opacity;
@@ -308,14 +323,16 @@ void Rasterizer::DrawQuad(const Quad& quad, bool acceptIsConvex, const Accept& a
 void Rasterizer::FillQuad(const Quad& quad, const Color& color) {
     if (!Finite(color)) return;
     const Color c = Clamped(color);
-    DrawQuad(quad, true, [](double, double) { return true; }, [&](double, double) { return c; });
+    DrawQuad(
+        quad, true, [](double, double) { return true; }, [&](double, double) { return c; });
 }
 
 void Rasterizer::DrawImage(const Image& source, const Quad& quad, const ImageStyle& style) {
     if (source.Empty() || !Finite(style.tint) || !Finite(style.uv)) return;
     const Sampler sampler(source, style);
-    DrawQuad(quad, true, [](double, double) { return true; },
-             [&](double s, double t) { return sampler.AtUv(s, t); });
+    DrawQuad(
+        quad, true, [](double, double) { return true; },
+        [&](double s, double t) { return sampler.AtUv(s, t); });
 }
 
 void Rasterizer::DrawSliced(const Image& source, const Rect& target, const SliceBorders& borders,
@@ -323,16 +340,19 @@ void Rasterizer::DrawSliced(const Image& source, const Rect& target, const Slice
     if (source.Empty() || !Finite(target) || target.width <= 0 || target.height <= 0 || !Finite(style.tint) ||
         !Finite(style.uv))
         return;
-    const double regionX = double(style.uv.x) * source.Width(), regionY = double(style.uv.y) * source.Height();
+    const double regionX = double(style.uv.x) * source.Width(),
+                 regionY = double(style.uv.y) * source.Height();
     const SliceAxis across(target.width, std::abs(double(style.uv.width) * source.Width()), borders.left,
                            borders.right);
     const SliceAxis down(target.height, std::abs(double(style.uv.height) * source.Height()), borders.top,
                          borders.bottom);
     const Sampler sampler(source, style);
-    DrawQuad(Quad::FromRect(target), true, [](double, double) { return true; }, [&](double s, double t) {
-        return sampler.AtPixel(regionX + across.ToSource(s * across.targetSize),
-                               regionY + down.ToSource(t * down.targetSize));
-    });
+    DrawQuad(
+        Quad::FromRect(target), true, [](double, double) { return true; },
+        [&](double s, double t) {
+            return sampler.AtPixel(regionX + across.ToSource(s * across.targetSize),
+                                   regionY + down.ToSource(t * down.targetSize));
+        });
 }
 
 void Rasterizer::DrawFilled(const Image& source, const Quad& quad, FillMethod method, float amount,
@@ -343,10 +363,12 @@ void Rasterizer::DrawFilled(const Image& source, const Quad& quad, FillMethod me
     const auto shade = [&](double s, double t) { return sampler.AtUv(s, t); };
     switch (method) {
         case FillMethod::Horizontal:
-            DrawQuad(quad, true, [&](double s, double) { return s <= filled; }, shade);
+            DrawQuad(
+                quad, true, [&](double s, double) { return s <= filled; }, shade);
             break;
         case FillMethod::Vertical:
-            DrawQuad(quad, true, [&](double, double t) { return t >= 1 - filled; }, shade);
+            DrawQuad(
+                quad, true, [&](double, double t) { return t >= 1 - filled; }, shade);
             break;
         case FillMethod::Radial360: {
             const double sweep = filled * 2 * std::numbers::pi;

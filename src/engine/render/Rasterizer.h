@@ -46,8 +46,8 @@ enum class Sampling { Nearest, Bilinear };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 struct ImageStyle {
-    Color tint;                   // multiplied into every texel, alpha included
-    Rect uv{0, 0, 1, 1};          // the part of the source drawn, in 0..1 of its size; (0, 0) is top-left
+    Color tint;           // multiplied into every texel, alpha included
+    Rect uv{0, 0, 1, 1};  // the part of the source drawn, in 0..1 of its size; (0, 0) is top-left
     Sampling sampling = Sampling::Bilinear;
 };
 
