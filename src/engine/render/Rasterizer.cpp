@@ -12,6 +12,9 @@ namespace {
 constexpr double kHalfDiagonal = 0.70711;
 constexpr int kSamplesPerSide = 4;
 
+// The region of a quad that takes every point.
+constexpr auto kAll = [](double, double) { return true; };
+
 bool Finite(float v) {
     return std::isfinite(v);
 }
@@ -25,6 +28,11 @@ bool Finite(const Rect& r) {
 Color Clamped(const Color& c) {
     return {std::clamp(c.r, 0.f, 1.f), std::clamp(c.g, 0.f, 1.f), std::clamp(c.b, 0.f, 1.f),
             std::clamp(c.a, 0.f, 1.f)};
+}
+
+// 0..1 to the nearest byte value.
+std::uint8_t ToByte(float value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0.f, 1.f) * 255 + 0.5f);
 }
 
 // Clamps before converting, so huge coordinates cannot overflow an int.
@@ -113,6 +121,29 @@ struct QuadShape {
             if (edgeUsed[i])
                 distance = std::min(distance, edgeNormal[i].x * p.x + edgeNormal[i].y * p.y + edgeOffset[i]);
         return distance;
+    }
+
+    // The pixels of row `y` whose centres are at least `margin` inside every edge, as [first, last)
+    // within [x0, x1); empty when none are. Shrunk by a hair so rounding never lets one in too many.
+    std::pair<int, int> Span(int y, int x0, int x1, double margin) const {
+        double low = x0, high = x1;
+        const double cy = y + 0.5;
+        for (int i = 0; i < 4; ++i) {
+            if (!edgeUsed[i]) continue;
+            // n.x · (x + 0.5) + rest ≥ 0
+            const double rest = edgeNormal[i].y * cy + edgeOffset[i] - margin;
+            if (std::abs(edgeNormal[i].x) < 1e-12) {
+                if (rest < 0) return {x0, x0};
+                continue;
+            }
+            const double bound = -rest / edgeNormal[i].x - 0.5;
+            if (edgeNormal[i].x > 0)
+                low = std::max(low, std::ceil(bound + 1e-6));
+            else
+                high = std::min(high, std::floor(bound - 1e-6) + 1);
+        }
+        if (!(low < high)) return {x0, x0};
+        return {static_cast<int>(low), static_cast<int>(high)};
     }
 
     Point Map(Point p) const {
@@ -263,21 +294,24 @@ void Rasterizer::Blend(int x, int y, const Color& color, float coverage) {
     if (m_mask) alpha *= m_mask->At(x, y) / 255.f;
     if (!(alpha > 0)) return;
     std::uint8_t* p = m_target.Row(y) + static_cast<std::size_t>(x) * Image::kBytesPerPixel;
+    if (alpha >= 1) {
+        p[0] = ToByte(color.r), p[1] = ToByte(color.g), p[2] = ToByte(color.b), p[3] = 255;
+        return;
+    }
     const float dstAlpha = p[3] / 255.f;
     const float keep = dstAlpha * (1 - alpha);
     const float outAlpha = alpha + keep;
     const auto channel = [&](float source, std::uint8_t destination) {
-        const float value = (source * alpha + destination / 255.f * keep) / outAlpha;
-        return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.f, 1.f) * 255));
+        return ToByte((source * alpha + destination / 255.f * keep) / outAlpha);
     };
     p[0] = channel(color.r, p[0]);
     p[1] = channel(color.g, p[1]);
     p[2] = channel(color.b, p[2]);
-    p[3] = static_cast<std::uint8_t>(std::lround(std::clamp(outAlpha, 0.f, 1.f) * 255));
+    p[3] = ToByte(outAlpha);
 }
 
 template <class Accept, class Shade>
-void Rasterizer::DrawQuad(const Quad& quad, bool acceptIsConvex, const Accept& accept, const Shade& shade) {
+void Rasterizer::DrawQuad(const Quad& quad, Region region, const Accept& accept, const Shade& shade) {
     if (m_opacity <= 0) return;
     const auto shape = QuadShape::Make(quad);
     if (!shape) return;
@@ -297,15 +331,31 @@ void Rasterizer::DrawQuad(const Quad& quad, bool acceptIsConvex, const Accept& a
         const Point st = shape->Map(p);
         return shape->InsideDistance(p) >= 0 && accept(st.x, st.y);
     };
+    const auto shadeAt = [&](Point p) {
+        const Point st = shape->Map(p);
+        return shade(std::clamp(st.x, 0.0, 1.0), std::clamp(st.y, 0.0, 1.0));
+    };
     for (int y = box.y0; y < box.y1; ++y) {
+        // The run of pixels wholly inside the quad needs no edge tests.
+        const auto [first, last] = region == Region::Whole ? shape->Span(y, box.x0, box.x1, kHalfDiagonal)
+                                                           : std::pair{box.x0, box.x0};
+        for (int x = first; x < last; ++x) Blend(x, y, shadeAt({x + 0.5, y + 0.5}), 1);
         for (int x = box.x0; x < box.x1; ++x) {
+            if (x == first && first < last) {
+                x = last - 1;
+                continue;
+            }
             const Point centre{x + 0.5, y + 0.5};
             const double distance = shape->InsideDistance(centre);
             if (distance < -kHalfDiagonal) continue;
             float coverage = 1;
-            const bool wholly = distance >= kHalfDiagonal && acceptIsConvex &&
-                                inside({double(x), double(y)}) && inside({x + 1.0, double(y)}) &&
-                                inside({double(x), y + 1.0}) && inside({x + 1.0, y + 1.0});
+            // Inside every edge by half a diagonal, the whole pixel is in the quad; a convex region of
+            // it holds the pixel when it holds the pixel's corners.
+            const bool wholly =
+                distance >= kHalfDiagonal &&
+                (region == Region::Whole || (region == Region::Convex && inside({double(x), double(y)}) &&
+                                             inside({x + 1.0, double(y)}) && inside({double(x), y + 1.0}) &&
+                                             inside({x + 1.0, y + 1.0})));
             if (!wholly) {
                 int hits = 0;
                 for (int j = 0; j < kSamplesPerSide; ++j)
@@ -314,8 +364,7 @@ void Rasterizer::DrawQuad(const Quad& quad, bool acceptIsConvex, const Accept& a
                 if (hits == 0) continue;
                 coverage = float(hits) / (kSamplesPerSide * kSamplesPerSide);
             }
-            const Point st = shape->Map(centre);
-            Blend(x, y, shade(std::clamp(st.x, 0.0, 1.0), std::clamp(st.y, 0.0, 1.0)), coverage);
+            Blend(x, y, shadeAt(centre), coverage);
         }
     }
 }
@@ -323,16 +372,13 @@ void Rasterizer::DrawQuad(const Quad& quad, bool acceptIsConvex, const Accept& a
 void Rasterizer::FillQuad(const Quad& quad, const Color& color) {
     if (!Finite(color)) return;
     const Color c = Clamped(color);
-    DrawQuad(
-        quad, true, [](double, double) { return true; }, [&](double, double) { return c; });
+    DrawQuad(quad, Region::Whole, kAll, [&](double, double) { return c; });
 }
 
 void Rasterizer::DrawImage(const Image& source, const Quad& quad, const ImageStyle& style) {
     if (source.Empty() || !Finite(style.tint) || !Finite(style.uv)) return;
     const Sampler sampler(source, style);
-    DrawQuad(
-        quad, true, [](double, double) { return true; },
-        [&](double s, double t) { return sampler.AtUv(s, t); });
+    DrawQuad(quad, Region::Whole, kAll, [&](double s, double t) { return sampler.AtUv(s, t); });
 }
 
 void Rasterizer::DrawSliced(const Image& source, const Rect& target, const SliceBorders& borders,
@@ -347,12 +393,10 @@ void Rasterizer::DrawSliced(const Image& source, const Rect& target, const Slice
     const SliceAxis down(target.height, std::abs(double(style.uv.height) * source.Height()), borders.top,
                          borders.bottom);
     const Sampler sampler(source, style);
-    DrawQuad(
-        Quad::FromRect(target), true, [](double, double) { return true; },
-        [&](double s, double t) {
-            return sampler.AtPixel(regionX + across.ToSource(s * across.targetSize),
-                                   regionY + down.ToSource(t * down.targetSize));
-        });
+    DrawQuad(Quad::FromRect(target), Region::Whole, kAll, [&](double s, double t) {
+        return sampler.AtPixel(regionX + across.ToSource(s * across.targetSize),
+                               regionY + down.ToSource(t * down.targetSize));
+    });
 }
 
 void Rasterizer::DrawFilled(const Image& source, const Quad& quad, FillMethod method, float amount,
@@ -364,11 +408,11 @@ void Rasterizer::DrawFilled(const Image& source, const Quad& quad, FillMethod me
     switch (method) {
         case FillMethod::Horizontal:
             DrawQuad(
-                quad, true, [&](double s, double) { return s <= filled; }, shade);
+                quad, Region::Convex, [&](double s, double) { return s <= filled; }, shade);
             break;
         case FillMethod::Vertical:
             DrawQuad(
-                quad, true, [&](double, double t) { return t >= 1 - filled; }, shade);
+                quad, Region::Convex, [&](double, double t) { return t >= 1 - filled; }, shade);
             break;
         case FillMethod::Radial360: {
             const double sweep = filled * 2 * std::numbers::pi;
@@ -378,8 +422,9 @@ void Rasterizer::DrawFilled(const Image& source, const Quad& quad, FillMethod me
                 if (angle < 0) angle += 2 * std::numbers::pi;
                 return angle <= sweep;
             };
-            // A wedge wider than half a turn is not convex: sample every pixel it touches.
-            DrawQuad(quad, filled >= 1, accept, shade);
+            // A wedge wider than half a turn is not convex: then every pixel it touches is sampled.
+            const Region region = filled >= 1 ? Region::Whole : filled <= 0.5 ? Region::Convex : Region::Any;
+            DrawQuad(quad, region, accept, shade);
             break;
         }
     }

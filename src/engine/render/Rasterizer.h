@@ -99,8 +99,11 @@ private:
         bool Empty() const { return x0 >= x1 || y0 >= y1; }
     };
 
+    // The part of a quad a draw covers, in its (s, t) space 0..1: all of it, a convex part, or any.
+    enum class Region { Whole, Convex, Any };
+
     template <class Accept, class Shade>
-    void DrawQuad(const Quad& quad, bool acceptIsConvex, const Accept& accept, const Shade& shade);
+    void DrawQuad(const Quad& quad, Region region, const Accept& accept, const Shade& shade);
     void Blend(int x, int y, const Color& color, float coverage);
     PixelBox ClipBox() const;
 
