@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "ImagePrinter.h"
 #include "TempFolder.h"
 #include "engine/io/FileIO.h"
 
@@ -120,6 +121,10 @@ TEST(PngTest, OversizedHeaderIsRefusedBeforeDecoding) {
         ASSERT_FALSE(decoded);
         EXPECT_THAT(decoded.Error(), HasSubstr("larger than allowed")) << width << "x" << height;
     }
+    // Within the bound, but far too short for the pixels the header claims.
+    auto tooShort = DecodePng(HeaderOnly(16000, 16000));
+    ASSERT_FALSE(tooShort);
+    EXPECT_THAT(tooShort.Error(), HasSubstr("too short"));
     // A caller may lower the bound, e.g. for textures.
     auto small = DecodePng(*EncodePng(Gradient(65, 2)), 64);
     ASSERT_FALSE(small);

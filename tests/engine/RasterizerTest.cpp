@@ -6,7 +6,11 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
+
+#include "ImagePrinter.h"
 
 namespace Vela::Engine::Testing {
 namespace {

@@ -24,6 +24,9 @@ Failure SpngFailure(std::string_view what, int error) {
 // Ancillary chunks (text, profiles) are not used; this bounds what libspng keeps of them.
 constexpr std::size_t kMaxChunkBytes = 8u << 20;
 
+// The most a deflate stream can expand: a 258-byte match per (at best) two bits, rounded up.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
 }  // namespace
 
 Result<std::string> EncodePng(const Image& image) {
@@ -69,6 +72,17 @@ Result<Image> DecodePng(std::string_view bytes, int maxDimension) {
         header.height > static_cast<std::uint32_t>(maxDimension))
         return Failure{fmt::format("PNG image {}x{} is larger than allowed ({} per side)", header.width,
                                    header.height, maxDimension)};
+
+    // Deflate packs at most 1032 bytes into one, so data shorter than that share of the filtered rows
+    // is cut off: refuse it before allocating the pixels its header asks for.
+    const int channels = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR         ? 3
+                         : header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                         : header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                                                                                : 1;
+    const std::uint64_t rowBytes = (std::uint64_t{header.width} * channels * header.bit_depth + 7) / 8 + 1;
+    if (std::uint64_t{bytes.size()} * kMaxDeflateRatio < rowBytes * header.height)
+        return Failure{fmt::format("PNG data of {} bytes is too short for a {}x{} image", bytes.size(),
+                                   header.width, header.height)};
 
     auto image = Image::Create(static_cast<int>(header.width), static_cast<int>(header.height));
     if (!image) return Failure{"PNG decoding: " + image.Error()};
