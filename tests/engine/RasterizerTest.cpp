@@ -289,6 +289,11 @@ TEST_F(RasterizerTest, BadGeometryDrawsNothing) {
          [&](Rasterizer& r) {
              r.DrawSliced(source, {10, 10, -5, -5}, {1, 1, 1, 1});
          }},
+        {"mirrored slice uv",
+         [&](Rasterizer& r) {
+             r.DrawSliced(source, {0, 0, 16, 16}, {1, 1, 1, 1},
+                          {{1, 1, 1, 1}, {1, 0, -1, 1}, Sampling::Nearest});
+         }},
         {"zero area",
          [&](Rasterizer& r) {
              r.FillQuad(Quad::FromRect({4, 4, 0, 8}), kWhiteColor);

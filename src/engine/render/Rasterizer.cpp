@@ -384,13 +384,13 @@ void Rasterizer::DrawImage(const Image& source, const Quad& quad, const ImageSty
 void Rasterizer::DrawSliced(const Image& source, const Rect& target, const SliceBorders& borders,
                             const ImageStyle& style) {
     if (source.Empty() || !Finite(target) || target.width <= 0 || target.height <= 0 || !Finite(style.tint) ||
-        !Finite(style.uv))
+        !Finite(style.uv) || style.uv.width <= 0 || style.uv.height <= 0)
         return;
     const double regionX = double(style.uv.x) * source.Width(),
                  regionY = double(style.uv.y) * source.Height();
-    const SliceAxis across(target.width, std::abs(double(style.uv.width) * source.Width()), borders.left,
+    const SliceAxis across(target.width, double(style.uv.width) * source.Width(), borders.left,
                            borders.right);
-    const SliceAxis down(target.height, std::abs(double(style.uv.height) * source.Height()), borders.top,
+    const SliceAxis down(target.height, double(style.uv.height) * source.Height(), borders.top,
                          borders.bottom);
     const Sampler sampler(source, style);
     DrawQuad(Quad::FromRect(target), Region::Whole, kAll, [&](double s, double t) {

@@ -81,7 +81,8 @@ public:
     void DrawImage(const Image& source, const Quad& quad, const ImageStyle& style = {});
 
     // Nine-slice: corners drawn at their source size, edges stretched along their side, the centre
-    // both ways. When `target` is smaller than two borders, the corners shrink in proportion.
+    // both ways. When `target` is smaller than two borders, the corners shrink in proportion. The
+    // style's uv rectangle must have a positive size (a mirrored nine-slice draws nothing).
     void DrawSliced(const Image& source, const Rect& target, const SliceBorders& borders,
                     const ImageStyle& style = {});
 
