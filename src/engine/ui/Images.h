@@ -6,12 +6,12 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/FieldValue.h"
+#include "engine/render/Rasterizer.h"
 #include "engine/ui/Graphic.h"
 
 namespace Vela::Engine {
 
 enum class ImageType { Simple, Sliced, Filled };
-enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 class Image : public Graphic {
 public:

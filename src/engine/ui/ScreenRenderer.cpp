@@ -1,0 +1,174 @@
+#include "engine/ui/ScreenRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/AssetStore.h"
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/LogText.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/PngCodec.h"
+#include "engine/render/Rasterizer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Images.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Vela::Engine {
+namespace {
+
+struct DrawItem {
+    Graphic* graphic = nullptr;
+    int sortingOrder = 0;
+    std::optional<Rect> clip;  // in bitmap pixels
+    glm::vec2 origin{0.0f};    // the canvas camera's viewport origin on the screen
+};
+
+// The graphic's rectangle as a quad of bitmap pixels (y down).
+Quad BitmapQuad(const RectTransform& rect, glm::vec2 origin, float height) {
+    const auto c = rect.WorldCorners();  // lower left, upper left, upper right, lower right
+    auto flip = [&](const glm::vec3& p) { return glm::vec2(p.x + origin.x, height - (p.y + origin.y)); };
+    return Quad{{flip(c[1]), flip(c[2]), flip(c[3]), flip(c[0])}};
+}
+
+Rect Bounds(const Quad& quad) {
+    glm::vec2 lo = quad.corners[0], hi = quad.corners[0];
+    for (const glm::vec2& p : quad.corners) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+struct Collector {
+    std::vector<DrawItem>& items;
+    glm::vec2 origin;
+    float height;
+
+    void Visit(SceneObject& object, int sortingOrder, std::optional<Rect> clip, bool root) {
+        if (!object.ActiveSelf()) return;
+        if (!root)
+            if (Ref<Canvas> nested = object.GetComponent<Canvas>(); nested && nested->Enabled() && nested->overrideSorting)
+                sortingOrder = nested->sortingOrder;
+        Ref<RectTransform> rect = object.GetComponent<RectTransform>();
+        const Ref<Mask> mask = object.GetComponent<Mask>();
+        for (const Ref<Graphic>& graphic : object.GetComponents<Graphic>()) {
+            if (!graphic->IsActiveAndEnabled()) continue;
+            if (mask && mask->Enabled() && !mask->showMaskGraphic) continue;
+            items.push_back({graphic.Get(), sortingOrder, clip, origin});
+        }
+        const bool clips = (object.GetComponent<RectMask>() && object.GetComponent<RectMask>()->Enabled()) ||
+                           (mask && mask->Enabled());
+        if (clips && rect) {
+            const Rect own = Bounds(BitmapQuad(*rect, origin, height));
+            clip = clip ? Intersect(*clip, own) : own;
+        }
+        for (const Ref<SceneObject>& child : object.Children()) Visit(*child, sortingOrder, clip, false);
+    }
+};
+
+}  // namespace
+
+const Bitmap* ScreenRenderer::Picture(const std::string& path) {
+    if (auto found = m_pictures.find(path); found != m_pictures.end()) return &found->second;
+    if (m_missing.count(path)) return nullptr;
+    auto bytes = m_engine.Assets().Read(path);
+    Result<Bitmap> picture = bytes ? DecodePng(*bytes) : Result<Bitmap>(Failure{bytes.Error()});
+    if (!picture) {
+        Log::Error("picture " + QuotedForLog(path) + " cannot be drawn: " + picture.Error());
+        m_missing.insert(path);
+        return nullptr;
+    }
+    return &m_pictures.emplace(path, std::move(*picture)).first->second;
+}
+
+Result<Bitmap> ScreenRenderer::Render(Color background) {
+    const int width = Screen::Width(), height = Screen::Height();
+    auto channel = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+    };
+    auto made = Bitmap::Create(width, height,
+                               Rgba8{channel(background.r), channel(background.g), channel(background.b), channel(background.a)});
+    if (!made) return made;
+    Bitmap bitmap = std::move(*made);
+    // Make sure what is drawn is laid out.
+    m_engine.Ui().Layout();
+
+    std::vector<DrawItem> items;
+    std::vector<Ref<Canvas>> roots;
+    for (const Ref<Canvas>& canvas : m_engine.Ui().Canvases())
+        if (canvas->IsRootCanvas() && canvas->renderMode != RenderMode::WorldSpace && canvas->Owner().ActiveInHierarchy())
+            roots.push_back(canvas);
+    for (const Ref<Canvas>& canvas : roots) {
+        glm::vec2 origin{0.0f};
+        std::optional<Rect> clip;
+        if (const Camera* camera = canvas->RenderCamera()) {
+            origin = {camera->rect.x * float(width), camera->rect.y * float(height)};
+            clip = Rect{origin.x, float(height) - origin.y - camera->rect.height * float(height), camera->rect.width * float(width),
+                        camera->rect.height * float(height)};
+        }
+        Collector{items, origin, float(height)}.Visit(canvas->Owner(), canvas->sortingOrder, clip, true);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
+
+    Rasterizer raster(bitmap);
+    for (const DrawItem& item : items) {
+        Graphic& graphic = *item.graphic;
+        Ref<RectTransform> rect = graphic.GetRectTransform();
+        if (!rect) continue;
+        if (item.clip) raster.PushClip(*item.clip);
+        raster.SetOpacity(CanvasGroup::EffectiveAlpha(graphic.Owner()));
+        const Quad quad = BitmapQuad(*rect, item.origin, float(height));
+        const Color color = graphic.DrawColor();
+        const TypeInfo& type = graphic.Type();
+        if (type.IsA(TypeOf<Image>())) {
+            auto& image = static_cast<Image&>(graphic);
+            const Bitmap* picture = image.sprite.path.empty() ? nullptr : Picture(image.sprite.path);
+            ImageStyle style{color, {0, 0, 1, 1}, Sampling::Bilinear};
+            if (image.sprite.path.empty()) {
+                raster.FillQuad(quad, color);
+            } else if (picture) {
+                if (image.type == ImageType::Sliced) {
+                    raster.DrawSliced(*picture, Bounds(quad), {image.border.x, image.border.w, image.border.z, image.border.y}, style);
+                } else if (image.type == ImageType::Filled) {
+                    raster.DrawFilled(*picture, quad, image.fillMethod, image.fillAmount, style);
+                } else if (image.preserveAspect && picture->Width() > 0 && picture->Height() > 0) {
+                    // The picture's aspect, centred in the rectangle.
+                    const Rect box = Bounds(quad);
+                    const float aspect = float(picture->Width()) / float(picture->Height());
+                    float w = box.width, h = box.height;
+                    if (w / std::max(h, 1e-6f) > aspect) w = h * aspect;
+                    else h = w / aspect;
+                    raster.DrawImage(*picture, Quad::FromRect({box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h}), style);
+                } else {
+                    raster.DrawImage(*picture, quad, style);
+                }
+            }
+        } else if (type.IsA(TypeOf<RawImage>())) {
+            auto& raw = static_cast<RawImage&>(graphic);
+            if (const Bitmap* picture = raw.texture.path.empty() ? nullptr : Picture(raw.texture.path)) {
+                // The uv rectangle counts from the lower left; the bitmap's from the top.
+                const Rect uv{raw.uvRect.x, 1 - raw.uvRect.y - raw.uvRect.height, raw.uvRect.width, raw.uvRect.height};
+                raster.DrawImage(*picture, quad, {color, uv, Sampling::Bilinear});
+            } else if (raw.texture.path.empty()) {
+                raster.FillQuad(quad, color);
+            }
+        } else if (type.IsA(TypeOf<ColorRect>())) {
+            raster.FillQuad(quad, color);
+        }
+        if (item.clip) raster.PopClip();
+    }
+    return bitmap;
+}
+
+}  // namespace Vela::Engine

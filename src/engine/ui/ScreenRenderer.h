@@ -1,0 +1,37 @@
+#pragma once
+// Draws what the screen shows into a bitmap the size of the screen: the screen-space canvases in
+// their sorting order (a nested canvas that overrides sorting in its own), each canvas's graphics
+// in hierarchy order, clipped by the rectangle masks above them (a `Mask` clips to its rectangle
+// here) and faded by their canvas groups. World-space canvases need a camera projection and are
+// not drawn yet. Pictures are read from the engine's assets as PNG files and kept for the
+// renderer's life; a picture that cannot be read is logged once and not drawn.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Result.h"
+#include "engine/render/Bitmap.h"
+
+namespace Vela::Engine {
+
+class Engine;
+
+class ScreenRenderer {
+public:
+    explicit ScreenRenderer(Engine& engine) : m_engine(engine) {}
+
+    // The screen as it is now, over `background`.
+    Result<Bitmap> Render(Color background = {0, 0, 0, 1});
+
+private:
+    const Bitmap* Picture(const std::string& path);
+
+    Engine& m_engine;
+    std::map<std::string, Bitmap, std::less<>> m_pictures;
+    std::set<std::string, std::less<>> m_missing;
+};
+
+}  // namespace Vela::Engine

@@ -1,0 +1,116 @@
+// The screen drawn into a bitmap: checked at chosen pixels.
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "EngineFixture.h"
+#include "TempFolder.h"
+#include "engine/core/Log.h"
+#include "engine/render/PngCodec.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Images.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenRenderer.h"
+
+namespace Vela::Engine::Testing {
+namespace {
+
+class ScreenRendererTest : public EngineTest {
+protected:
+    ScreenRendererTest() : renderer(*engine) {
+        Screen::SetSize(64, 48);
+        Application::SetDataPath(folder.Path());
+        canvas = SceneObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+    }
+    // A graphic of type G with its lower-left corner at `at` in screen pixels (y up).
+    template <class G>
+    Ref<G> Place(Ref<SceneObject> parent, const std::string& name, glm::vec2 at, glm::vec2 size, Color color) {
+        Ref<SceneObject> object = SceneObject::Create(name, parent);
+        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
+        rect->SetAnchorMin({0, 0});
+        rect->SetAnchorMax({0, 0});
+        rect->SetPivot({0, 0});
+        rect->SetAnchoredPosition(at);
+        rect->SetSizeDelta(size);
+        Ref<G> graphic = object->AddComponent<G>();
+        graphic->color = color;
+        return graphic;
+    }
+    // The pixel at screen point (x, y up) of the rendered screen.
+    Rgba8 At(const Bitmap& shot, int x, int y) const { return shot.At(x, shot.Height() - 1 - y); }
+    Bitmap Shot() {
+        engine->Step();
+        auto shot = renderer.Render();
+        EXPECT_TRUE(shot) << shot.Error();
+        return shot ? std::move(*shot) : *Bitmap::Create(1, 1);
+    }
+
+    Vela::Testing::TempFolder folder;
+    ScreenRenderer renderer;
+    Ref<SceneObject> canvas;
+};
+
+constexpr Rgba8 kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
+
+TEST_F(ScreenRendererTest, RectanglesLandWhereTheyAreAndMasksClipTheirChildren) {
+    Ref<ColorRect> panel = Place<ColorRect>(canvas, "Panel", {8, 8}, {16, 16}, {1, 0, 0, 1});
+    panel->Owner().AddComponent<RectMask>();
+    // A blue child that sticks out of the panel to the right: only its part inside shows.
+    Place<ColorRect>(panel->OwnerRef(), "Child", {8, 4}, {32, 8}, {0, 0, 1, 1});
+    Bitmap shot = Shot();
+    EXPECT_EQ(shot.Width(), 64);
+    EXPECT_EQ(shot.Height(), 48);
+    EXPECT_EQ(At(shot, 10, 10), kRed);
+    EXPECT_EQ(At(shot, 20, 16), kBlue) << "the child, inside the panel";
+    EXPECT_EQ(At(shot, 30, 16), kBlack) << "the child's part outside the mask";
+    EXPECT_EQ(At(shot, 4, 4), kBlack);
+    EXPECT_EQ(At(shot, 23, 23), kRed) << "the panel's last pixel";
+    EXPECT_EQ(At(shot, 24, 23), kBlack);
+}
+
+TEST_F(ScreenRendererTest, GroupsFadeAndSortingOrdersStack) {
+    Ref<ColorRect> low = Place<ColorRect>(canvas, "Low", {0, 0}, {32, 32}, {1, 0, 0, 1});
+    Ref<SceneObject> top = SceneObject::Create("Top");
+    top->AddComponent<Canvas>()->sortingOrder = 2;
+    Place<ColorRect>(top, "High", {16, 16}, {32, 32}, {0, 0, 1, 1});
+    Bitmap shot = Shot();
+    EXPECT_EQ(At(shot, 20, 20), kBlue) << "the higher canvas on top";
+    top->GetComponent<Canvas>()->sortingOrder = -1;
+    shot = Shot();
+    EXPECT_EQ(At(shot, 20, 20), kRed);
+
+    low->Owner().AddComponent<CanvasGroup>()->alpha = 0.5f;
+    shot = Shot();
+    EXPECT_NEAR(At(shot, 4, 4).r, 128, 1) << "half red over black";
+}
+
+TEST_F(ScreenRendererTest, ImagesDrawTheirSpriteTintedAndAMissingOneIsLoggedOnce) {
+    std::filesystem::create_directories(folder / "resources/Assets/ui");
+    auto white = Bitmap::Create(4, 4, Rgba8{255, 255, 255, 255});
+    ASSERT_TRUE(WritePng(folder / "resources/Assets/ui/white.png", *white));
+    Ref<Image> image = Place<Image>(canvas, "Icon", {0, 0}, {16, 16}, {0, 1, 0, 1});
+    image->sprite = AssetPath{"Assets/ui/white.png"};
+    Ref<Image> filled = Place<Image>(canvas, "Bar", {32, 0}, {16, 16}, {1, 1, 1, 1});
+    filled->sprite = image->sprite;
+    filled->type = ImageType::Filled;
+    filled->fillAmount = 0.5f;
+    Ref<Image> broken = Place<Image>(canvas, "Broken", {0, 32}, {8, 8}, {1, 1, 1, 1});
+    broken->sprite = AssetPath{"Assets/ui/nowhere.png"};
+
+    LogCapture capture;
+    Bitmap shot = Shot();
+    EXPECT_EQ(At(shot, 8, 8), (Rgba8{0, 255, 0, 255})) << "white tinted green";
+    EXPECT_EQ(At(shot, 36, 8), (Rgba8{255, 255, 255, 255})) << "the filled half";
+    EXPECT_EQ(At(shot, 44, 8), kBlack) << "the empty half";
+    EXPECT_EQ(At(shot, 4, 36), kBlack) << "nothing for a missing picture";
+    Shot();
+    const auto errors = capture.Messages(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], ::testing::HasSubstr("picture \"Assets/ui/nowhere.png\" cannot be drawn"));
+}
+
+}  // namespace
+}  // namespace Vela::Engine::Testing
