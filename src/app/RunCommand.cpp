@@ -12,6 +12,8 @@
 #include "registry/Timer.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Application.h"
+#include "engine/render/PngCodec.h"
+#include "engine/ui/ScreenRenderer.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -54,6 +56,16 @@ bool LoadSettings(const RunOptions& options) {
     std::optional<AppSettings> settings = AppSettings::Load(options.settings, overrides, error);
     if (!settings) return Fail(error);
     AppConst::UseSettings(std::move(*settings));
+    return true;
+}
+
+// Writes what the screen shows now as a PNG.
+bool TakeScreenshot(Engine::Engine& engine, const std::filesystem::path& file) {
+    auto shot = Engine::ScreenRenderer(engine).Render();
+    if (!shot) return Fail("screenshot: " + shot.Error());
+    if (Engine::Status written = Engine::WritePng(file, *shot); !written) return Fail("screenshot: " + written.Error());
+    Engine::Log::Info("vela run: screenshot " + Engine::PathForLog(file) + " (" + std::to_string(shot->Width()) + "x" +
+                      std::to_string(shot->Height()) + ")");
     return true;
 }
 
@@ -117,14 +129,25 @@ int RunClient(const RunOptions& options) {
         } else {
             const double start = engine.RealTimeSinceStartup();
             long frames = 0;
+            bool shotTaken = false;
             while (!g_stopRequested && !Engine::Application::QuitRequested()) {
                 if (options.frames && frames >= *options.frames) break;
                 if (options.seconds && engine.RealTimeSinceStartup() - start >= *options.seconds) break;
                 engine.WaitForNextFrame();
                 engine.Frame();
                 ++frames;
+                if (options.screenshot && options.screenshotFrame && frames == *options.screenshotFrame) {
+                    shotTaken = true;
+                    if (!TakeScreenshot(engine, *options.screenshot)) exitCode = 1;
+                }
             }
             Engine::Log::Info("vela run: stopped after " + std::to_string(frames) + " frames");
+            if (options.screenshot && !shotTaken) {
+                if (options.screenshotFrame)
+                    Engine::Log::Warning("vela run: frame " + std::to_string(*options.screenshotFrame) +
+                                         " was not reached; the screenshot shows the last frame");
+                if (!TakeScreenshot(engine, *options.screenshot)) exitCode = 1;
+            }
         }
         if (tickTimer) tickTimer->Destroy();
         AppFacade::Instance().Clear();

@@ -16,6 +16,8 @@ struct RunOptions {
     std::optional<double> seconds;   // stop after this much real time
     std::optional<std::filesystem::path> logFile;
     bool trace = false;              // log boot steps: registrations, scene loads, timer ticks
+    std::optional<std::filesystem::path> screenshot;  // a PNG of the screen is written here
+    std::optional<long> screenshotFrame;              // after this frame (default: the last one)
 };
 
 // The boot scene that `vela run` loads first; the package's file of that name wins over the

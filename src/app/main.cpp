@@ -64,6 +64,14 @@ int main(int argc, char** argv) {
     frames->excludes(seconds);
     runCommand->add_option("--log-file", run.logFile, "Also append the log to this file");
     runCommand->add_flag("--trace", run.trace, "Log boot steps: manager registrations, scene loads, a timer tick a second");
+    runCommand->add_option("--screenshot", run.screenshot, "Write what the screen shows as a PNG to this file");
+    std::string shotFrameText;
+    CLI::Option* shotFrame =
+        runCommand
+            ->add_option("--screenshot-frame", shotFrameText, "Take the screenshot after frame N (default: the last frame)")
+            ->type_name("N")
+            ->check(FrameCount());
+    shotFrame->needs(runCommand->get_option("--screenshot"));
 
     try {
         app.parse(argc, argv);
@@ -78,5 +86,6 @@ int main(int argc, char** argv) {
     // Checked by the validators above.
     if (frames->count()) run.frames = *Vela::Engine::ParseDecimalInteger(framesText);
     if (seconds->count()) run.seconds = *Vela::Engine::ParseDecimalReal(secondsText);
+    if (shotFrame->count()) run.screenshotFrame = *Vela::Engine::ParseDecimalInteger(shotFrameText);
     return Vela::App::RunClient(run);
 }

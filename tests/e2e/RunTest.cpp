@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -166,6 +168,34 @@ TEST_F(RunTest, HelpNamesTheLimitsAndTheirForms) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.log, HasSubstr("--frames N"));
     EXPECT_THAT(run.log, HasSubstr("--seconds S"));
+}
+
+// Width and height from a PNG's header (the IHDR chunk right after the signature).
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
+    auto word = [&](size_t at) {
+        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+    };
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) return {0, 0};
+    return {word(16), word(20)};
+}
+
+TEST_F(RunTest, AScreenshotOfTheBootScreenIsAPngOfTheScreensSize) {
+    const auto shot = folder / "shot.png";
+    RunResult run = RunVela(BaseArguments() + " --frames 4 --screenshot-frame 2 --screenshot " + Quote(shot));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_THAT(run.log, HasSubstr("screenshot"));
+    std::ifstream in(shot, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(PngSize(bytes), (std::pair<std::uint32_t, std::uint32_t>{1280, 720}));
+
+    // A folder where the file belongs is an error, and so is a frame without a file.
+    std::filesystem::create_directories(folder / "a-folder");
+    run = RunVela(BaseArguments() + " --frames 2 --screenshot " + Quote(folder / "a-folder"));
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    EXPECT_THAT(run.log, HasSubstr("screenshot"));
+    run = RunVela(BaseArguments() + " --frames 2 --screenshot-frame 1");
+    EXPECT_EQ(run.exitCode, 2) << run.log;
 }
 
 }  // namespace
