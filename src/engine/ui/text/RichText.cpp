@@ -1,0 +1,165 @@
+#include "engine/ui/text/RichText.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace Vela::Engine {
+
+namespace {
+
+enum class TagKind { Color, Size, Bold, Italic };
+
+struct Tag {
+    std::size_t begin = 0, end = 0;  // [begin, end) in the text, brackets included
+    TagKind kind = TagKind::Bold;
+    bool closing = false;
+    Color color;
+    float size = 0;
+    bool markup = false;  // paired with its other end
+};
+
+// Tags are short; anything longer is text.
+constexpr std::size_t kMaxTagLength = 32;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<Color> ParseColor(std::string_view value) {
+    static constexpr struct {
+        std::string_view name;
+        Color color;
+    } kNames[] = {
+        {"red", {1, 0, 0, 1}},      {"green", {0, 0.5f, 0, 1}}, {"blue", {0, 0, 1, 1}},
+        {"white", {1, 1, 1, 1}},    {"black", {0, 0, 0, 1}},    {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"cyan", {0, 1, 1, 1}},     {"magenta", {1, 0, 1, 1}},  {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.65f, 0, 1}},
+    };
+    for (const auto& named : kNames)
+        if (value == named.name) return named.color;
+    if (value.size() != 7 && value.size() != 9) return std::nullopt;
+    if (value[0] != '#') return std::nullopt;
+    float channels[4] = {0, 0, 0, 1};
+    for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+        const int high = HexDigit(value[i + 1]), low = HexDigit(value[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        channels[i / 2] = static_cast<float>(high * 16 + low) / 255.0f;
+    }
+    return Color{channels[0], channels[1], channels[2], channels[3]};
+}
+
+std::optional<float> ParseSize(std::string_view value) {
+    if (value.empty() || value.size() > 4) return std::nullopt;
+    int size = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        size = size * 10 + (c - '0');
+    }
+    if (size == 0) return std::nullopt;
+    return static_cast<float>(size);
+}
+
+// The tag starting at `begin` ('<'), if it is one this markup knows.
+std::optional<Tag> ReadTag(std::span<const char32_t> text, std::size_t begin) {
+    std::string body;
+    std::size_t i = begin + 1;
+    for (; i < text.size() && text[i] != U'>'; ++i) {
+        if (text[i] >= 0x80 || text[i] == U'<' || body.size() >= kMaxTagLength) return std::nullopt;
+        body.push_back(static_cast<char>(text[i]));
+    }
+    if (i >= text.size()) return std::nullopt;
+    Tag tag;
+    tag.begin = begin;
+    tag.end = i + 1;
+    std::string_view name = body;
+    if (name.starts_with('/')) tag.closing = true, name.remove_prefix(1);
+    if (name == "b" || name == "i") {
+        tag.kind = name == "b" ? TagKind::Bold : TagKind::Italic;
+        return tag;
+    }
+    if (tag.closing) {
+        if (name == "color") return tag.kind = TagKind::Color, tag;
+        if (name == "size") return tag.kind = TagKind::Size, tag;
+        return std::nullopt;
+    }
+    if (name.starts_with("color=")) {
+        std::optional<Color> color = ParseColor(name.substr(6));
+        if (!color) return std::nullopt;
+        tag.kind = TagKind::Color, tag.color = *color;
+        return tag;
+    }
+    if (name.starts_with("size=")) {
+        std::optional<float> size = ParseSize(name.substr(5));
+        if (!size) return std::nullopt;
+        tag.kind = TagKind::Size, tag.size = *size;
+        return tag;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<StyledCharacter> ApplyMarkup(std::span<const char32_t> text, bool markup) {
+    std::vector<StyledCharacter> out;
+    out.reserve(text.size());
+    std::vector<Tag> tags;
+    if (markup) {
+        // Pair each closing tag with the innermost open tag of its kind.
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != U'<') continue;
+            std::optional<Tag> tag = ReadTag(text, i);
+            if (!tag) continue;
+            tags.push_back(*tag);
+            if (!tag->closing) {
+                open.push_back(tags.size() - 1);
+            } else {
+                auto match = std::find_if(open.rbegin(), open.rend(),
+                                          [&](std::size_t index) { return tags[index].kind == tag->kind; });
+                if (match != open.rend()) {
+                    tags[*match].markup = tags.back().markup = true;
+                    open.erase(std::next(match).base());
+                }
+            }
+            i = tag->end - 1;
+        }
+        std::erase_if(tags, [](const Tag& tag) { return !tag.markup; });
+    }
+
+    // Open spans per kind, innermost last.
+    std::vector<Color> colors;
+    std::vector<float> sizes;
+    int bold = 0, italic = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (next < tags.size() && tags[next].begin == i) {
+            const Tag& tag = tags[next++];
+            const int step = tag.closing ? -1 : 1;
+            switch (tag.kind) {
+                case TagKind::Color:
+                    tag.closing ? colors.pop_back() : colors.push_back(tag.color);
+                    break;
+                case TagKind::Size:
+                    tag.closing ? sizes.pop_back() : sizes.push_back(tag.size);
+                    break;
+                case TagKind::Bold: bold += step; break;
+                case TagKind::Italic: italic += step; break;
+            }
+            i = tag.end - 1;
+            continue;
+        }
+        StyledCharacter styled{text[i], static_cast<std::uint32_t>(i), {}};
+        if (!colors.empty()) styled.style.color = colors.back();
+        if (!sizes.empty()) styled.style.size = sizes.back();
+        styled.style.bold = bold > 0;
+        styled.style.italic = italic > 0;
+        out.push_back(styled);
+    }
+    return out;
+}
+
+}  // namespace Vela::Engine

@@ -1,0 +1,38 @@
+#pragma once
+// Rich-text markup kept in a text string: <color=#RRGGBB>, <color=#RRGGBBAA>, <color=NAME> (red,
+// green, blue, white, black, yellow, cyan, magenta, grey/gray, orange), <size=N> (pixels), <b> and
+// <i>, each closed by its own </color>, </size>, </b>, </i>. Spans nest; a closing tag ends the
+// innermost open span of its kind.
+//
+// Only a tag that is well formed and closed later is markup. Everything else — an unknown tag, a bad
+// value, an opening tag never closed, a closing tag with nothing open — stays in the text and is
+// drawn as written.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+namespace Vela::Engine {
+
+// What the markup around a character says; unset fields keep the text's own settings.
+struct MarkupStyle {
+    std::optional<Color> color;
+    std::optional<float> size;
+    bool bold = false;
+    bool italic = false;
+    friend bool operator==(const MarkupStyle&, const MarkupStyle&) = default;
+};
+
+struct StyledCharacter {
+    char32_t character = 0;
+    std::uint32_t source = 0;  // index of the character in the decoded input text
+    MarkupStyle style;
+};
+
+// The characters that are drawn, with their styles; `markup` false keeps every character as text.
+std::vector<StyledCharacter> ApplyMarkup(std::span<const char32_t> text, bool markup);
+
+}  // namespace Vela::Engine

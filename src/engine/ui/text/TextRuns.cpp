@@ -1,0 +1,120 @@
+#include "engine/ui/text/TextRuns.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace Vela::Engine {
+
+namespace {
+
+FontStyle StyleOf(FontStyle base, const MarkupStyle& markup) {
+    const bool bold = IsBold(base) || markup.bold, italic = IsItalic(base) || markup.italic;
+    return bold ? (italic ? FontStyle::BoldItalic : FontStyle::Bold) : (italic ? FontStyle::Italic : FontStyle::Normal);
+}
+
+}  // namespace
+
+Result<std::vector<SetCharacter>> SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& base,
+                                             FontLibrary& fonts) {
+    // One fallback chain per style and size the text uses.
+    std::map<std::tuple<FontStyle, int>, std::vector<FontChoice>> chains;
+    std::vector<SetCharacter> out;
+    out.reserve(text.size());
+    const std::vector<FontChoice>* chain = nullptr;
+    std::tuple<FontStyle, int> chainKey{FontStyle::Normal, -1};
+    for (const StyledCharacter& styled : text) {
+        SetCharacter set{styled, {}, styled.style.color.value_or(base.color), base.pixelSize};
+        if (styled.style.size)
+            set.pixelSize = std::clamp(static_cast<int>(std::lround(*styled.style.size)), 1, kMaxFontPixelSize);
+        if (!IsLineBreak(styled.character)) {
+            const std::tuple<FontStyle, int> key{StyleOf(base.style, styled.style), set.pixelSize};
+            if (key != chainKey) {
+                auto found = chains.find(key);
+                if (found == chains.end()) {
+                    Result<std::vector<FontChoice>> made = fonts.Chain(base.family, std::get<0>(key), std::get<1>(key));
+                    if (!made) return Failure{made.Error()};
+                    found = chains.emplace(key, std::move(*made)).first;
+                }
+                chain = &found->second;
+                chainKey = key;
+            }
+            set.font = chain->front();  // shows the primary font's missing-glyph box when no font has it
+            for (const FontChoice& choice : *chain) {
+                if (choice.font->GlyphFor(styled.character) != 0) {
+                    set.font = choice;
+                    break;
+                }
+            }
+        }
+        out.push_back(set);
+    }
+    return out;
+}
+
+std::vector<TextRun> SplitRuns(std::span<const SetCharacter> text) {
+    std::vector<TextRun> runs;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool ends = i == text.size() || IsLineBreak(text[i].styled.character) ||
+                          (i > begin && (text[i].font != text[begin].font ||
+                                         text[i].styled.style != text[begin].styled.style));
+        if (!ends) continue;
+        if (i > begin) runs.push_back({begin, i});
+        // A line break is a run of its own, which the shaper passes through.
+        if (i < text.size() && IsLineBreak(text[i].styled.character)) {
+            runs.push_back({i, i + 1});
+            begin = i + 1;
+        } else {
+            begin = i;
+        }
+    }
+    return runs;
+}
+
+RunShaper::RunShaper() : m_buffer(hb_buffer_create()) {}
+RunShaper::~RunShaper() { hb_buffer_destroy(m_buffer); }
+
+void RunShaper::Shape(std::span<const SetCharacter> text, std::span<const TextRun> runs,
+                      std::vector<ShapedGlyph>& out) {
+    std::vector<hb_codepoint_t> characters;
+    for (const TextRun& run : runs) {
+        const SetCharacter& first = text[run.begin];
+        if (IsLineBreak(first.styled.character)) {
+            ShapedGlyph lineBreak;
+            lineBreak.character = static_cast<std::uint32_t>(run.begin);
+            lineBreak.color = first.color;
+            out.push_back(lineBreak);
+            continue;
+        }
+        characters.clear();
+        for (std::size_t i = run.begin; i < run.end; ++i) characters.push_back(text[i].styled.character);
+        hb_buffer_clear_contents(m_buffer);
+        hb_buffer_add_codepoints(m_buffer, characters.data(), static_cast<int>(characters.size()), 0,
+                                 static_cast<int>(characters.size()));
+        hb_buffer_guess_segment_properties(m_buffer);
+        // Lines are laid out left to right; text set right to left is not supported.
+        hb_buffer_set_direction(m_buffer, HB_DIRECTION_LTR);
+        hb_shape(first.font.font->Shaper(), m_buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(m_buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(m_buffer, &count);
+        // Emboldening widens each glyph by the stroke FreeType adds (a 24th of the size).
+        const float boldWidening = first.font.syntheticBold ? static_cast<float>(first.pixelSize) / 24.0f : 0.0f;
+        for (unsigned g = 0; g < count; ++g) {
+            const std::size_t character = run.begin + infos[g].cluster;
+            out.push_back({.font = first.font,
+                           .glyph = infos[g].codepoint,
+                           .advance = static_cast<float>(positions[g].x_advance) / 64.0f + boldWidening,
+                           .offsetX = static_cast<float>(positions[g].x_offset) / 64.0f,
+                           .offsetY = static_cast<float>(positions[g].y_offset) / 64.0f,
+                           .character = static_cast<std::uint32_t>(character),
+                           .color = text[character].color});
+        }
+    }
+}
+
+}  // namespace Vela::Engine
