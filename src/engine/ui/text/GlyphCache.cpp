@@ -4,30 +4,49 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include <algorithm>
 #include <cstring>
 
 namespace Vela::Engine {
 
 std::shared_ptr<const GlyphBitmap> GlyphCache::Get(const FontChoice& choice, std::uint32_t glyph) {
+    return Lookup(choice, glyph).bitmap;
+}
+
+GlyphCache::Metrics GlyphCache::MetricsOf(const FontChoice& choice, std::uint32_t glyph) {
+    const GlyphBitmap& bitmap = *Lookup(choice, glyph).bitmap;
+    return {bitmap.width, bitmap.height, bitmap.left, bitmap.top};
+}
+
+const GlyphCache::Entry& GlyphCache::Lookup(const FontChoice& choice, std::uint32_t glyph) {
     const GlyphKey key{choice.font->Id(), glyph, choice.syntheticBold, choice.syntheticItalic};
     if (auto found = m_entries.find(key); found != m_entries.end()) {
-        m_uses.splice(m_uses.begin(), m_uses, found->second.use);
-        return found->second.bitmap;
+        found->second.lastUse = ++m_useClock;
+        return found->second;
     }
     std::shared_ptr<const GlyphBitmap> bitmap = Rasterise(choice, glyph);
     const std::size_t cost = CostOf(*bitmap);
-    while (!m_uses.empty() && m_bytes + cost > m_capacity) {
-        auto last = m_entries.find(m_uses.back());
-        m_bytes -= CostOf(*last->second.bitmap);
-        m_entries.erase(last);
-        m_uses.pop_back();
+    if (cost > m_capacity) {
+        m_uncached = {std::move(bitmap), 0};
+        return m_uncached;
     }
-    // A glyph larger than the whole cache is handed out but not kept.
-    if (cost > m_capacity) return bitmap;
-    m_uses.push_front(key);
-    m_entries.emplace(key, Entry{bitmap, m_uses.begin()});
+    if (m_bytes + cost > m_capacity) MakeRoom(cost);
     m_bytes += cost;
-    return bitmap;
+    return m_entries.emplace(key, Entry{std::move(bitmap), ++m_useClock}).first->second;
+}
+
+void GlyphCache::MakeRoom(std::size_t cost) {
+    std::vector<std::pair<std::uint64_t, GlyphKey>> byUse;
+    byUse.reserve(m_entries.size());
+    for (const auto& [key, entry] : m_entries) byUse.emplace_back(entry.lastUse, key);
+    std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t goal = m_capacity - std::min(m_capacity, std::max(cost, m_capacity / 4));
+    for (const auto& [use, key] : byUse) {
+        if (m_bytes <= goal) break;
+        auto entry = m_entries.find(key);
+        m_bytes -= CostOf(*entry->second.bitmap);
+        m_entries.erase(entry);
+    }
 }
 
 std::shared_ptr<const GlyphBitmap> GlyphCache::Find(const GlyphKey& key) const {
@@ -37,7 +56,6 @@ std::shared_ptr<const GlyphBitmap> GlyphCache::Find(const GlyphKey& key) const {
 
 void GlyphCache::Clear() {
     m_entries.clear();
-    m_uses.clear();
     m_bytes = 0;
 }
 

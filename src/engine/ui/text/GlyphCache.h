@@ -2,14 +2,15 @@
 // Rasterised glyphs: 8-bit coverage bitmaps with their bearings and advance, keyed by font (which
 // fixes file and pixel size), glyph id and the synthetic bold and italic the font choice asks for.
 //
-// The cache is bounded in bytes (bitmap bytes plus a fixed cost per entry) and drops the least
-// recently used glyphs when a new one would pass the bound. Bitmaps are shared, so one handed out
-// stays valid after it is dropped. A glyph found in the cache costs no FreeType call.
+// The cache is bounded in bytes (bitmap bytes plus a fixed cost per entry). When a new glyph would
+// pass the bound, the least recently used glyphs are dropped until a quarter of the room is free
+// (so a full cache sorts its entries once per many glyphs, not once per glyph). Bitmaps are shared,
+// so one handed out stays valid after it is dropped. A glyph found in the cache costs no FreeType
+// call.
 //
 // Threads: see Font.h; the cache is used on the thread of the fonts it draws.
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,11 @@ public:
     // The glyph's bitmap, rasterised on first use. A glyph FreeType cannot load or render gives an
     // empty bitmap (it draws nothing rather than stopping the text).
     std::shared_ptr<const GlyphBitmap> Get(const FontChoice& choice, std::uint32_t glyph);
+    // What layout needs of a glyph, without handing out the bitmap.
+    struct Metrics {
+        int width = 0, height = 0, left = 0, top = 0;
+    };
+    Metrics MetricsOf(const FontChoice& choice, std::uint32_t glyph);
     // Only what is cached already; null otherwise.
     std::shared_ptr<const GlyphBitmap> Find(const GlyphKey& key) const;
 
@@ -63,16 +69,19 @@ private:
     };
     struct Entry {
         std::shared_ptr<const GlyphBitmap> bitmap;
-        std::list<GlyphKey>::iterator use;
+        std::uint64_t lastUse = 0;
     };
 
     static std::size_t CostOf(const GlyphBitmap& bitmap) { return bitmap.coverage.size() + kEntryOverheadBytes; }
+    const Entry& Lookup(const FontChoice& choice, std::uint32_t glyph);
     std::shared_ptr<const GlyphBitmap> Rasterise(const FontChoice& choice, std::uint32_t glyph);
+    void MakeRoom(std::size_t cost);
 
     std::size_t m_capacity;
     std::size_t m_bytes = 0;
     std::uint64_t m_rasterisations = 0;
-    std::list<GlyphKey> m_uses;  // most recent first
+    std::uint64_t m_useClock = 0;
+    Entry m_uncached;  // a glyph larger than the whole cache, handed out but not kept
     std::unordered_map<GlyphKey, Entry, KeyHash> m_entries;
 };
 

@@ -103,11 +103,11 @@ std::optional<Tag> ReadTag(std::span<const char32_t> text, std::size_t begin) {
 
 }  // namespace
 
-std::vector<StyledCharacter> ApplyMarkup(std::span<const char32_t> text, bool markup) {
-    std::vector<StyledCharacter> out;
+void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<StyledCharacter>& out) {
+    out.clear();
     out.reserve(text.size());
     std::vector<Tag> tags;
-    if (markup) {
+    if (markup && std::find(text.begin(), text.end(), U'<') != text.end()) {
         // Pair each closing tag with the innermost open tag of its kind.
         std::vector<std::size_t> open;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -135,6 +135,10 @@ std::vector<StyledCharacter> ApplyMarkup(std::span<const char32_t> text, bool ma
     std::vector<float> sizes;
     int bold = 0, italic = 0;
     std::size_t next = 0;
+    if (tags.empty()) {
+        for (std::size_t i = 0; i < text.size(); ++i) out.push_back({text[i], static_cast<std::uint32_t>(i), {}});
+        return;
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (next < tags.size() && tags[next].begin == i) {
             const Tag& tag = tags[next++];
@@ -159,7 +163,6 @@ std::vector<StyledCharacter> ApplyMarkup(std::span<const char32_t> text, bool ma
         styled.style.italic = italic > 0;
         out.push_back(styled);
     }
-    return out;
 }
 
 }  // namespace Vela::Engine

@@ -32,7 +32,8 @@ struct StyledCharacter {
     MarkupStyle style;
 };
 
-// The characters that are drawn, with their styles; `markup` false keeps every character as text.
-std::vector<StyledCharacter> ApplyMarkup(std::span<const char32_t> text, bool markup);
+// The characters that are drawn, with their styles, into `out` (replacing what it held; passing
+// the same vector again saves allocating); `markup` false keeps every character as text.
+void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<StyledCharacter>& out);
 
 }  // namespace Vela::Engine

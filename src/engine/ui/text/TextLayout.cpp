@@ -65,7 +65,7 @@ Result<LaidOutText> TextLayout::Layout(std::string_view text, const TextSettings
     if (Status checked = Check(settings); !checked) return Failure{checked.Error()};
     bool cut = false;
     const std::vector<char32_t> decoded = DecodeUtf8(text, kMaxLayoutCharacters, &cut);
-    const std::vector<StyledCharacter> styled = ApplyMarkup(decoded, settings.richText);
+    ApplyMarkup(decoded, settings.richText, m_styled);
     const bool wrap = settings.horizontalOverflow == HorizontalOverflow::Wrap;
 
     int pixelSize = PixelSizeOf(settings.fontSize);
@@ -75,41 +75,39 @@ Result<LaidOutText> TextLayout::Layout(std::string_view text, const TextSettings
         pixelSize = low;
         while (low <= high) {
             const int size = low + (high - low) / 2;
-            Result<Shaped> shaped = Shape(styled, settings, size);
-            if (!shaped) return Failure{shaped.Error()};
-            const std::vector<LineSpan> lines = BreakLines(*shaped, wrap, settings.width);
+            if (Status shaped = Shape(m_styled, settings, size); !shaped) return Failure{shaped.Error()};
+            const std::vector<LineSpan> lines = BreakLines(m_shaped, wrap, settings.width);
             const bool fitsWidth = wrap || std::all_of(lines.begin(), lines.end(), [&](const LineSpan& line) {
                                        return line.width <= settings.width + kFitTolerance;
                                    });
             const bool fits =
-                fitsWidth && HeightOf(*shaped, lines, settings.lineSpacing) <= settings.height + kFitTolerance;
+                fitsWidth && HeightOf(m_shaped, lines, settings.lineSpacing) <= settings.height + kFitTolerance;
             if (fits) pixelSize = size, low = size + 1;
             else high = size - 1;
         }
     }
 
-    Result<Shaped> shaped = Shape(styled, settings, pixelSize);
-    if (!shaped) return Failure{shaped.Error()};
-    const std::vector<LineSpan> lines = BreakLines(*shaped, wrap, settings.width);
-    LaidOutText out = Place(*shaped, lines, settings, pixelSize);
+    if (Status shaped = Shape(m_styled, settings, pixelSize); !shaped) return Failure{shaped.Error()};
+    const std::vector<LineSpan> lines = BreakLines(m_shaped, wrap, settings.width);
+    LaidOutText out = Place(m_shaped, lines, settings, pixelSize);
     out.cut = cut;
-    out.preferredHeight = HeightOf(*shaped, lines, settings.lineSpacing);
-    for (const LineSpan& line : wrap ? BreakLines(*shaped, false, 0) : lines)
+    out.preferredHeight = HeightOf(m_shaped, lines, settings.lineSpacing);
+    for (const LineSpan& line : wrap ? BreakLines(m_shaped, false, 0) : lines)
         out.preferredWidth = std::max(out.preferredWidth, line.width);
     return out;
 }
 
-Result<TextLayout::Shaped> TextLayout::Shape(std::span<const StyledCharacter> text, const TextSettings& settings,
-                                             int pixelSize) {
+Status TextLayout::Shape(std::span<const StyledCharacter> text, const TextSettings& settings, int pixelSize) {
     const BaseTextStyle base{settings.font, settings.style, pixelSize, settings.color};
     Result<std::vector<FontChoice>> own = m_fonts.Chain(settings.font, settings.style, pixelSize);
     if (!own) return Failure{"text layout: " + own.Error()};
-    Result<std::vector<SetCharacter>> characters = SetInFonts(text, base, m_fonts);
-    if (!characters) return Failure{characters.Error()};
-    Shaped shaped{std::move(*characters), {}, own->front().font};
-    shaped.glyphs.reserve(shaped.characters.size());
-    m_shaper.Shape(shaped.characters, SplitRuns(shaped.characters), shaped.glyphs);
-    return shaped;
+    if (Status set = SetInFonts(text, base, m_fonts, m_shaped.characters); !set) return set;
+    m_shaped.baseFont = own->front().font;
+    m_shaped.glyphs.clear();
+    m_shaped.glyphs.reserve(m_shaped.characters.size());
+    SplitRuns(m_shaped.characters, m_runs);
+    m_shaper.Shape(m_shaped.characters, m_runs, m_shaped.glyphs);
+    return {};
 }
 
 std::vector<TextLayout::LineSpan> TextLayout::BreakLines(const Shaped& shaped, bool wrap, float width) const {
@@ -206,6 +204,7 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
     const float verticalShare = static_cast<float>(alignment / 3) / 2.0f;
     const float textHeight = out.lines.back().top + out.lines.back().height;
     const float shiftY = (settings.height - textHeight) * verticalShare;
+    out.glyphs.reserve(lines[out.lines.size() - 1].end - lines[0].begin);
 
     for (std::size_t i = 0; i < out.lines.size(); ++i) {
         TextLine& line = out.lines[i];
@@ -218,16 +217,16 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
         for (std::size_t g = lines[i].begin; g < lines[i].end; ++g) {
             const ShapedGlyph& shapedGlyph = shaped.glyphs[g];
             if (!shapedGlyph.font.font) continue;
-            const std::shared_ptr<const GlyphBitmap> bitmap = m_glyphs.Get(shapedGlyph.font, shapedGlyph.glyph);
+            const GlyphCache::Metrics bitmap = m_glyphs.MetricsOf(shapedGlyph.font, shapedGlyph.glyph);
             out.glyphs.push_back({
                 .key = {shapedGlyph.font.font->Id(), shapedGlyph.glyph, shapedGlyph.font.syntheticBold,
                         shapedGlyph.font.syntheticItalic},
                 .font = shapedGlyph.font.font,
                 .glyph = shapedGlyph.glyph,
-                .x = static_cast<int>(std::lround(pen + shapedGlyph.offsetX)) + bitmap->left,
-                .y = baseline - static_cast<int>(std::lround(shapedGlyph.offsetY)) - bitmap->top,
-                .width = bitmap->width,
-                .height = bitmap->height,
+                .x = static_cast<int>(std::lround(pen + shapedGlyph.offsetX)) + bitmap.left,
+                .y = baseline - static_cast<int>(std::lround(shapedGlyph.offsetY)) - bitmap.top,
+                .width = bitmap.width,
+                .height = bitmap.height,
                 .color = shapedGlyph.color,
                 .source = shaped.characters[shapedGlyph.character].styled.source,
             });

@@ -103,7 +103,8 @@ private:
         float width = 0;
     };
 
-    Result<Shaped> Shape(std::span<const StyledCharacter> text, const TextSettings& settings, int pixelSize);
+    // Into m_shaped.
+    Status Shape(std::span<const StyledCharacter> text, const TextSettings& settings, int pixelSize);
     std::vector<LineSpan> BreakLines(const Shaped& shaped, bool wrap, float width) const;
     float HeightOf(const Shaped& shaped, std::span<const LineSpan> lines, float lineSpacing) const;
     LaidOutText Place(const Shaped& shaped, std::span<const LineSpan> lines, const TextSettings& settings,
@@ -112,6 +113,10 @@ private:
     FontLibrary& m_fonts;
     GlyphCache& m_glyphs;
     RunShaper m_shaper;
+    // Kept between layouts so that their memory is reused.
+    std::vector<StyledCharacter> m_styled;
+    std::vector<TextRun> m_runs;
+    Shaped m_shaped;
 };
 
 }  // namespace Vela::Engine

@@ -18,11 +18,11 @@ FontStyle StyleOf(FontStyle base, const MarkupStyle& markup) {
 
 }  // namespace
 
-Result<std::vector<SetCharacter>> SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& base,
-                                             FontLibrary& fonts) {
+Status SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& base, FontLibrary& fonts,
+                  std::vector<SetCharacter>& out) {
     // One fallback chain per style and size the text uses.
     std::map<std::tuple<FontStyle, int>, std::vector<FontChoice>> chains;
-    std::vector<SetCharacter> out;
+    out.clear();
     out.reserve(text.size());
     const std::vector<FontChoice>* chain = nullptr;
     std::tuple<FontStyle, int> chainKey{FontStyle::Normal, -1};
@@ -52,11 +52,11 @@ Result<std::vector<SetCharacter>> SetInFonts(std::span<const StyledCharacter> te
         }
         out.push_back(set);
     }
-    return out;
+    return {};
 }
 
-std::vector<TextRun> SplitRuns(std::span<const SetCharacter> text) {
-    std::vector<TextRun> runs;
+void SplitRuns(std::span<const SetCharacter> text, std::vector<TextRun>& runs) {
+    runs.clear();
     std::size_t begin = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const bool ends = i == text.size() || IsLineBreak(text[i].styled.character) ||
@@ -72,7 +72,6 @@ std::vector<TextRun> SplitRuns(std::span<const SetCharacter> text) {
             begin = i;
         }
     }
-    return runs;
 }
 
 RunShaper::RunShaper() : m_buffer(hb_buffer_create()) {}

@@ -45,9 +45,10 @@ struct BaseTextStyle {
     Color color;
 };
 
-Result<std::vector<SetCharacter>> SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& base,
-                                             FontLibrary& fonts);
-std::vector<TextRun> SplitRuns(std::span<const SetCharacter> text);
+// Into `out`, replacing what it held. Fails when the family is not known.
+Status SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& base, FontLibrary& fonts,
+                  std::vector<SetCharacter>& out);
+void SplitRuns(std::span<const SetCharacter> text, std::vector<TextRun>& runs);
 
 // Shapes every run, appending to `out` in text order; a line break becomes a glyph without a font.
 class RunShaper {
