@@ -1,6 +1,7 @@
 #include "engine/ui/text/RichText.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,8 @@ struct Tag {
     std::size_t begin = 0, end = 0;  // [begin, end) in the text, brackets included
     TagKind kind = TagKind::Bold;
     bool closing = false;
-    Color color;
-    float size = 0;
+    std::uint32_t rgba = 0;
+    std::uint16_t size = 0;
     bool markup = false;  // paired with its other end
 };
 
@@ -29,30 +30,30 @@ int HexDigit(char c) {
     return -1;
 }
 
-std::optional<Color> ParseColor(std::string_view value) {
+// 0xRRGGBBAA.
+std::optional<std::uint32_t> ParseColor(std::string_view value) {
     static constexpr struct {
         std::string_view name;
-        Color color;
+        std::uint32_t rgba;
     } kNames[] = {
-        {"red", {1, 0, 0, 1}},      {"green", {0, 0.5f, 0, 1}}, {"blue", {0, 0, 1, 1}},
-        {"white", {1, 1, 1, 1}},    {"black", {0, 0, 0, 1}},    {"yellow", {1, 0.92f, 0.016f, 1}},
-        {"cyan", {0, 1, 1, 1}},     {"magenta", {1, 0, 1, 1}},  {"grey", {0.5f, 0.5f, 0.5f, 1}},
-        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.65f, 0, 1}},
+        {"red", 0xFF0000FF},     {"green", 0x008000FF}, {"blue", 0x0000FFFF},    {"white", 0xFFFFFFFF},
+        {"black", 0x000000FF},   {"yellow", 0xFFEB04FF}, {"cyan", 0x00FFFFFF},   {"magenta", 0xFF00FFFF},
+        {"grey", 0x808080FF},    {"gray", 0x808080FF},  {"orange", 0xFFA500FF},
     };
     for (const auto& named : kNames)
-        if (value == named.name) return named.color;
+        if (value == named.name) return named.rgba;
     if (value.size() != 7 && value.size() != 9) return std::nullopt;
     if (value[0] != '#') return std::nullopt;
-    float channels[4] = {0, 0, 0, 1};
-    for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
-        const int high = HexDigit(value[i + 1]), low = HexDigit(value[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        channels[i / 2] = static_cast<float>(high * 16 + low) / 255.0f;
+    std::uint32_t rgba = 0;
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        const int digit = HexDigit(value[i]);
+        if (digit < 0) return std::nullopt;
+        rgba = (rgba << 4) | static_cast<std::uint32_t>(digit);
     }
-    return Color{channels[0], channels[1], channels[2], channels[3]};
+    return value.size() == 7 ? (rgba << 8) | 0xFF : rgba;
 }
 
-std::optional<float> ParseSize(std::string_view value) {
+std::optional<std::uint16_t> ParseSize(std::string_view value) {
     if (value.empty() || value.size() > 4) return std::nullopt;
     int size = 0;
     for (char c : value) {
@@ -60,7 +61,7 @@ std::optional<float> ParseSize(std::string_view value) {
         size = size * 10 + (c - '0');
     }
     if (size == 0) return std::nullopt;
-    return static_cast<float>(size);
+    return static_cast<std::uint16_t>(size);
 }
 
 // The tag starting at `begin` ('<'), if it is one this markup knows.
@@ -87,13 +88,13 @@ std::optional<Tag> ReadTag(std::span<const char32_t> text, std::size_t begin) {
         return std::nullopt;
     }
     if (name.starts_with("color=")) {
-        std::optional<Color> color = ParseColor(name.substr(6));
+        std::optional<std::uint32_t> color = ParseColor(name.substr(6));
         if (!color) return std::nullopt;
-        tag.kind = TagKind::Color, tag.color = *color;
+        tag.kind = TagKind::Color, tag.rgba = *color;
         return tag;
     }
     if (name.starts_with("size=")) {
-        std::optional<float> size = ParseSize(name.substr(5));
+        std::optional<std::uint16_t> size = ParseSize(name.substr(5));
         if (!size) return std::nullopt;
         tag.kind = TagKind::Size, tag.size = *size;
         return tag;
@@ -131,8 +132,8 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
     }
 
     // Open spans per kind, innermost last.
-    std::vector<Color> colors;
-    std::vector<float> sizes;
+    std::vector<std::uint32_t> colors;
+    std::vector<std::uint16_t> sizes;
     int bold = 0, italic = 0;
     std::size_t next = 0;
     if (tags.empty()) {
@@ -145,7 +146,7 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
             const int step = tag.closing ? -1 : 1;
             switch (tag.kind) {
                 case TagKind::Color:
-                    tag.closing ? colors.pop_back() : colors.push_back(tag.color);
+                    tag.closing ? colors.pop_back() : colors.push_back(tag.rgba);
                     break;
                 case TagKind::Size:
                     tag.closing ? sizes.pop_back() : sizes.push_back(tag.size);
@@ -157,7 +158,7 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
             continue;
         }
         StyledCharacter styled{text[i], static_cast<std::uint32_t>(i), {}};
-        if (!colors.empty()) styled.style.color = colors.back();
+        if (!colors.empty()) styled.style.rgba = colors.back(), styled.style.hasColor = true;
         if (!sizes.empty()) styled.style.size = sizes.back();
         styled.style.bold = bold > 0;
         styled.style.italic = italic > 0;

@@ -9,7 +9,6 @@
 // drawn as written.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,14 +16,21 @@
 
 namespace Vela::Engine {
 
-// What the markup around a character says; unset fields keep the text's own settings.
+// What the markup around a character says; unset fields keep the text's own settings. Small,
+// because every character of a text carries one.
 struct MarkupStyle {
-    std::optional<Color> color;
-    std::optional<float> size;
+    std::uint32_t rgba = 0;   // 0xRRGGBBAA, when hasColor
+    std::uint16_t size = 0;   // pixels; 0 keeps the text's size
+    bool hasColor = false;
     bool bold = false;
     bool italic = false;
     friend bool operator==(const MarkupStyle&, const MarkupStyle&) = default;
 };
+
+inline Color ColorFromRgba(std::uint32_t rgba) {
+    const auto channel = [&](int shift) { return static_cast<float>((rgba >> shift) & 0xFF) / 255.0f; };
+    return {channel(24), channel(16), channel(8), channel(0)};
+}
 
 struct StyledCharacter {
     char32_t character = 0;

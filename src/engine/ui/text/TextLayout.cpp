@@ -19,12 +19,17 @@ bool IsCjk(char32_t c) {
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-// Punctuation that must not start a line, and that which must not end one.
+// Punctuation that must not start a line, and that which must not end one. Letters and ideographs
+// are most of any text and are ruled out first.
 bool IsClosingPunctuation(char32_t c) {
-    constexpr std::u32string_view kClosing = U"，。、！？；：）」』】》〉”’…·,.!?;:)]}";
+    if (c < 0x80) return c == ',' || c == '.' || c == '!' || c == '?' || c == ';' || c == ':' || c == ')' ||
+                         c == ']' || c == '}';
+    if ((c >= 0x3040 && c < 0xFF00) || c < 0x2000) return c == U'·';
+    constexpr std::u32string_view kClosing = U"，。、！？；：）」』】》〉”’…";
     return kClosing.find(c) != std::u32string_view::npos;
 }
 bool IsOpeningPunctuation(char32_t c) {
+    if (c < 0x2000 || (c >= 0x3040 && c < 0xFF00)) return false;
     constexpr std::u32string_view kOpening = U"（「『【《〈“‘";
     return kOpening.find(c) != std::u32string_view::npos;
 }
@@ -92,8 +97,11 @@ Result<LaidOutText> TextLayout::Layout(std::string_view text, const TextSettings
     LaidOutText out = Place(m_shaped, lines, settings, pixelSize);
     out.cut = cut;
     out.preferredHeight = HeightOf(m_shaped, lines, settings.lineSpacing);
-    for (const LineSpan& line : wrap ? BreakLines(m_shaped, false, 0) : lines)
-        out.preferredWidth = std::max(out.preferredWidth, line.width);
+    if (wrap) {
+        out.preferredWidth = UnwrappedWidth(m_shaped);
+    } else {
+        for (const LineSpan& line : lines) out.preferredWidth = std::max(out.preferredWidth, line.width);
+    }
     return out;
 }
 
@@ -108,6 +116,20 @@ Status TextLayout::Shape(std::span<const StyledCharacter> text, const TextSettin
     SplitRuns(m_shaped.characters, m_runs);
     m_shaper.Shape(m_shaped.characters, m_runs, m_shaped.glyphs);
     return {};
+}
+
+float TextLayout::UnwrappedWidth(const Shaped& shaped) {
+    float widest = 0, pen = 0, trailingSpaces = 0;
+    for (const ShapedGlyph& glyph : shaped.glyphs) {
+        if (!glyph.font.font) {  // "\n"
+            widest = std::max(widest, pen - trailingSpaces);
+            pen = trailingSpaces = 0;
+            continue;
+        }
+        pen += glyph.advance;
+        trailingSpaces = IsSpace(shaped.characters[glyph.character].styled.character) ? trailingSpaces + glyph.advance : 0;
+    }
+    return std::max(widest, pen - trailingSpaces);
 }
 
 std::vector<TextLayout::LineSpan> TextLayout::BreakLines(const Shaped& shaped, bool wrap, float width) const {
@@ -227,7 +249,7 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
                 .y = baseline - static_cast<int>(std::lround(shapedGlyph.offsetY)) - bitmap.top,
                 .width = bitmap.width,
                 .height = bitmap.height,
-                .color = shapedGlyph.color,
+                .color = shaped.characters[shapedGlyph.character].color,
                 .source = shaped.characters[shapedGlyph.character].styled.source,
             });
             pen += shapedGlyph.advance;

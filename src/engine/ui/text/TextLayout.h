@@ -106,6 +106,7 @@ private:
     // Into m_shaped.
     Status Shape(std::span<const StyledCharacter> text, const TextSettings& settings, int pixelSize);
     std::vector<LineSpan> BreakLines(const Shaped& shaped, bool wrap, float width) const;
+    static float UnwrappedWidth(const Shaped& shaped);
     float HeightOf(const Shaped& shaped, std::span<const LineSpan> lines, float lineSpacing) const;
     LaidOutText Place(const Shaped& shaped, std::span<const LineSpan> lines, const TextSettings& settings,
                       int pixelSize);

@@ -27,9 +27,9 @@ Status SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& ba
     const std::vector<FontChoice>* chain = nullptr;
     std::tuple<FontStyle, int> chainKey{FontStyle::Normal, -1};
     for (const StyledCharacter& styled : text) {
-        SetCharacter set{styled, {}, styled.style.color.value_or(base.color), base.pixelSize};
-        if (styled.style.size)
-            set.pixelSize = std::clamp(static_cast<int>(std::lround(*styled.style.size)), 1, kMaxFontPixelSize);
+        SetCharacter set{styled, {}, styled.style.hasColor ? ColorFromRgba(styled.style.rgba) : base.color,
+                         base.pixelSize};
+        if (styled.style.size) set.pixelSize = std::clamp(static_cast<int>(styled.style.size), 1, kMaxFontPixelSize);
         if (!IsLineBreak(styled.character)) {
             const std::tuple<FontStyle, int> key{StyleOf(base.style, styled.style), set.pixelSize};
             if (key != chainKey) {
@@ -85,7 +85,6 @@ void RunShaper::Shape(std::span<const SetCharacter> text, std::span<const TextRu
         if (IsLineBreak(first.styled.character)) {
             ShapedGlyph lineBreak;
             lineBreak.character = static_cast<std::uint32_t>(run.begin);
-            lineBreak.color = first.color;
             out.push_back(lineBreak);
             continue;
         }
@@ -110,8 +109,7 @@ void RunShaper::Shape(std::span<const SetCharacter> text, std::span<const TextRu
                            .advance = static_cast<float>(positions[g].x_advance) / 64.0f + boldWidening,
                            .offsetX = static_cast<float>(positions[g].x_offset) / 64.0f,
                            .offsetY = static_cast<float>(positions[g].y_offset) / 64.0f,
-                           .character = static_cast<std::uint32_t>(character),
-                           .color = text[character].color});
+                           .character = static_cast<std::uint32_t>(character)});
         }
     }
 }

@@ -35,7 +35,6 @@ struct ShapedGlyph {
     float advance = 0;            // pixels
     float offsetX = 0, offsetY = 0;  // from the pen position, y up
     std::uint32_t character = 0;  // index into the set characters
-    Color color;
 };
 
 struct BaseTextStyle {
