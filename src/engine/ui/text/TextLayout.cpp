@@ -227,6 +227,7 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
     const float textHeight = out.lines.back().top + out.lines.back().height;
     const float shiftY = (settings.height - textHeight) * verticalShare;
     out.glyphs.reserve(lines[out.lines.size() - 1].end - lines[0].begin);
+    m_recentGlyphs.assign(1024, {});
 
     for (std::size_t i = 0; i < out.lines.size(); ++i) {
         TextLine& line = out.lines[i];
@@ -239,10 +240,14 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
         for (std::size_t g = lines[i].begin; g < lines[i].end; ++g) {
             const ShapedGlyph& shapedGlyph = shaped.glyphs[g];
             if (!shapedGlyph.font.font) continue;
-            const GlyphCache::Metrics bitmap = m_glyphs.MetricsOf(shapedGlyph.font, shapedGlyph.glyph);
+            const GlyphKey key{shapedGlyph.font.font->Id(), shapedGlyph.glyph, shapedGlyph.font.syntheticBold,
+                               shapedGlyph.font.syntheticItalic};
+            RecentGlyph& recent = m_recentGlyphs[(key.glyph * 31u + key.font) % m_recentGlyphs.size()];
+            if (!recent.used || !(recent.key == key))
+                recent = {key, m_glyphs.MetricsOf(shapedGlyph.font, shapedGlyph.glyph), true};
+            const GlyphCache::Metrics& bitmap = recent.metrics;
             out.glyphs.push_back({
-                .key = {shapedGlyph.font.font->Id(), shapedGlyph.glyph, shapedGlyph.font.syntheticBold,
-                        shapedGlyph.font.syntheticItalic},
+                .key = key,
                 .font = shapedGlyph.font.font,
                 .glyph = shapedGlyph.glyph,
                 .x = static_cast<int>(std::lround(pen + shapedGlyph.offsetX)) + bitmap.left,

@@ -118,6 +118,14 @@ private:
     std::vector<StyledCharacter> m_styled;
     std::vector<TextRun> m_runs;
     Shaped m_shaped;
+    // The glyph metrics of one placing, by glyph: a text repeats its glyphs, and this saves asking
+    // the cache (which also marks the use) more than once per glyph and layout.
+    struct RecentGlyph {
+        GlyphKey key;
+        GlyphCache::Metrics metrics;
+        bool used = false;
+    };
+    std::vector<RecentGlyph> m_recentGlyphs;
 };
 
 }  // namespace Vela::Engine

@@ -4,12 +4,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <map>
+#include <memory>
 #include <tuple>
 
 namespace Vela::Engine {
 
 namespace {
+
+// A style's fallback chain, and which of its fonts recent characters were found in: texts repeat
+// their characters, and a CJK character is looked up in every Latin font before its own.
+struct ChainInUse {
+    std::vector<FontChoice> fonts;
+    static constexpr std::size_t kRecent = 512;
+    std::array<std::pair<char32_t, std::uint32_t>, kRecent> recent;
+
+    explicit ChainInUse(std::vector<FontChoice> chain) : fonts(std::move(chain)) {
+        recent.fill({U'\xFFFFFFFF', 0});
+    }
+
+    const FontChoice& For(char32_t character) {
+        auto& slot = recent[character % kRecent];
+        if (slot.first == character) return fonts[slot.second];
+        std::uint32_t found = 0;  // the primary font's missing-glyph box when no font has it
+        for (std::uint32_t i = 0; i < fonts.size(); ++i) {
+            if (fonts[i].font->GlyphFor(character) != 0) {
+                found = i;
+                break;
+            }
+        }
+        slot = {character, found};
+        return fonts[found];
+    }
+};
 
 FontStyle StyleOf(FontStyle base, const MarkupStyle& markup) {
     const bool bold = IsBold(base) || markup.bold, italic = IsItalic(base) || markup.italic;
@@ -21,10 +49,10 @@ FontStyle StyleOf(FontStyle base, const MarkupStyle& markup) {
 Status SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& base, FontLibrary& fonts,
                   std::vector<SetCharacter>& out) {
     // One fallback chain per style and size the text uses.
-    std::map<std::tuple<FontStyle, int>, std::vector<FontChoice>> chains;
+    std::map<std::tuple<FontStyle, int>, std::unique_ptr<ChainInUse>> chains;
     out.clear();
     out.reserve(text.size());
-    const std::vector<FontChoice>* chain = nullptr;
+    ChainInUse* chain = nullptr;
     std::tuple<FontStyle, int> chainKey{FontStyle::Normal, -1};
     for (const StyledCharacter& styled : text) {
         SetCharacter set{styled, {}, styled.style.hasColor ? ColorFromRgba(styled.style.rgba) : base.color,
@@ -37,18 +65,12 @@ Status SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& ba
                 if (found == chains.end()) {
                     Result<std::vector<FontChoice>> made = fonts.Chain(base.family, std::get<0>(key), std::get<1>(key));
                     if (!made) return Failure{made.Error()};
-                    found = chains.emplace(key, std::move(*made)).first;
+                    found = chains.emplace(key, std::make_unique<ChainInUse>(std::move(*made))).first;
                 }
-                chain = &found->second;
+                chain = found->second.get();
                 chainKey = key;
             }
-            set.font = chain->front();  // shows the primary font's missing-glyph box when no font has it
-            for (const FontChoice& choice : *chain) {
-                if (choice.font->GlyphFor(styled.character) != 0) {
-                    set.font = choice;
-                    break;
-                }
-            }
+            set.font = chain->For(styled.character);
         }
         out.push_back(set);
     }
