@@ -96,6 +96,23 @@ TEST_F(TextLayoutTest, ChineseWrapsBetweenAnyTwoCharacters) {
     EXPECT_EQ(Placed(laid, text, 0), U"你好世界你");
     EXPECT_EQ(Placed(laid, text, 1), U"好世界你好");
     EXPECT_EQ(Placed(laid, text, 2), U"世界");
+
+    // A Latin word after Chinese moves to the next line whole; closing punctuation does not start one.
+    const struct {
+        std::string text, fitting;
+        std::u32string first, second;
+    } cases[] = {
+        {"你好world", "你好wor", U"你好", U"world"},
+        {"你好世，界", "你好世，", U"你好", U"世，界"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings.width = WidthOf(c.fitting) - 0.5f;
+        const LaidOutText mixed = Lay(c.text, settings);
+        ASSERT_EQ(mixed.lines.size(), 2u);
+        EXPECT_EQ(Placed(mixed, c.text, 0), c.first);
+        EXPECT_EQ(Placed(mixed, c.text, 1), c.second);
+    }
 }
 
 TEST_F(TextLayoutTest, NewlinesBreakAndTruncateDropsWholeLines) {
