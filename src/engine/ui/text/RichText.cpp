@@ -1,6 +1,7 @@
 #include "engine/ui/text/RichText.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,22 +110,20 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
     out.reserve(text.size());
     std::vector<Tag> tags;
     if (markup && std::find(text.begin(), text.end(), U'<') != text.end()) {
-        // Pair each closing tag with the innermost open tag of its kind.
-        std::vector<std::size_t> open;
+        // Pair each closing tag with the innermost open tag of its kind: one stack per kind, so a
+        // text of thousands of tags is paired in one pass.
+        std::array<std::vector<std::size_t>, 4> open;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] != U'<') continue;
             std::optional<Tag> tag = ReadTag(text, i);
             if (!tag) continue;
             tags.push_back(*tag);
+            std::vector<std::size_t>& openOfKind = open[static_cast<std::size_t>(tag->kind)];
             if (!tag->closing) {
-                open.push_back(tags.size() - 1);
-            } else {
-                auto match = std::find_if(open.rbegin(), open.rend(),
-                                          [&](std::size_t index) { return tags[index].kind == tag->kind; });
-                if (match != open.rend()) {
-                    tags[*match].markup = tags.back().markup = true;
-                    open.erase(std::next(match).base());
-                }
+                openOfKind.push_back(tags.size() - 1);
+            } else if (!openOfKind.empty()) {
+                tags[openOfKind.back()].markup = tags.back().markup = true;
+                openOfKind.pop_back();
             }
             i = tag->end - 1;
         }
