@@ -40,6 +40,9 @@ bool MayBreakBetween(char32_t before, char32_t after) {
     return IsSpace(before) || IsCjk(before) || IsCjk(after);
 }
 
+// Rounds half away from zero, inline (std::lround is a library call, and this runs per glyph).
+int RoundToInt(float value) { return static_cast<int>(value + (value >= 0 ? 0.5f : -0.5f)); }
+
 bool IsFiniteAtLeast(float value, float minimum) { return std::isfinite(value) && value >= minimum; }
 
 int PixelSizeOf(float size) { return std::clamp(static_cast<int>(std::lround(size)), 1, kMaxFontPixelSize); }
@@ -69,8 +72,8 @@ Status Check(const TextSettings& settings) {
 Result<LaidOutText> TextLayout::Layout(std::string_view text, const TextSettings& settings) {
     if (Status checked = Check(settings); !checked) return Failure{checked.Error()};
     bool cut = false;
-    const std::vector<char32_t> decoded = DecodeUtf8(text, kMaxLayoutCharacters, &cut);
-    ApplyMarkup(decoded, settings.richText, m_styled);
+    DecodeUtf8(text, kMaxLayoutCharacters, m_decoded, &cut);
+    ApplyMarkup(m_decoded, settings.richText, m_styled);
     const bool wrap = settings.horizontalOverflow == HorizontalOverflow::Wrap;
 
     int pixelSize = PixelSizeOf(settings.fontSize);
@@ -227,7 +230,7 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
     const float textHeight = out.lines.back().top + out.lines.back().height;
     const float shiftY = (settings.height - textHeight) * verticalShare;
     out.glyphs.reserve(lines[out.lines.size() - 1].end - lines[0].begin);
-    m_recentGlyphs.assign(1024, {});
+    m_recentGlyphs.assign(kRecentGlyphs, {});
 
     for (std::size_t i = 0; i < out.lines.size(); ++i) {
         TextLine& line = out.lines[i];
@@ -235,14 +238,14 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
         line.baselineY += shiftY;
         line.x = (settings.width - line.width) * horizontalShare;
         line.firstGlyph = static_cast<std::uint32_t>(out.glyphs.size());
-        const int baseline = static_cast<int>(std::lround(line.baselineY));
+        const int baseline = RoundToInt(line.baselineY);
         float pen = line.x;
         for (std::size_t g = lines[i].begin; g < lines[i].end; ++g) {
             const ShapedGlyph& shapedGlyph = shaped.glyphs[g];
             if (!shapedGlyph.font.font) continue;
             const GlyphKey key{shapedGlyph.font.font->Id(), shapedGlyph.glyph, shapedGlyph.font.syntheticBold,
                                shapedGlyph.font.syntheticItalic};
-            RecentGlyph& recent = m_recentGlyphs[(key.glyph * 31u + key.font) % m_recentGlyphs.size()];
+            RecentGlyph& recent = m_recentGlyphs[(key.glyph * 31u + key.font) % kRecentGlyphs];
             if (!recent.used || !(recent.key == key))
                 recent = {key, m_glyphs.MetricsOf(shapedGlyph.font, shapedGlyph.glyph), true};
             const GlyphCache::Metrics& bitmap = recent.metrics;
@@ -250,8 +253,8 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
                 .key = key,
                 .font = shapedGlyph.font.font,
                 .glyph = shapedGlyph.glyph,
-                .x = static_cast<int>(std::lround(pen + shapedGlyph.offsetX)) + bitmap.left,
-                .y = baseline - static_cast<int>(std::lround(shapedGlyph.offsetY)) - bitmap.top,
+                .x = RoundToInt(pen + shapedGlyph.offsetX) + bitmap.left,
+                .y = baseline - RoundToInt(shapedGlyph.offsetY) - bitmap.top,
                 .width = bitmap.width,
                 .height = bitmap.height,
                 .color = shaped.characters[shapedGlyph.character].color,

@@ -115,6 +115,7 @@ private:
     GlyphCache& m_glyphs;
     RunShaper m_shaper;
     // Kept between layouts so that their memory is reused.
+    std::vector<char32_t> m_decoded;
     std::vector<StyledCharacter> m_styled;
     std::vector<TextRun> m_runs;
     Shaped m_shaped;
@@ -125,6 +126,7 @@ private:
         GlyphCache::Metrics metrics;
         bool used = false;
     };
+    static constexpr std::size_t kRecentGlyphs = 1024;
     std::vector<RecentGlyph> m_recentGlyphs;
 };
 

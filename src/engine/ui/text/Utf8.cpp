@@ -39,6 +39,12 @@ std::size_t SequenceAt(std::string_view text, std::size_t i, char32_t& out) {
 
 std::vector<char32_t> DecodeUtf8(std::string_view text, std::size_t maxCharacters, bool* cut) {
     std::vector<char32_t> out;
+    DecodeUtf8(text, maxCharacters, out, cut);
+    return out;
+}
+
+void DecodeUtf8(std::string_view text, std::size_t maxCharacters, std::vector<char32_t>& out, bool* cut) {
+    out.clear();
     out.reserve(std::min(text.size(), maxCharacters));
     std::size_t i = 0;
     while (i < text.size() && out.size() < maxCharacters) {
@@ -48,7 +54,6 @@ std::vector<char32_t> DecodeUtf8(std::string_view text, std::size_t maxCharacter
         i += length == 0 ? 1 : length;
     }
     if (cut) *cut = i < text.size();
-    return out;
 }
 
 }  // namespace Vela::Engine

@@ -13,5 +13,7 @@ inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
 // At most `maxCharacters` code points are decoded; `cut` (when given) says whether input was left.
 std::vector<char32_t> DecodeUtf8(std::string_view text, std::size_t maxCharacters, bool* cut = nullptr);
+// The same into `out`, replacing what it held (its memory is reused).
+void DecodeUtf8(std::string_view text, std::size_t maxCharacters, std::vector<char32_t>& out, bool* cut = nullptr);
 
 }  // namespace Vela::Engine
