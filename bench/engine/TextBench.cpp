@@ -66,7 +66,7 @@ VELA_BENCH_FIGURE("engine.text_layout_10k_mixed") {
     Engine::ApplyMarkup(decoded, true, styled);
     std::vector<Engine::SetCharacter> set;
     const Engine::Status setInFonts =
-        Engine::SetInFonts(styled, {settings.font, settings.style, 18, settings.color}, fonts, set);
+        Engine::SetInFonts(styled, {settings.font, settings.style, 18}, fonts, set);
     if (!setInFonts) throw std::runtime_error(setInFonts.Error());
     std::vector<Engine::TextRun> textRuns;
     Engine::SplitRuns(set, textRuns);

@@ -109,7 +109,7 @@ Result<LaidOutText> TextLayout::Layout(std::string_view text, const TextSettings
 }
 
 Status TextLayout::Shape(std::span<const StyledCharacter> text, const TextSettings& settings, int pixelSize) {
-    const BaseTextStyle base{settings.font, settings.style, pixelSize, settings.color};
+    const BaseTextStyle base{settings.font, settings.style, pixelSize};
     Result<std::vector<FontChoice>> own = m_fonts.Chain(settings.font, settings.style, pixelSize);
     if (!own) return Failure{"text layout: " + own.Error()};
     if (Status set = SetInFonts(text, base, m_fonts, m_shaped.characters); !set) return set;
@@ -230,7 +230,8 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
     const float textHeight = out.lines.back().top + out.lines.back().height;
     const float shiftY = (settings.height - textHeight) * verticalShare;
     out.glyphs.reserve(lines[out.lines.size() - 1].end - lines[0].begin);
-    m_recentGlyphs.assign(kRecentGlyphs, {});
+    m_recentGlyphs.resize(kRecentGlyphs);
+    ++m_placing;
 
     for (std::size_t i = 0; i < out.lines.size(); ++i) {
         TextLine& line = out.lines[i];
@@ -246,8 +247,9 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
             const GlyphKey key{shapedGlyph.font.font->Id(), shapedGlyph.glyph, shapedGlyph.font.syntheticBold,
                                shapedGlyph.font.syntheticItalic};
             RecentGlyph& recent = m_recentGlyphs[(key.glyph * 31u + key.font) % kRecentGlyphs];
-            if (!recent.used || !(recent.key == key))
-                recent = {key, m_glyphs.MetricsOf(shapedGlyph.font, shapedGlyph.glyph), true};
+            if (recent.placing != m_placing || !(recent.key == key))
+                recent = {key, m_glyphs.MetricsOf(shapedGlyph.font, shapedGlyph.glyph), m_placing};
+            const MarkupStyle& style = shaped.characters[shapedGlyph.character].styled.style;
             const GlyphCache::Metrics& bitmap = recent.metrics;
             out.glyphs.push_back({
                 .key = key,
@@ -257,7 +259,7 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
                 .y = baseline - RoundToInt(shapedGlyph.offsetY) - bitmap.top,
                 .width = bitmap.width,
                 .height = bitmap.height,
-                .color = shaped.characters[shapedGlyph.character].color,
+                .color = style.hasColor ? ColorFromRgba(style.rgba) : settings.color,
                 .source = shaped.characters[shapedGlyph.character].styled.source,
             });
             pen += shapedGlyph.advance;

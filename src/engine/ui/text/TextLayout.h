@@ -124,8 +124,9 @@ private:
     struct RecentGlyph {
         GlyphKey key;
         GlyphCache::Metrics metrics;
-        bool used = false;
+        std::uint64_t placing = 0;  // valid in this placing only
     };
+    std::uint64_t m_placing = 0;
     static constexpr std::size_t kRecentGlyphs = 1024;
     std::vector<RecentGlyph> m_recentGlyphs;
 };

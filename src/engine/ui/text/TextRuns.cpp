@@ -55,8 +55,7 @@ Status SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& ba
     ChainInUse* chain = nullptr;
     std::tuple<FontStyle, int> chainKey{FontStyle::Normal, -1};
     for (const StyledCharacter& styled : text) {
-        SetCharacter set{styled, {}, styled.style.hasColor ? ColorFromRgba(styled.style.rgba) : base.color,
-                         base.pixelSize};
+        SetCharacter set{styled, {}, base.pixelSize};
         if (styled.style.size) set.pixelSize = std::clamp(static_cast<int>(styled.style.size), 1, kMaxFontPixelSize);
         if (!IsLineBreak(styled.character)) {
             const std::tuple<FontStyle, int> key{StyleOf(base.style, styled.style), set.pixelSize};

@@ -16,11 +16,11 @@ struct hb_buffer_t;
 
 namespace Vela::Engine {
 
-// A styled character with its font. Line breaks ("\n") have no font.
+// A styled character with its font. Line breaks ("\n") have no font. Its colour is the markup's,
+// when it has one, or the text's.
 struct SetCharacter {
     StyledCharacter styled;
     FontChoice font;
-    Color color;
     int pixelSize = 0;
 };
 
@@ -41,7 +41,6 @@ struct BaseTextStyle {
     std::string family;
     FontStyle style = FontStyle::Normal;
     int pixelSize = 0;
-    Color color;
 };
 
 // Into `out`, replacing what it held. Fails when the family is not known.
