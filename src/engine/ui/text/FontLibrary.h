@@ -11,6 +11,9 @@
 // added from bytes (fonts inside bundles). Adding reads and checks the file at once, so a missing or
 // broken file is a failure there and not later during layout.
 //
+// A font is made once per file and pixel size asked for and kept with the library (sizes are whole
+// pixels up to kMaxFontPixelSize, so a file has at most that many).
+//
 // Threads: see Font.h; a library and its fonts are used on the thread that made it.
 
 #include <array>
