@@ -1,0 +1,67 @@
+#pragma once
+// The middle of text layout: styled characters set in fonts (the asked family, or the first
+// fallback that has the character) and cut into runs of one font and one style, each shaped with
+// HarfBuzz into positioned glyphs.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/Result.h"
+#include "engine/ui/text/FontLibrary.h"
+#include "engine/ui/text/RichText.h"
+
+struct hb_buffer_t;
+
+namespace Vela::Engine {
+
+// A styled character with its font. Line breaks ("\n") have no font. Its colour is the markup's,
+// when it has one, or the text's.
+struct SetCharacter {
+    StyledCharacter styled;
+    FontChoice font;
+    int pixelSize = 0;
+};
+
+// Characters [begin, end) of one font and style, with no line break inside.
+struct TextRun {
+    std::size_t begin = 0, end = 0;
+};
+
+struct ShapedGlyph {
+    FontChoice font;
+    std::uint32_t glyph = 0;
+    float advance = 0;            // pixels
+    float offsetX = 0, offsetY = 0;  // from the pen position, y up
+    std::uint32_t character = 0;  // index into the set characters
+};
+
+struct BaseTextStyle {
+    std::string family;
+    FontStyle style = FontStyle::Normal;
+    int pixelSize = 0;
+};
+
+// Into `out`, replacing what it held. Fails when the family is not known.
+Status SetInFonts(std::span<const StyledCharacter> text, const BaseTextStyle& base, FontLibrary& fonts,
+                  std::vector<SetCharacter>& out);
+void SplitRuns(std::span<const SetCharacter> text, std::vector<TextRun>& runs);
+
+// Shapes every run, appending to `out` in text order; a line break becomes a glyph without a font.
+class RunShaper {
+public:
+    RunShaper();
+    ~RunShaper();
+    RunShaper(const RunShaper&) = delete;
+    RunShaper& operator=(const RunShaper&) = delete;
+
+    void Shape(std::span<const SetCharacter> text, std::span<const TextRun> runs, std::vector<ShapedGlyph>& out);
+
+private:
+    hb_buffer_t* m_buffer;
+};
+
+inline bool IsLineBreak(char32_t c) { return c == U'\n'; }
+
+}  // namespace Vela::Engine
