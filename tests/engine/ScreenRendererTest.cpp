@@ -13,6 +13,8 @@
 #include "engine/ui/Images.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScreenRenderer.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Text.h"
 
 namespace Vela::Engine::Testing {
 namespace {
@@ -110,6 +112,40 @@ TEST_F(ScreenRendererTest, ImagesDrawTheirSpriteTintedAndAMissingOneIsLoggedOnce
     const auto errors = capture.Messages(LogLevel::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], ::testing::HasSubstr("picture \"Assets/ui/nowhere.png\" cannot be drawn"));
+}
+
+TEST_F(ScreenRendererTest, TextDrawsItsGlyphsWithItsEffectsAndStatesItsSize) {
+    Screen::SetSize(200, 60);
+    Ref<Text> label = Place<Text>(canvas, "Label", {10, 10}, {180, 40}, {1, 1, 1, 1});
+    label->text = "Hi <color=#ff0000>你好</color>";
+    label->fontSize = 24;
+    label->alignment = TextAnchor::MiddleLeft;
+    Bitmap shot = Shot();
+    auto count = [&](auto&& match, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = x0; x < x1; ++x) n += match(At(shot, x, y)) ? 1 : 0;
+        return n;
+    };
+    auto white = [](Rgba8 p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    auto red = [](Rgba8 p) { return p.r > 200 && p.g < 60; };
+    EXPECT_GT(count(white, 0, 200), 20) << "the Latin glyphs";
+    EXPECT_GT(count(red, 0, 200), 20) << "the marked-up Chinese glyphs";
+    EXPECT_EQ(count(white, 0, 10) + count(red, 0, 10), 0) << "nothing left of the rectangle";
+    const int before = count([](Rgba8 p) { return p.b > 200 && p.r < 60; }, 0, 200);
+    Ref<Outline> outline = label->Owner().AddComponent<Outline>();
+    outline->effectColor = {0, 0, 1, 1};
+    shot = Shot();
+    EXPECT_GT(count([](Rgba8 p) { return p.b > 200 && p.r < 60; }, 0, 200), before + 20) << "a blue outline";
+
+    // Its preferred size drives a fitter.
+    label->Owner().AddComponent<ContentSizeFitter>()->horizontalFit = FitMode::PreferredSize;
+    label->Owner().GetComponent<RectTransform>()->MarkDirty();
+    engine->Step();
+    const float width = label->Owner().GetComponent<RectTransform>()->Size().x;
+    EXPECT_GT(width, 40);
+    EXPECT_LT(width, 120);
+    EXPECT_NEAR(width, label->PreferredWidth(), 1e-3);
 }
 
 }  // namespace

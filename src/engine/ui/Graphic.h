@@ -6,15 +6,15 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Component.h"
 #include "engine/core/Geometry.h"
+#include "engine/ui/Layout.h"
 
 namespace Vela::Engine {
 
 class Canvas;
 class RectTransform;
 
-class Graphic : public Component {
+class Graphic : public LayoutBehaviour {
 public:
     static constexpr std::string_view kTypeName = "Graphic";
 

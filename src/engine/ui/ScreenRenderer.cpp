@@ -16,6 +16,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Images.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextService.h"
 #include "engine/ui/UiSystem.h"
 
 namespace Vela::Engine {
@@ -78,6 +80,41 @@ struct Collector {
 };
 
 }  // namespace
+
+void ScreenRenderer::DrawText(Rasterizer& raster, Text& text, const Quad& quad) {
+    Ref<RectTransform> rect = text.GetRectTransform();
+    // Laid out in screen pixels: the canvas's scale is the rectangle's width on the screen per unit.
+    const glm::vec2 size = rect->Size();
+    const float scale = size.x > 0 ? glm::distance(quad.corners[0], quad.corners[1]) / size.x : 1.0f;
+    TextService& service = m_engine.Ui().Text();
+    auto laid = service.Layout(text.text, text.Settings(size.x, size.y, scale));
+    if (!laid) return;
+    const Color tint = text.tint;
+    auto draw = [&](glm::vec2 offset, const std::optional<Color>& effect) {
+        for (const PlacedGlyph& glyph : laid->glyphs) {
+            std::shared_ptr<const GlyphBitmap> bitmap = service.Glyphs().Find(glyph.key);
+            if (!bitmap || bitmap->width == 0 || bitmap->height == 0) continue;
+            auto coverage = CoverageMap::Create(bitmap->width, bitmap->height);
+            if (!coverage) continue;
+            std::copy(bitmap->coverage.begin(), bitmap->coverage.end(), coverage->Values().begin());
+            Color c = effect ? *effect : Color{glyph.color.r * tint.r, glyph.color.g * tint.g, glyph.color.b * tint.b, glyph.color.a * tint.a};
+            if (effect) c.a *= glyph.color.a;
+            raster.DrawCoverage(*coverage, quad.corners[0] + glm::vec2(float(glyph.x), float(glyph.y)) + offset, c);
+        }
+    };
+    // Effects under the text: an outline to each diagonal, a shadow once (y up on the screen).
+    for (const Ref<Shadow>& effect : text.Owner().GetComponents<Shadow>()) {
+        if (!effect->Enabled()) continue;
+        const glm::vec2 d = effect->effectDistance * scale;
+        if (effect->Type().IsA(TypeOf<Outline>())) {
+            for (glm::vec2 corner : {glm::vec2(d.x, -d.y), glm::vec2(-d.x, -d.y), glm::vec2(d.x, d.y), glm::vec2(-d.x, d.y)})
+                draw(corner, effect->effectColor);
+        } else {
+            draw({d.x, -d.y}, effect->effectColor);
+        }
+    }
+    draw({0, 0}, std::nullopt);
+}
 
 const Bitmap* ScreenRenderer::Picture(const std::string& path) {
     if (auto found = m_pictures.find(path); found != m_pictures.end()) return &found->second;
@@ -163,6 +200,8 @@ Result<Bitmap> ScreenRenderer::Render(Color background) {
             } else if (raw.texture.path.empty()) {
                 raster.FillQuad(quad, color);
             }
+        } else if (type.IsA(TypeOf<Text>())) {
+            DrawText(raster, static_cast<Text&>(graphic), quad);
         } else if (type.IsA(TypeOf<ColorRect>())) {
             raster.FillQuad(quad, color);
         }

@@ -18,6 +18,9 @@
 namespace Vela::Engine {
 
 class Engine;
+class Rasterizer;
+class Text;
+struct Quad;
 
 class ScreenRenderer {
 public:
@@ -28,6 +31,7 @@ public:
 
 private:
     const Bitmap* Picture(const std::string& path);
+    void DrawText(Rasterizer& raster, Text& text, const Quad& quad);
 
     Engine& m_engine;
     std::map<std::string, Bitmap, std::less<>> m_pictures;

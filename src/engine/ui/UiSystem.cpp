@@ -8,8 +8,17 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TextService.h"
 
 namespace Vela::Engine {
+
+UiSystem::UiSystem() = default;
+UiSystem::~UiSystem() = default;
+
+TextService& UiSystem::Text() {
+    if (!m_text) m_text = std::make_unique<TextService>();
+    return *m_text;
+}
 
 void UiSystem::AddCanvas(Canvas& canvas) {
     Ref<Canvas> ref(&canvas);

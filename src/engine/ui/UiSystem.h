@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -14,6 +15,7 @@ namespace Vela::Engine {
 
 class Canvas;
 class Raycaster;
+class TextService;
 class SceneObject;
 
 class UiSystem {
@@ -36,10 +38,17 @@ public:
     // Hierarchies laid out so far (a frame with no change lays out none).
     std::uint64_t LayoutsRun() const { return m_layoutsRun; }
 
+    // The fonts and text layout of every text graphic.
+    TextService& Text();
+
+    UiSystem();
+    ~UiSystem();
+
     // Lays out `root`'s hierarchy now.
     void LayoutHierarchy(SceneObject& root);
 
 private:
+    std::unique_ptr<TextService> m_text;
     std::vector<Ref<Canvas>> m_canvases;
     std::vector<Ref<Raycaster>> m_raycasters;
     std::vector<ObjectId> m_dirtyRoots;

@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
 
 namespace Vela::Engine {
@@ -88,7 +89,8 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 
-    registry.Add<Graphic, Component>()
+    registry.Add<LayoutBehaviour, Component>().NotCreatable();
+    registry.Add<Graphic, LayoutBehaviour>()
         .NotCreatable()
         .Field("color", &Graphic::color)
         .Field("raycastTarget", &Graphic::raycastTarget)
@@ -109,6 +111,35 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillAmount", &Image::fillAmount)
         .Field("border", &Image::border);
+    registry.AddEnum<FontStyle>("FontStyle")
+        .Value("Normal", FontStyle::Normal)
+        .Value("Bold", FontStyle::Bold)
+        .Value("Italic", FontStyle::Italic)
+        .Value("BoldAndItalic", FontStyle::BoldItalic);
+    registry.AddEnum<HorizontalOverflow>("HorizontalWrapMode")
+        .Value("Wrap", HorizontalOverflow::Wrap)
+        .Value("Overflow", HorizontalOverflow::Overflow);
+    registry.AddEnum<VerticalOverflow>("VerticalWrapMode")
+        .Value("Truncate", VerticalOverflow::Truncate)
+        .Value("Overflow", VerticalOverflow::Overflow);
+    registry.Add<Text, Graphic>()
+        .Field("text", &Text::text)
+        .Field("font", &Text::font)
+        .Field("fontSize", &Text::fontSize)
+        .Field("fontStyle", &Text::fontStyle)
+        .Field("alignment", &Text::alignment)
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("verticalOverflow", &Text::verticalOverflow)
+        .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+        .Field("resizeTextMinSize", &Text::resizeTextMinSize)
+        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize)
+        .Field("supportRichText", &Text::supportRichText)
+        .Method("SetText", &Text::SetText)
+        .Method("GetPreferredWidth", &Text::PreferredWidth)
+        .Method("GetPreferredHeight", &Text::PreferredHeight);
+    registry.Add<Shadow, Component>().Field("effectColor", &Shadow::effectColor).Field("effectDistance", &Shadow::effectDistance);
+    registry.Add<Outline, Shadow>();
     registry.Add<RawImage, Graphic>().Field("texture", &RawImage::texture).Field("uvRect", &RawImage::uvRect);
     registry.Add<RectMask, Component>();
     registry.Add<Mask, Component>().Field("showMaskGraphic", &Mask::showMaskGraphic);
@@ -199,7 +230,6 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Property("velocity", &ScrollRect::Velocity, &ScrollRect::SetVelocity)
         .Method("StopMovement", &ScrollRect::StopMovement);
 
-    registry.Add<LayoutBehaviour, Component>().NotCreatable();
     registry.Add<LayoutElement, LayoutBehaviour>()
         .Field("ignoreLayout", &LayoutElement::ignoreLayout)
         .Field("minWidth", &LayoutElement::minWidth)

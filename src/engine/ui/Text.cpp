@@ -1,0 +1,84 @@
+#include "engine/ui/Text.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/TextService.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Vela::Engine {
+
+void Text::SetText(std::string value) {
+    if (value == text) return;
+    text = std::move(value);
+    if (Ref<RectTransform> rect = GetRectTransform()) rect->MarkDirty();
+}
+
+TextSettings Text::Settings(float width, float height, float scale) const {
+    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    width *= scale;
+    height *= scale;
+    TextSettings settings;
+    settings.font = font;
+    settings.fontSize = static_cast<float>(fontSize) * scale;
+    settings.style = fontStyle;
+    settings.alignment = static_cast<TextAlignment>(alignment);
+    settings.lineSpacing = lineSpacing;
+    settings.horizontalOverflow = horizontalOverflow;
+    settings.verticalOverflow = verticalOverflow;
+    settings.bestFit = resizeTextForBestFit;
+    settings.bestFitMinSize = static_cast<float>(resizeTextMinSize) * scale;
+    settings.bestFitMaxSize = static_cast<float>(resizeTextMaxSize) * scale;
+    settings.richText = supportRichText;
+    settings.width = std::isfinite(width) && width > 0 ? width : 0;
+    settings.height = std::isfinite(height) && height > 0 ? height : 0;
+    settings.color = color;
+    return settings;
+}
+
+const LaidOutText* Text::Laid() {
+    Ref<RectTransform> rect = GetRectTransform();
+    const glm::vec2 size = rect ? rect->Size() : glm::vec2(0.0f);
+    const TextSettings settings = Settings(size.x, size.y);
+    // The layout is kept until something it was made from changes.
+    std::ostringstream key;
+    key << settings.font << '|' << settings.fontSize << '|' << int(settings.style) << '|' << int(settings.alignment) << '|'
+        << settings.lineSpacing << '|' << int(settings.horizontalOverflow) << int(settings.verticalOverflow) << '|'
+        << settings.bestFit << settings.bestFitMinSize << ',' << settings.bestFitMaxSize << '|' << settings.richText << '|'
+        << settings.width << 'x' << settings.height << '|' << color.r << ',' << color.g << ',' << color.b << ',' << color.a << '|'
+        << text;
+    if (m_laid && key.str() == m_laidKey) return &*m_laid;
+    if (key.str() == m_failedKey) return nullptr;
+    auto laid = Owner().GetEngine().Ui().Text().Layout(text, settings);
+    if (!laid) {
+        Log::Error("text on " + Owner().Path() + " cannot be laid out: " + laid.Error());
+        m_failedKey = key.str();
+        m_laid.reset();
+        return nullptr;
+    }
+    m_laid = std::move(*laid);
+    m_laidKey = key.str();
+    return &*m_laid;
+}
+
+float Text::PreferredWidth() {
+    const LaidOutText* laid = Laid();
+    return laid ? laid->preferredWidth : 0;
+}
+
+float Text::PreferredHeight() {
+    const LaidOutText* laid = Laid();
+    return laid ? laid->preferredHeight : 0;
+}
+
+LayoutSizes Text::Sizes(int axis) const {
+    // Laying out caches, so the const query asks through a mutable self.
+    auto& self = const_cast<Text&>(*this);
+    return {0, axis == 0 ? self.PreferredWidth() : self.PreferredHeight(), -1};
+}
+
+}  // namespace Vela::Engine
