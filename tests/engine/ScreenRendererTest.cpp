@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "EngineFixture.h"
+#include "UiTestSupport.h"
 #include "TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/render/PngCodec.h"
@@ -30,13 +31,7 @@ protected:
     // A graphic of type G with its lower-left corner at `at` in screen pixels (y up).
     template <class G>
     Ref<G> Place(Ref<SceneObject> parent, const std::string& name, glm::vec2 at, glm::vec2 size, Color color) {
-        Ref<SceneObject> object = SceneObject::Create(name, parent);
-        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
-        rect->SetAnchorMin({0, 0});
-        rect->SetAnchorMax({0, 0});
-        rect->SetPivot({0, 0});
-        rect->SetAnchoredPosition(at);
-        rect->SetSizeDelta(size);
+        Ref<SceneObject> object = PlaceRect(parent, name, at, size);
         Ref<G> graphic = object->AddComponent<G>();
         graphic->color = color;
         return graphic;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "EngineFixture.h"
+#include "UiTestSupport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -79,13 +80,7 @@ protected:
     }
     // A coloured rectangle with its lower-left corner at `at` (screen pixels on an 800 x 600 canvas).
     Ref<SceneObject> Box(Ref<SceneObject> parent, const std::string& name, glm::vec2 at, glm::vec2 size, bool listens = true) {
-        Ref<SceneObject> object = SceneObject::Create(name, parent);
-        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
-        rect->SetAnchorMin({0, 0});
-        rect->SetAnchorMax({0, 0});
-        rect->SetPivot({0, 0});
-        rect->SetAnchoredPosition(at);
-        rect->SetSizeDelta(size);
+        Ref<SceneObject> object = PlaceRect(parent, name, at, size);
         object->AddComponent<ColorRect>();
         if (listens) object->AddComponent<Listener>();
         return object;

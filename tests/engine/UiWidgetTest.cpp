@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "EngineFixture.h"
+#include "UiTestSupport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -30,13 +31,7 @@ protected:
     // A widget of type W on a coloured rectangle with its lower-left corner at `at`.
     template <class W>
     Ref<W> Widget(const std::string& name, glm::vec2 at, glm::vec2 size, Ref<SceneObject> parent = {}) {
-        Ref<SceneObject> object = SceneObject::Create(name, parent ? parent : canvas);
-        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
-        rect->SetAnchorMin({0, 0});
-        rect->SetAnchorMax({0, 0});
-        rect->SetPivot({0, 0});
-        rect->SetAnchoredPosition(at);
-        rect->SetSizeDelta(size);
+        Ref<SceneObject> object = PlaceRect(parent ? parent : canvas, name, at, size);
         object->AddComponent<ColorRect>();
         return object->AddComponent<W>();
     }
