@@ -92,6 +92,14 @@ public:
             if (Ref<T> t = child->Owner().GetComponentInChildren<T>(includeInactive)) return t;
         return {};
     }
+    // Calls `visit(T&)` for each component that is a T, in order, without making handles (for the
+    // engine's per-frame walks). `visit` must not add or remove components of this object.
+    template <class T, class Visit>
+    void ForEachComponent(Visit&& visit) const {
+        const TypeInfo& wanted = TypeOf<T>();
+        for (auto& c : m_components)
+            if (!c->m_destroying && c->Type().IsA(wanted)) visit(static_cast<T&>(*c));
+    }
     // By registered type name (derived types count).
     Ref<Component> GetComponent(std::string_view typeName) const;
     // The component list itself, for engine services that walk it.

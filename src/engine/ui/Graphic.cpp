@@ -15,13 +15,14 @@ Ref<Canvas> Graphic::GetCanvas() const {
 Ref<RectTransform> Graphic::GetRectTransform() const { return Owner().GetComponent<RectTransform>(); }
 
 bool Graphic::HitsScreenPoint(glm::vec2 screenPoint) const {
-    Ref<RectTransform> rect = GetRectTransform();
     Ref<Canvas> canvas = GetCanvas();
-    if (!rect) return false;
+    Ref<RectTransform> rect = GetRectTransform();
+    return rect && HitsScreenPoint(screenPoint, canvas ? canvas->RenderCamera() : nullptr, *rect, rect->GetRect());
+}
+
+bool Graphic::HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const RectTransform& rect, const Rect& r) const {
     glm::vec2 local;
-    if (!RectTransform::ScreenPointToLocalPointInRectangle(*rect, screenPoint, canvas ? canvas->RenderCamera() : nullptr, local))
-        return false;
-    const Rect r = rect->GetRect();
+    if (!RectTransform::ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return false;
     return local.x >= r.x - raycastPadding.x && local.y >= r.y - raycastPadding.y &&
            local.x <= r.x + r.width + raycastPadding.z && local.y <= r.y + r.height + raycastPadding.w;
 }

@@ -11,6 +11,7 @@
 
 namespace Vela::Engine {
 
+class Camera;
 class Canvas;
 class RectTransform;
 
@@ -32,6 +33,9 @@ public:
     // Whether a screen point hits this graphic's rectangle (padding included); masks and groups
     // are the ray caster's to check.
     bool HitsScreenPoint(glm::vec2 screenPoint) const;
+    // The same with the canvas's camera (null: screen space), the graphic's rectangle component
+    // and its rectangle known.
+    bool HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const RectTransform& rect, const Rect& r) const;
 
     void OnCreate() override;
 };

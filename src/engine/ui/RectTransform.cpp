@@ -30,16 +30,17 @@ Rect RectTransform::ParentRect() const {
     return parent ? parent->GetRect() : Rect{};
 }
 
-glm::vec2 RectTransform::Size() const {
-    const Rect parent = ParentRect();
-    const glm::vec2 anchors = (anchorMax - anchorMin) * glm::vec2(parent.width, parent.height);
-    return anchors + sizeDelta;
-}
-
-Rect RectTransform::GetRect() const {
-    const glm::vec2 size = Size();
+Rect RectTransform::RectFor(const Rect& parent) const {
+    const glm::vec2 size = (anchorMax - anchorMin) * glm::vec2(parent.width, parent.height) + sizeDelta;
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
+
+glm::vec2 RectTransform::Size() const {
+    const Rect rect = GetRect();
+    return {rect.width, rect.height};
+}
+
+Rect RectTransform::GetRect() const { return RectFor(ParentRect()); }
 
 glm::vec2 RectTransform::OffsetMin() const { return anchoredPosition - sizeDelta * pivot; }
 glm::vec2 RectTransform::OffsetMax() const { return anchoredPosition + sizeDelta * (glm::vec2(1.0f) - pivot); }

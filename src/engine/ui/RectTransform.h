@@ -44,6 +44,8 @@ public:
 
     // The rectangle in the object's own space (its pivot at the origin).
     Rect GetRect() const;
+    // The same, given the parent's rectangle (walks down a hierarchy carry it instead of asking up).
+    Rect RectFor(const Rect& parent) const;
     glm::vec2 Size() const;
     // The parent's rectangle in the parent's own space.
     Rect ParentRect() const;
