@@ -18,16 +18,16 @@ LayoutSizes GetLayoutSizes(const RectTransform& rect, int axis) {
     // For each of the three sizes, the highest-priority component that says something wins.
     float values[3] = {0, 0, 0};
     int priorities[3] = {INT_MIN, INT_MIN, INT_MIN};
-    for (const Ref<LayoutBehaviour>& behaviour : rect.Owner().GetComponents<LayoutBehaviour>()) {
-        if (!behaviour->IsActiveAndEnabled()) continue;
-        const LayoutSizes sizes = behaviour->Sizes(axis);
+    rect.Owner().ForEachComponent<LayoutBehaviour>([&](const LayoutBehaviour& behaviour) {
+        if (!behaviour.IsActiveAndEnabled()) return;
+        const LayoutSizes sizes = behaviour.Sizes(axis);
         const float said[3] = {sizes.min, sizes.preferred, sizes.flexible};
         for (int i = 0; i < 3; ++i) {
-            if (!(said[i] >= 0) || behaviour->Priority() <= priorities[i]) continue;
+            if (!(said[i] >= 0) || behaviour.Priority() <= priorities[i]) continue;
             values[i] = said[i];
-            priorities[i] = behaviour->Priority();
+            priorities[i] = behaviour.Priority();
         }
-    }
+    });
     LayoutSizes out{NonNegative(values[0]), NonNegative(values[1]), NonNegative(values[2])};
     out.preferred = std::max(out.min, out.preferred);
     return out;
@@ -54,13 +54,18 @@ RectTransform& LayoutGroup::OwnRect() const { return *Owner().GetComponent<RectT
 
 std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
     std::vector<RectTransform*> children;
-    for (const Ref<SceneObject>& child : Owner().Children()) {
-        if (!child->ActiveInHierarchy()) continue;
-        RectTransform* rect = child->GetComponent<RectTransform>().Get();
-        if (!rect) continue;
-        Ref<LayoutElement> element = child->GetComponent<LayoutElement>();
-        if (element && element->IsActiveAndEnabled() && element->ignoreLayout) continue;
-        children.push_back(rect);
+    if (!Owner().ActiveInHierarchy()) return children;
+    for (Transform* transform : Owner().GetTransform().Children()) {
+        SceneObject& child = transform->Owner();
+        if (!child.ActiveSelf()) continue;
+        RectTransform* rect = nullptr;
+        bool ignored = false;
+        child.ForEachComponent<Component>([&](Component& c) {
+            if (!rect && c.Type().IsA(TypeOf<RectTransform>())) rect = &static_cast<RectTransform&>(c);
+            else if (c.Type().IsA(TypeOf<LayoutElement>()) && c.IsActiveAndEnabled())
+                ignored = ignored || static_cast<const LayoutElement&>(c).ignoreLayout;
+        });
+        if (rect && !ignored) children.push_back(rect);
     }
     return children;
 }

@@ -95,15 +95,16 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
     m_laying = true;
     ++m_layoutsRun;
     for (int axis = 0; axis < 2; ++axis) {
+        // Layout components only change rectangles, never the component lists they are walked in.
         for (auto it = rects.rbegin(); it != rects.rend(); ++it)
-            for (const Ref<LayoutBehaviour>& behaviour : (*it)->Owner().GetComponents<LayoutBehaviour>())
-                if (behaviour->IsActiveAndEnabled()) behaviour->CalculateLayout(axis);
-        for (RectTransform* rect : rects) {
-            const auto behaviours = rect->Owner().GetComponents<LayoutBehaviour>();
+            (*it)->Owner().ForEachComponent<LayoutBehaviour>([axis](LayoutBehaviour& behaviour) {
+                if (behaviour.IsActiveAndEnabled()) behaviour.CalculateLayout(axis);
+            });
+        for (RectTransform* rect : rects)
             for (bool itself : {true, false})
-                for (const Ref<LayoutBehaviour>& behaviour : behaviours)
-                    if (behaviour->IsActiveAndEnabled() && behaviour->SizesItself() == itself) behaviour->SetLayout(axis);
-        }
+                rect->Owner().ForEachComponent<LayoutBehaviour>([axis, itself](LayoutBehaviour& behaviour) {
+                    if (behaviour.IsActiveAndEnabled() && behaviour.SizesItself() == itself) behaviour.SetLayout(axis);
+                });
     }
     for (RectTransform* rect : rects) rect->ApplyToTransform();
     m_laying = false;
