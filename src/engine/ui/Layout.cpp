@@ -75,8 +75,8 @@ float LayoutGroup::Alignment(int axis) const {
     return axis == 0 ? static_cast<float>(anchor % 3) * 0.5f : static_cast<float>(anchor / 3) * 0.5f;
 }
 
-float LayoutGroup::StartOffset(int axis, float required) const {
-    const float available = NonNegative(OwnRect().Size()[axis]) - Padding(axis);
+float LayoutGroup::StartOffset(int axis, float required, float size) const {
+    const float available = NonNegative(size) - Padding(axis);
     return PaddingStart(axis) + (available - required) * Alignment(axis);
 }
 
@@ -131,7 +131,7 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
         for (RectTransform* child : children) {
             const LayoutSizes sizes = ChildSizes(*child, axis);
             const float required = std::clamp(inner, sizes.min, std::max(sizes.min, sizes.flexible > 0 ? size : sizes.preferred));
-            const float start = StartOffset(axis, required);
+            const float start = StartOffset(axis, required, size);
             if (control) {
                 SetChildAlongAxis(*child, axis, start, required);
             } else {
@@ -147,7 +147,7 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     float flexibleShare = 0;
     const float surplus = size - total.preferred;
     if (surplus > 0) {
-        if (total.flexible == 0) position = StartOffset(axis, total.preferred - Padding(axis));
+        if (total.flexible == 0) position = StartOffset(axis, total.preferred - Padding(axis), size);
         else flexibleShare = surplus / total.flexible;
     }
     float minToPreferred = 0;
@@ -235,7 +235,7 @@ void GridLayoutGroup::SetLayout(int axis) {
     }
     const int cells = axis == 0 ? actualColumns : actualRows;
     const float required = float(cells) * cellSize[axis] + float(cells - 1) * spacing[axis];
-    const float start = StartOffset(axis, required);
+    const float start = StartOffset(axis, required, OwnRect().Size()[axis]);
     const int corner = static_cast<int>(startCorner);
     const bool flip = axis == 0 ? (corner % 2) == 1 : (corner / 2) == 1;
     for (int i = 0; i < count; ++i) {

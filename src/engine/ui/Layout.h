@@ -83,8 +83,9 @@ protected:
     float Padding(int axis) const { return axis == 0 ? float(paddingLeft + paddingRight) : float(paddingTop + paddingBottom); }
     float PaddingStart(int axis) const { return axis == 0 ? float(paddingLeft) : float(paddingTop); }
     float Alignment(int axis) const;
-    // Where content of `required` size starts along `axis`, after padding and alignment.
-    float StartOffset(int axis, float required) const;
+    // Where content of `required` size starts along `axis` of a group `size` long, after padding
+    // and alignment.
+    float StartOffset(int axis, float required, float size) const;
 
     std::array<LayoutSizes, 2> m_sizes{};
 };

@@ -88,12 +88,16 @@ void RectTransform::SetSizeDelta(glm::vec2 v) {
     MarkDirty();
 }
 
-void RectTransform::ApplyToTransform() {
+void RectTransform::ApplyToTransform() { ApplyToTransform(ParentRect()); }
+
+void RectTransform::ApplyToTransform(const Rect& parent) {
     // A root canvas's rectangle is placed by the canvas itself, over its screen.
-    if (Ref<Canvas> canvas = Owner().GetComponent<Canvas>();
-        canvas && canvas->Enabled() && canvas->renderMode != RenderMode::WorldSpace && canvas->IsRootCanvas())
-        return;
-    const Rect parent = ParentRect();
+    bool placedByCanvas = false;
+    Owner().ForEachComponent<Canvas>([&](const Canvas& canvas) {
+        placedByCanvas = placedByCanvas ||
+                         (canvas.Enabled() && canvas.renderMode != RenderMode::WorldSpace && canvas.IsRootCanvas());
+    });
+    if (placedByCanvas) return;
     const glm::vec2 parentMin{parent.x, parent.y};
     const glm::vec2 parentSize{parent.width, parent.height};
     const glm::vec2 aMin = parentMin + anchorMin * parentSize;

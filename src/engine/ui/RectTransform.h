@@ -55,6 +55,8 @@ public:
     // Writes the transform's local x and y from the rectangle (the layout phase does this for the
     // whole hierarchy).
     void ApplyToTransform();
+    // The same, given the parent's rectangle.
+    void ApplyToTransform(const Rect& parent);
     // Asks the layout phase to lay out this object's hierarchy.
     void MarkDirty();
 

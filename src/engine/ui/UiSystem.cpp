@@ -81,16 +81,28 @@ void UiSystem::Layout() {
 }
 
 void UiSystem::LayoutHierarchy(SceneObject& root) {
-    // Every rectangle of the hierarchy in pre-order (parents first), active ones only.
+    // Every rectangle of the hierarchy in pre-order (parents first), active ones only, with the
+    // position of its parent object's rectangle (-1: the parent has none).
     std::vector<RectTransform*> rects;
-    std::vector<SceneObject*> stack{&root};
+    std::vector<int> parents;
+    if (!root.ActiveInHierarchy()) return;
+    std::vector<std::pair<SceneObject*, int>> stack{{&root, -1}};
     while (!stack.empty()) {
-        SceneObject* object = stack.back();
+        auto [object, parent] = stack.back();
         stack.pop_back();
-        if (!object->ActiveInHierarchy()) continue;
-        if (RectTransform* rect = object->GetComponent<RectTransform>().Get()) rects.push_back(rect);
+        if (!object->ActiveSelf()) continue;
+        RectTransform* rect = nullptr;
+        object->ForEachComponent<RectTransform>([&](RectTransform& r) {
+            if (!rect) rect = &r;
+        });
+        int below = -1;
+        if (rect) {
+            below = static_cast<int>(rects.size());
+            rects.push_back(rect);
+            parents.push_back(parent);
+        }
         const auto& children = object->GetTransform().Children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->Owner());
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&(*it)->Owner(), below});
     }
     m_laying = true;
     ++m_layoutsRun;
@@ -106,7 +118,13 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
                     if (behaviour.IsActiveAndEnabled() && behaviour.SizesItself() == itself) behaviour.SetLayout(axis);
                 });
     }
-    for (RectTransform* rect : rects) rect->ApplyToTransform();
+    // Rectangles from their parents', top-down: no rectangle asks its way up.
+    std::vector<Rect> placed(rects.size());
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const Rect parent = parents[i] >= 0 ? placed[static_cast<size_t>(parents[i])] : rects[i]->ParentRect();
+        placed[i] = rects[i]->RectFor(parent);
+        rects[i]->ApplyToTransform(parent);
+    }
     m_laying = false;
 }
 
