@@ -10,6 +10,8 @@
 #include "engine/ui/InputDriver.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
 #include "engine/ui/Widgets.h"
 
@@ -155,6 +157,53 @@ TEST_F(UiWidgetTest, ArrowKeysMoveTheSelectionToTheNearestInThatDirection) {
     below->navigation = NavigationMode::None;
     input.PressKey(KeyCode::UpArrow);
     EXPECT_EQ(EventSystem::Current()->CurrentSelectedGameObject(), below->OwnerRef());
+}
+
+TEST_F(UiWidgetTest, AnInputFieldTakesTypedTextWithinItsLimitAndSubmits) {
+    Ref<InputField> field = Widget<InputField>("Name", {100, 100}, {300, 40});
+    field->characterLimit = 5;
+    Ref<Text> shown = SceneObject::Create("Text", field->OwnerRef())->AddComponent<Text>();
+    field->textComponent = shown;
+    Ref<ColorRect> hint = SceneObject::Create("Placeholder", field->OwnerRef())->AddComponent<ColorRect>();
+    field->placeholder = hint;
+    std::vector<std::string> changes, submits, ends;
+    field->onValueChanged.AddListener([&](std::string t) { changes.push_back(t); });
+    field->onSubmit.AddListener([&](std::string t) { submits.push_back(t); });
+    field->onEndEdit.AddListener([&](std::string t) { ends.push_back(t); });
+    engine->Step();
+    EXPECT_TRUE(hint->Enabled()) << "the placeholder shows while it is empty";
+
+    input.TypeText("abc");  // not focused: nothing taken
+    EXPECT_EQ(field->text, "");
+    input.ClickOn(field->Owner());
+    EXPECT_TRUE(field->IsFocused());
+    input.TypeText("你好\x01" "ab");  // control characters never go in; then the limit of 5
+    EXPECT_EQ(field->text, "你好ab");
+    input.TypeText("xyz");
+    EXPECT_EQ(field->text, "你好abx") << "five characters, not bytes";
+    EXPECT_EQ(shown->text, "你好abx");
+    EXPECT_FALSE(hint->Enabled());
+
+    input.PressKey(KeyCode::LeftArrow);
+    input.PressKey(KeyCode::LeftArrow);
+    input.PressKey(KeyCode::Backspace);
+    EXPECT_EQ(field->text, "你好bx") << "the character before the caret";
+    EXPECT_EQ(EventSystem::Current()->CurrentSelectedGameObject(), field->OwnerRef()) << "arrows moved the caret only";
+    input.PressKey(KeyCode::Return);
+    EXPECT_EQ(submits, std::vector<std::string>{"你好bx"});
+    EXPECT_EQ(ends, std::vector<std::string>{"你好bx"});
+    EXPECT_FALSE(field->IsFocused());
+    EXPECT_EQ(changes.back(), "你好bx");
+
+    // Digits only; a password shows as stars.
+    field->SetText("");
+    field->contentType = ContentType::IntegerNumber;
+    field->ActivateInputField();
+    input.TypeText("-1a2-3");
+    EXPECT_EQ(field->text, "-123");
+    field->contentType = ContentType::Password;
+    field->SetText("pass");
+    EXPECT_EQ(shown->text, "****");
 }
 
 TEST_F(UiWidgetTest, GraphicsAndGroupsFadeByTween) {

@@ -6,6 +6,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Images.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
@@ -182,6 +183,28 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("group", &Toggle::group)
         .Method("SetIsOn", &Toggle::SetIsOn)
         .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
+    registry.AddEnum<ContentType>("ContentType")
+        .Value("Standard", ContentType::Standard)
+        .Value("IntegerNumber", ContentType::IntegerNumber)
+        .Value("DecimalNumber", ContentType::DecimalNumber)
+        .Value("Alphanumeric", ContentType::Alphanumeric)
+        .Value("Password", ContentType::Password);
+    registry.AddEnum<LineType>("LineType")
+        .Value("SingleLine", LineType::SingleLine)
+        .Value("MultiLineSubmit", LineType::MultiLineSubmit)
+        .Value("MultiLineNewline", LineType::MultiLineNewline);
+    registry.Add<InputField, Selectable>()
+        .Field("text", &InputField::text)
+        .Field("characterLimit", &InputField::characterLimit)
+        .Field("contentType", &InputField::contentType)
+        .Field("lineType", &InputField::lineType)
+        .Field("readOnly", &InputField::readOnly)
+        .Field("textComponent", &InputField::textComponent)
+        .Field("placeholder", &InputField::placeholder)
+        .Method("SetText", &InputField::SetText)
+        .Method("ActivateInputField", &InputField::ActivateInputField)
+        .Method("DeactivateInputField", &InputField::DeactivateInputField)
+        .Property("isFocused", &InputField::IsFocused);
     registry.Add<ToggleGroup, Component>()
         .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
         .Property("anyTogglesOn", &ToggleGroup::AnyTogglesOn)

@@ -4,6 +4,7 @@
 // becomes U+FFFD, one per bad byte, so nothing of the input is silently dropped.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,8 @@ inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
 // At most `maxCharacters` code points are decoded; `cut` (when given) says whether input was left.
 std::vector<char32_t> DecodeUtf8(std::string_view text, std::size_t maxCharacters, bool* cut = nullptr);
+// Code points as UTF-8; a surrogate or a value above U+10FFFF is written as U+FFFD.
+std::string EncodeUtf8(std::u32string_view text);
 // The same into `out`, replacing what it held (its memory is reused).
 void DecodeUtf8(std::string_view text, std::size_t maxCharacters, std::vector<char32_t>& out, bool* cut = nullptr);
 
