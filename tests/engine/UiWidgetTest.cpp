@@ -10,7 +10,9 @@
 #include "engine/ui/InputDriver.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
 #include "engine/ui/Widgets.h"
@@ -204,6 +206,52 @@ TEST_F(UiWidgetTest, AnInputFieldTakesTypedTextWithinItsLimitAndSubmits) {
     field->contentType = ContentType::Password;
     field->SetText("pass");
     EXPECT_EQ(shown->text, "****");
+}
+
+TEST_F(UiWidgetTest, ADropdownOpensItsListAndAChoiceClosesIt) {
+    Ref<Dropdown> dropdown = Widget<Dropdown>("Quality", {100, 300}, {200, 30});
+    dropdown->captionText = SceneObject::Create("Caption", dropdown->OwnerRef())->AddComponent<Text>();
+    // The list template: a column of 30-pixel items under the dropdown.
+    Ref<SceneObject> list = PlaceRect(canvas, "Template", {100, 200}, {200, 90});
+    list->AddComponent<ColorRect>();
+    list->AddComponent<VerticalLayoutGroup>();
+    Ref<SceneObject> item = PlaceRect(list, "Item", {0, 0}, {200, 30});
+    item->AddComponent<ColorRect>();
+    item->AddComponent<Button>();
+    SceneObject::Create("Label", item)->AddComponent<Text>();
+    dropdown->listTemplate = list;
+    dropdown->optionTexts = {"Low", "Medium", "High"};
+    std::vector<int> chosen;
+    dropdown->onValueChanged.AddListener([&](int v) { chosen.push_back(v); });
+    dropdown->OnEnable();  // the template is set after the widget was enabled
+    engine->Step();
+    EXPECT_FALSE(list->ActiveSelf()) << "the template itself stays hidden";
+    EXPECT_EQ(dropdown->captionText->text, "Low");
+
+    input.ClickOn(dropdown->Owner());
+    ASSERT_TRUE(dropdown->IsExpanded());
+    ASSERT_EQ(dropdown->Items().size(), 3u);
+    EXPECT_EQ(dropdown->Items()[2]->GetComponentInChildren<Text>()->text, "High");
+    input.Frame();  // the list's layout
+    input.ClickOn(*dropdown->Items()[2]);
+    EXPECT_EQ(dropdown->value, 2);
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    EXPECT_EQ(dropdown->captionText->text, "High");
+    EXPECT_FALSE(dropdown->IsExpanded());
+    input.Frame();
+    EXPECT_EQ(SceneObject::Find("Template (list)"), nullptr) << "the list copy is gone";
+
+    // A click elsewhere closes it without a choice.
+    input.ClickOn(dropdown->Owner());
+    ASSERT_TRUE(dropdown->IsExpanded());
+    Widget<Button>("Elsewhere", {500, 500}, {50, 50});
+    input.Frame();
+    input.ClickAt({520, 520});
+    input.Frame();
+    EXPECT_FALSE(dropdown->IsExpanded());
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    dropdown->SetValue(99);
+    EXPECT_EQ(dropdown->value, 2) << "clamped to the last option";
 }
 
 TEST_F(UiWidgetTest, GraphicsAndGroupsFadeByTween) {

@@ -3,6 +3,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Images.h"
@@ -205,6 +206,17 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Method("ActivateInputField", &InputField::ActivateInputField)
         .Method("DeactivateInputField", &InputField::DeactivateInputField)
         .Property("isFocused", &InputField::IsFocused);
+    registry.Add<Dropdown, Selectable>()
+        .Field("listTemplate", &Dropdown::listTemplate)
+        .Field("captionText", &Dropdown::captionText)
+        .Field("captionImage", &Dropdown::captionImage)
+        .Field("optionTexts", &Dropdown::optionTexts)
+        .Field("optionImages", &Dropdown::optionImages)
+        .Field("value", &Dropdown::value)
+        .Method("SetValue", &Dropdown::SetValue)
+        .Method("Show", &Dropdown::Show)
+        .Method("Hide", &Dropdown::Hide)
+        .Property("expanded", &Dropdown::IsExpanded);
     registry.Add<ToggleGroup, Component>()
         .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
         .Property("anyTogglesOn", &ToggleGroup::AnyTogglesOn)
