@@ -12,10 +12,25 @@
 
 namespace Vela::Engine {
 
-Ref<Canvas> Canvas::ParentCanvas() const {
-    for (Ref<SceneObject> at = Owner().Parent(); at; at = at->Parent())
+glm::vec2 ViewportOrigin(const Camera* camera) {
+    if (!camera) return glm::vec2(0.0f);
+    return {camera->rect.x * static_cast<float>(Screen::Width()), camera->rect.y * static_cast<float>(Screen::Height())};
+}
+
+Ref<Canvas> Canvas::Of(const SceneObject& object) {
+    for (Ref<SceneObject> at = object.Self(); at; at = at->Parent())
         if (Ref<Canvas> canvas = at->GetComponent<Canvas>(); canvas && canvas->Enabled()) return canvas;
     return {};
+}
+
+const Camera* Canvas::CameraOf(const SceneObject& object) {
+    Ref<Canvas> canvas = Of(object);
+    return canvas ? canvas->RenderCamera() : nullptr;
+}
+
+Ref<Canvas> Canvas::ParentCanvas() const {
+    Ref<SceneObject> parent = Owner().Parent();
+    return parent ? Of(*parent) : Ref<Canvas>();
 }
 
 Ref<Canvas> Canvas::RootCanvas() const {

@@ -15,9 +15,18 @@ class Camera;
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
+// Where a camera's canvases start on the screen, in pixels from its lower-left corner: the world
+// space of a camera's canvas is its viewport (of no camera: the whole screen, origin 0).
+glm::vec2 ViewportOrigin(const Camera* camera);
+
 class Canvas : public Component {
 public:
     static constexpr std::string_view kTypeName = "Canvas";
+
+    // The nearest enabled canvas at or above `object`, or null.
+    static Ref<Canvas> Of(const SceneObject& object);
+    // The camera of the canvas `object` is drawn on (null: the whole screen).
+    static const Camera* CameraOf(const SceneObject& object);
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> worldCamera;  // the camera of a ScreenSpaceCamera canvas

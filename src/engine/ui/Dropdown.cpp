@@ -12,24 +12,6 @@
 #include "engine/ui/Widgets.h"
 
 namespace Vela::Engine {
-namespace {
-
-// The first button at or under `object`, depth first.
-Ref<Button> FirstButton(SceneObject& object) {
-    if (Ref<Button> button = object.GetComponent<Button>()) return button;
-    for (const Ref<SceneObject>& child : object.Children())
-        if (Ref<Button> button = FirstButton(*child)) return button;
-    return {};
-}
-
-bool IsUnder(const Ref<SceneObject>& object, const Ref<SceneObject>& ancestor) {
-    for (Ref<SceneObject> at = object; at; at = at->Parent())
-        if (at == ancestor) return true;
-    return false;
-}
-
-}  // namespace
-
 Dropdown::Dropdown() {
     SetHandles(kPointerEnter | kPointerExit | kPointerDown | kPointerUp | kPointerClick | kSelect | kDeselect | kMove | kSubmit |
                kCancel);
@@ -67,7 +49,7 @@ void Dropdown::Show() {
     Ref<SceneObject> list = Instantiate(*blueprint, blueprint->Parent());
     if (!list) return;
     list->SetName(blueprint->Name() + " (list)");
-    Ref<Button> itemTemplate = FirstButton(*list);
+    Ref<Button> itemTemplate = list->GetComponentInChildren<Button>(true);
     if (!itemTemplate) {
         Owner().GetEngine().DestroyImmediate(list);
         return;
@@ -131,7 +113,7 @@ void Dropdown::OnUpdate() {
     // Open while the selection is the dropdown or in its list; anything else closes it.
     Ref<EventSystem> events = EventSystem::Current();
     Ref<SceneObject> selected = events ? events->CurrentSelectedGameObject() : Ref<SceneObject>();
-    if (selected != Owner().Self() && !IsUnder(selected, m_list)) Hide();
+    if (selected != Owner().Self() && !(selected && selected->GetTransform().IsChildOf(m_list->GetTransform()))) Hide();
 }
 
 }  // namespace Vela::Engine

@@ -186,13 +186,8 @@ void EventSystem::HandleEnterExit(PointerEventData& data, Ref<SceneObject> newEn
     }
     if (data.pointerEnter == newEnter) return;
     // The nearest object that both have above them (or are) takes neither exit nor enter.
-    Ref<SceneObject> common;
-    for (Ref<SceneObject> a = data.pointerEnter; a && !common; a = a->Parent())
-        for (Ref<SceneObject> b = newEnter; b; b = b->Parent())
-            if (a == b) {
-                common = a;
-                break;
-            }
+    Ref<SceneObject> common = data.pointerEnter;
+    while (common && !newEnter->GetTransform().IsChildOf(common->GetTransform())) common = common->Parent();
     for (Ref<SceneObject> t = data.pointerEnter; t && t != common; t = t->Parent()) {
         Execute(t.Get(), kPointerExit, [&](EventHandler& h) { h.OnPointerExit(data); });
         std::erase(data.hovered, t);

@@ -6,18 +6,13 @@
 
 namespace Vela::Engine {
 
-Ref<Canvas> Graphic::GetCanvas() const {
-    for (Ref<SceneObject> at = Owner().Self(); at; at = at->Parent())
-        if (Ref<Canvas> canvas = at->GetComponent<Canvas>(); canvas && canvas->Enabled()) return canvas;
-    return {};
-}
+Ref<Canvas> Graphic::GetCanvas() const { return Canvas::Of(Owner()); }
 
 Ref<RectTransform> Graphic::GetRectTransform() const { return Owner().GetComponent<RectTransform>(); }
 
 bool Graphic::HitsScreenPoint(glm::vec2 screenPoint) const {
-    Ref<Canvas> canvas = GetCanvas();
     Ref<RectTransform> rect = GetRectTransform();
-    return rect && HitsScreenPoint(screenPoint, canvas ? canvas->RenderCamera() : nullptr, *rect, rect->GetRect());
+    return rect && HitsScreenPoint(screenPoint, Canvas::CameraOf(Owner()), *rect, rect->GetRect());
 }
 
 bool Graphic::HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const RectTransform& rect, const Rect& r) const {

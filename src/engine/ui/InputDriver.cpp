@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -20,16 +18,8 @@ glm::vec2 InputDriver::ScreenCentre(const SceneObject& object) {
     Ref<RectTransform> rect = object.GetComponent<RectTransform>();
     if (!rect) return glm::vec2(object.GetTransform().Position());
     const auto corners = rect->WorldCorners();
-    glm::vec2 centre = (glm::vec2(corners[0]) + glm::vec2(corners[2])) * 0.5f;
     // World space of a camera's canvas is its viewport; the screen point adds the viewport's origin.
-    for (Ref<SceneObject> at = object.Self(); at; at = at->Parent()) {
-        Ref<Canvas> canvas = at->GetComponent<Canvas>();
-        if (!canvas) continue;
-        if (const Camera* camera = canvas->RenderCamera())
-            centre += glm::vec2(camera->rect.x * float(Screen::Width()), camera->rect.y * float(Screen::Height()));
-        break;
-    }
-    return centre;
+    return (glm::vec2(corners[0]) + glm::vec2(corners[2])) * 0.5f + ViewportOrigin(Canvas::CameraOf(object));
 }
 
 void InputDriver::Frame() { m_engine.Step(m_frameSeconds); }

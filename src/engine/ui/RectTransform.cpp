@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 
@@ -135,16 +133,6 @@ std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
     return out;
 }
 
-namespace {
-// World space of UI canvases: screen pixels, or the camera viewport's pixels for a camera canvas.
-glm::vec2 ScreenToWorld(glm::vec2 screen, const Camera* camera) {
-    if (!camera) return screen;
-    const glm::vec2 origin{camera->rect.x * static_cast<float>(Screen::Width()),
-                           camera->rect.y * static_cast<float>(Screen::Height())};
-    return screen - origin;
-}
-}  // namespace
-
 bool RectTransform::ScreenPointToLocalPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
                                                        const Camera* camera, glm::vec2& localPoint) {
     if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return false;
@@ -153,7 +141,7 @@ bool RectTransform::ScreenPointToLocalPointInRectangle(const RectTransform& rect
     const glm::mat2 linear{glm::vec2(world[0]), glm::vec2(world[1])};
     const float det = glm::determinant(linear);
     if (!std::isfinite(det) || std::fabs(det) < 1e-12f) return false;
-    const glm::vec2 point = ScreenToWorld(screenPoint, camera) - glm::vec2(world[3]);
+    const glm::vec2 point = screenPoint - ViewportOrigin(camera) - glm::vec2(world[3]);
     localPoint = glm::inverse(linear) * point;
     return true;
 }

@@ -150,7 +150,7 @@ Result<Bitmap> ScreenRenderer::Render(Color background) {
         glm::vec2 origin{0.0f};
         std::optional<Rect> clip;
         if (const Camera* camera = canvas->RenderCamera()) {
-            origin = {camera->rect.x * float(width), camera->rect.y * float(height)};
+            origin = ViewportOrigin(camera);
             clip = Rect{origin.x, float(height) - origin.y - camera->rect.height * float(height), camera->rect.width * float(width),
                         camera->rect.height * float(height)};
         }

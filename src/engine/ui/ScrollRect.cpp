@@ -12,12 +12,6 @@
 namespace Vela::Engine {
 namespace {
 
-const Camera* CameraOf(const SceneObject& object) {
-    for (Ref<SceneObject> at = object.Self(); at; at = at->Parent())
-        if (Ref<Canvas> canvas = at->GetComponent<Canvas>()) return canvas->RenderCamera();
-    return nullptr;
-}
-
 // Eases `current` towards `target` like a critically damped spring taking about `smoothTime`.
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
     smoothTime = std::max(0.0001f, smoothTime);
@@ -94,7 +88,7 @@ void Scrollbar::UpdateFromPointer(const PointerEventData& data) {
     Ref<RectTransform> area = handleRect ? RectTransform::ParentOf(handleRect->Owner()) : Ref<RectTransform>();
     if (!area) area = Owner().GetComponent<RectTransform>();
     glm::vec2 local;
-    if (!area || !RectTransform::ScreenPointToLocalPointInRectangle(*area, data.position, CameraOf(Owner()), local)) return;
+    if (!area || !RectTransform::ScreenPointToLocalPointInRectangle(*area, data.position, Canvas::CameraOf(Owner()), local)) return;
     const Rect r = area->GetRect();
     const int axis = Axis();
     const float length = (axis == 0 ? r.width : r.height) * (1 - size);
@@ -199,7 +193,7 @@ void ScrollRect::SetContentAnchoredPosition(glm::vec2 position) {
 
 bool ScrollRect::LocalCursor(const PointerEventData& data, glm::vec2& local) const {
     RectTransform* view = ViewRect();
-    return view && RectTransform::ScreenPointToLocalPointInRectangle(*view, data.position, CameraOf(Owner()), local);
+    return view && RectTransform::ScreenPointToLocalPointInRectangle(*view, data.position, Canvas::CameraOf(Owner()), local);
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData& data) {

@@ -162,11 +162,8 @@ void Slider::UpdateFromPointer(const PointerEventData& data) {
     Ref<RectTransform> area = handleRect ? RectTransform::ParentOf(handleRect->Owner()) : Ref<RectTransform>();
     if (!area) area = Owner().GetComponent<RectTransform>();
     if (!area) return;
-    Ref<Canvas> canvas;
-    for (Ref<SceneObject> at = Owner().Self(); at && !canvas; at = at->Parent()) canvas = at->GetComponent<Canvas>();
     glm::vec2 local;
-    if (!RectTransform::ScreenPointToLocalPointInRectangle(*area, data.position, canvas ? canvas->RenderCamera() : nullptr, local))
-        return;
+    if (!RectTransform::ScreenPointToLocalPointInRectangle(*area, data.position, Canvas::CameraOf(Owner()), local)) return;
     const Rect r = area->GetRect();
     const int axis = Axis();
     const float start = axis == 0 ? r.x : r.y, length = axis == 0 ? r.width : r.height;
