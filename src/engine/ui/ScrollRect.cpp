@@ -8,6 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
 
 namespace Vela::Engine {
 namespace {
@@ -85,19 +86,8 @@ void Scrollbar::UpdateVisuals() {
 }
 
 void Scrollbar::UpdateFromPointer(const PointerEventData& data) {
-    Ref<RectTransform> area = handleRect ? RectTransform::ParentOf(handleRect->Owner()) : Ref<RectTransform>();
-    if (!area) area = Owner().GetComponent<RectTransform>();
-    glm::vec2 local;
-    if (!area || !RectTransform::ScreenPointToLocalPointInRectangle(*area, data.position, Canvas::CameraOf(Owner()), local)) return;
-    const Rect r = area->GetRect();
-    const int axis = Axis();
-    const float length = (axis == 0 ? r.width : r.height) * (1 - size);
-    if (!(length > 0)) return;
-    // The handle's centre follows the pointer.
-    const float handleHalf = (axis == 0 ? r.width : r.height) * size * 0.5f;
-    float n = ((axis == 0 ? local.x - r.x : local.y - r.y) - handleHalf) / length;
-    n = std::clamp(n, 0.0f, 1.0f);
-    SetValue(Reversed() ? 1 - n : n);
+    float n;
+    if (Detail::PointerAlongArea(*this, handleRect, data, Axis(), size, n)) SetValue(Reversed() ? 1 - n : n);
 }
 
 void Scrollbar::OnPointerDown(PointerEventData& data) {

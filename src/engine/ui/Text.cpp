@@ -1,7 +1,6 @@
 #include "engine/ui/Text.h"
 
 #include <cmath>
-#include <sstream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -45,23 +44,16 @@ const LaidOutText* Text::Laid() {
     const glm::vec2 size = rect ? rect->Size() : glm::vec2(0.0f);
     const TextSettings settings = Settings(size.x, size.y);
     // The layout is kept until something it was made from changes.
-    std::ostringstream key;
-    key << settings.font << '|' << settings.fontSize << '|' << int(settings.style) << '|' << int(settings.alignment) << '|'
-        << settings.lineSpacing << '|' << int(settings.horizontalOverflow) << int(settings.verticalOverflow) << '|'
-        << settings.bestFit << settings.bestFitMinSize << ',' << settings.bestFitMaxSize << '|' << settings.richText << '|'
-        << settings.width << 'x' << settings.height << '|' << color.r << ',' << color.g << ',' << color.b << ',' << color.a << '|'
-        << text;
-    if (m_laid && key.str() == m_laidKey) return &*m_laid;
-    if (key.str() == m_failedKey) return nullptr;
+    if (m_laidSettings && *m_laidSettings == settings && m_laidText == text) return m_laid ? &*m_laid : nullptr;
+    m_laidSettings = settings;
+    m_laidText = text;
     auto laid = Owner().GetEngine().Ui().Text().Layout(text, settings);
     if (!laid) {
         Log::Error("text on " + Owner().Path() + " cannot be laid out: " + laid.Error());
-        m_failedKey = key.str();
         m_laid.reset();
         return nullptr;
     }
     m_laid = std::move(*laid);
-    m_laidKey = key.str();
     return &*m_laid;
 }
 

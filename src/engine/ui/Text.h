@@ -42,9 +42,10 @@ public:
     TextSettings Settings(float width, float height, float scale = 1) const;
 
 private:
+    // The last layout and what it was made from (a failed one is not tried again until that changes).
     std::optional<LaidOutText> m_laid;
-    std::string m_laidKey;  // what the layout was made from
-    std::string m_failedKey;
+    std::optional<TextSettings> m_laidSettings;
+    std::string m_laidText;
 };
 
 // Draws the text (or image) of its object again under it, moved by `effectDistance`, in

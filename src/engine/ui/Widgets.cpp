@@ -157,19 +157,25 @@ void Slider::UpdateVisuals() {
     }
 }
 
-void Slider::UpdateFromPointer(const PointerEventData& data) {
-    // Along the area the handle slides in (its parent), or the slider's own rectangle.
-    Ref<RectTransform> area = handleRect ? RectTransform::ParentOf(handleRect->Owner()) : Ref<RectTransform>();
-    if (!area) area = Owner().GetComponent<RectTransform>();
-    if (!area) return;
+bool Detail::PointerAlongArea(const Component& widget, const Ref<RectTransform>& handle, const PointerEventData& data, int axis,
+                              float handleShare, float& fraction) {
+    Ref<RectTransform> area = handle ? RectTransform::ParentOf(handle->Owner()) : Ref<RectTransform>();
+    if (!area) area = widget.Owner().GetComponent<RectTransform>();
     glm::vec2 local;
-    if (!RectTransform::ScreenPointToLocalPointInRectangle(*area, data.position, Canvas::CameraOf(Owner()), local)) return;
+    if (!area || !RectTransform::ScreenPointToLocalPointInRectangle(*area, data.position, Canvas::CameraOf(widget.Owner()), local))
+        return false;
     const Rect r = area->GetRect();
-    const int axis = Axis();
-    const float start = axis == 0 ? r.x : r.y, length = axis == 0 ? r.width : r.height;
-    if (!(length > 0)) return;
-    const float n = std::clamp(((axis == 0 ? local.x : local.y) - start) / length, 0.0f, 1.0f);
-    SetNormalizedValue(Reversed() ? 1 - n : n);
+    const float extent = axis == 0 ? r.width : r.height;
+    const float travel = extent * (1 - handleShare);
+    if (!(travel > 0)) return false;
+    const float along = axis == 0 ? local.x - r.x : local.y - r.y;
+    fraction = std::clamp((along - extent * handleShare * 0.5f) / travel, 0.0f, 1.0f);
+    return true;
+}
+
+void Slider::UpdateFromPointer(const PointerEventData& data) {
+    float n;
+    if (Detail::PointerAlongArea(*this, handleRect, data, Axis(), 0.0f, n)) SetNormalizedValue(Reversed() ? 1 - n : n);
 }
 
 void Slider::OnPointerDown(PointerEventData& data) {

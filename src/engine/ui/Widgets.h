@@ -12,6 +12,15 @@ namespace Vela::Engine {
 class RectTransform;
 class ToggleGroup;
 
+namespace Detail {
+// Where the pointer is along the area a slider's or scrollbar's handle moves in (the handle's
+// parent, or the widget's own rectangle), from 0 to 1 on `axis`, with the handle's centre
+// following the pointer when the handle takes `handleShare` of the area. False when the point
+// cannot be placed.
+bool PointerAlongArea(const Component& widget, const Ref<RectTransform>& handle, const PointerEventData& data, int axis,
+                      float handleShare, float& fraction);
+}  // namespace Detail
+
 // Clicked by a left click released over it, or by Submit while selected.
 class Button : public Selectable {
 public:

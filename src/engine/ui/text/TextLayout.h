@@ -56,6 +56,7 @@ struct TextSettings {
     bool richText = true;
     float width = 0, height = 0;  // the rectangle
     Color color;
+    friend bool operator==(const TextSettings&, const TextSettings&) = default;
 };
 
 struct TextLine {
