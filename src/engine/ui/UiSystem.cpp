@@ -20,40 +20,37 @@ TextService& UiSystem::Text() {
     return *m_text;
 }
 
+namespace {
+// The enabled canvases and ray casters are lists of handles: added once, removed with the dead.
+template <class T>
+void AddOnce(std::vector<Ref<T>>& list, T& item) {
+    Ref<T> ref(&item);
+    if (std::find(list.begin(), list.end(), ref) == list.end()) list.push_back(ref);
+}
+template <class T>
+void RemoveWithTheDead(std::vector<Ref<T>>& list, T& item) {
+    Ref<T> ref(&item);
+    std::erase_if(list, [&](const Ref<T>& r) { return r == ref || !r; });
+}
+template <class T>
+std::vector<Ref<T>> Alive(const std::vector<Ref<T>>& list) {
+    std::vector<Ref<T>> alive;
+    for (const Ref<T>& item : list)
+        if (item) alive.push_back(item);
+    return alive;
+}
+}  // namespace
+
 void UiSystem::AddCanvas(Canvas& canvas) {
-    Ref<Canvas> ref(&canvas);
-    if (std::find(m_canvases.begin(), m_canvases.end(), ref) == m_canvases.end()) m_canvases.push_back(ref);
+    AddOnce(m_canvases, canvas);
     MarkDirty(canvas.Owner());
 }
+void UiSystem::RemoveCanvas(Canvas& canvas) { RemoveWithTheDead(m_canvases, canvas); }
+std::vector<Ref<Canvas>> UiSystem::Canvases() const { return Alive(m_canvases); }
 
-void UiSystem::RemoveCanvas(Canvas& canvas) {
-    Ref<Canvas> ref(&canvas);
-    std::erase_if(m_canvases, [&](const Ref<Canvas>& c) { return c == ref || !c; });
-}
-
-std::vector<Ref<Canvas>> UiSystem::Canvases() const {
-    std::vector<Ref<Canvas>> alive;
-    for (const Ref<Canvas>& canvas : m_canvases)
-        if (canvas) alive.push_back(canvas);
-    return alive;
-}
-
-void UiSystem::AddRaycaster(Raycaster& raycaster) {
-    Ref<Raycaster> ref(&raycaster);
-    if (std::find(m_raycasters.begin(), m_raycasters.end(), ref) == m_raycasters.end()) m_raycasters.push_back(ref);
-}
-
-void UiSystem::RemoveRaycaster(Raycaster& raycaster) {
-    Ref<Raycaster> ref(&raycaster);
-    std::erase_if(m_raycasters, [&](const Ref<Raycaster>& r) { return r == ref || !r; });
-}
-
-std::vector<Ref<Raycaster>> UiSystem::Raycasters() const {
-    std::vector<Ref<Raycaster>> alive;
-    for (const Ref<Raycaster>& raycaster : m_raycasters)
-        if (raycaster) alive.push_back(raycaster);
-    return alive;
-}
+void UiSystem::AddRaycaster(Raycaster& raycaster) { AddOnce(m_raycasters, raycaster); }
+void UiSystem::RemoveRaycaster(Raycaster& raycaster) { RemoveWithTheDead(m_raycasters, raycaster); }
+std::vector<Ref<Raycaster>> UiSystem::Raycasters() const { return Alive(m_raycasters); }
 
 void UiSystem::MarkDirty(const SceneObject& object) {
     if (m_laying) return;
