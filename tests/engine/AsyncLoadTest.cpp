@@ -110,6 +110,14 @@ TEST_F(AsyncLoadTest, ATaskAwaitsALoadAndABrokenFileFailsIt) {
     EXPECT_EQ(good, "Good");
     EXPECT_THAT(bad, HasSubstr("no asset \"../outside.template.json\""));
 
+    // A folder where the file belongs is no asset, and is never read.
+    std::filesystem::create_directories(folder / "resources/Windows/Folder.template.json");
+    std::string folderLoad;
+    host->StartTask(AwaitTemplate(engine->Assets().LoadTemplateAsync("Windows/Folder.template.json"), folderLoad));
+    EXPECT_FALSE(engine->Assets().LoadTemplate("Windows/Folder.template.json"));
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_THAT(folderLoad, HasSubstr("no asset \"Windows/Folder.template.json\""));
+
     std::string broken;
     host->StartTask(AwaitTemplate(engine->Assets().LoadTemplateAsync("Windows/Bad.template.json"), broken));
     for (int i = 0; i < 3; ++i) Frame();
