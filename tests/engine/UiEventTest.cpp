@@ -1,5 +1,7 @@
 // UI events from injected input: what is hit, in what order, and what each handler hears.
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 #include "EngineFixture.h"
@@ -161,6 +163,55 @@ TEST_F(UiEventTest, AHigherSortingOrderIsInFront) {
     top->GetComponent<Canvas>()->sortingOrder = -1;
     input.ClickAt({100, 100});
     EXPECT_THAT(Events(), ElementsAre("Low.down", "Low.up", "Low.click"));
+}
+
+// The ray casters keep a flat list of their canvas's graphics; every change of the scene between
+// two casts, even within one frame, must show in the next cast.
+TEST_F(UiEventTest, ACastSeesEveryChangeMadeSinceTheLastOne) {
+    struct Case {
+        const char* change;
+        std::function<void(Ref<SceneObject> front, Ref<SceneObject> window)> apply;
+        glm::vec2 at;
+        const char* hit;  // the front object hit at `at` after the change
+    };
+    using Objects = Ref<SceneObject>;
+    const std::vector<Case> cases = {
+        {"rectangle moved away", [](Objects front, Objects) { front->GetComponent<RectTransform>()->SetAnchoredPosition({500, 0}); },
+         {150, 150}, "Back"},
+        {"rectangle moved under the point",
+         [](Objects front, Objects) { front->GetComponent<RectTransform>()->SetAnchoredPosition({500, 0}); }, {550, 50}, "Front"},
+        // The canvas is centred on the screen: local (200, 100) is the screen point (600, 400).
+        {"transform moved", [](Objects front, Objects) { front->GetTransform().SetLocalPosition({200, 100, 0}); }, {650, 450},
+         "Front"},
+        {"rectangle resized", [](Objects front, Objects) { front->GetComponent<RectTransform>()->SetSizeDelta({20, 20}); },
+         {150, 150}, "Back"},
+        {"object deactivated", [](Objects front, Objects) { front->SetActive(false); }, {150, 150}, "Back"},
+        {"graphic disabled", [](Objects front, Objects) { front->GetComponent<ColorRect>()->SetEnabled(false); }, {150, 150},
+         "Back"},
+        {"object destroyed", [this](Objects front, Objects) { engine->DestroyImmediate(*front); }, {150, 150}, "Back"},
+        {"moved under a mask", [](Objects front, Objects window) { front->SetParent(window, false); }, {150, 150}, "Back"},
+        {"mask widened", [](Objects, Objects window) { window->GetComponent<RectTransform>()->SetSizeDelta({700, 300}); },
+         {650, 150}, "Inside"},
+        {"graphic added on top", [this](Objects, Objects) { Box(canvas, "Cover", {0, 0}, {800, 600}, false); }, {150, 150},
+         "Cover"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        for (const Ref<SceneObject>& child : canvas->Children()) engine->DestroyImmediate(*child);
+        Box(canvas, "Back", {0, 0}, {800, 600}, false);
+        Ref<SceneObject> window = Box(canvas, "Window", {300, 0}, {100, 100}, false);  // masks, holds "Inside"
+        window->AddComponent<RectMask>();
+        window->GetComponent<ColorRect>()->raycastTarget = false;
+        Box(window, "Inside", {0, 0}, {600, 300}, false);
+        Ref<SceneObject> front = Box(canvas, "Front", {100, 100}, {100, 100}, false);
+        engine->Step();
+        EventSystem& events = *EventSystem::Current();
+        ASSERT_EQ(events.RaycastAll({150, 150}).front().gameObject->Name(), "Front");  // builds the list
+        c.apply(front, window);
+        const std::vector<RaycastResult> hits = events.RaycastAll(c.at);
+        ASSERT_FALSE(hits.empty());
+        EXPECT_EQ(hits.front().gameObject->Name(), c.hit);
+    }
 }
 
 TEST_F(UiEventTest, ADragPastTheThresholdBeginsDragsAndDrops) {

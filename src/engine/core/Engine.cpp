@@ -305,6 +305,7 @@ void Engine::Attach(SceneObject& object, std::unique_ptr<Component> component, b
     Component& c = *component;
     c.m_owner = &object;
     object.m_components.push_back(std::move(component));
+    NoteSceneChange();
     if (runCallbacks) CreateComponent(c);
 }
 
@@ -318,6 +319,7 @@ void Engine::CreateComponent(Component& c) {
 
 void Engine::EnableComponent(Component& c) {
     c.m_live = true;
+    NoteSceneChange();
     Ref<Component> alive(&c);
     Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!alive || !c.m_live) return;
@@ -332,6 +334,7 @@ void Engine::EnableComponent(Component& c) {
 void Engine::DisableComponent(Component& c) {
     if (!c.m_live) return;
     c.m_live = false;
+    NoteSceneChange();
     DropFromFrameLists(c);
     Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
 }
@@ -361,6 +364,7 @@ void Engine::DestroyImmediate(Object& object) {
 // stopped, its destruction callback. The caller has disabled it.
 void Engine::EndComponent(Component& c) {
     c.m_destroying = true;
+    NoteSceneChange();
     DropFromFrameLists(c);
     m_tasks.StopAllOf(c.Id());
     m_invokes.CancelAllOf(c.Id());

@@ -60,6 +60,12 @@ public:
     double DeltaTime() const { return m_deltaTime; }             // game time of the last frame
     double UnscaledDeltaTime() const { return m_unscaledDelta; }
     double RealTimeSinceStartup() const { return m_clock->Now(); }
+
+    // Grows whenever the scene changes shape or place: an object moved, re-parented, activated or
+    // deactivated, a component added, enabled, disabled or removed, a rectangle changed. Caches of
+    // derived data (the UI's ray-cast lists) compare it instead of watching every object.
+    std::uint64_t SceneVersion() const { return m_sceneVersion; }
+    void NoteSceneChange() { ++m_sceneVersion; }
     double TimeScale() const { return m_timeScale; }
     void SetTimeScale(double scale) { m_timeScale = scale < 0 ? 0 : scale; }
     // Longest frame step that game time takes (a long stall does not jump game time ahead).
@@ -165,6 +171,7 @@ private:
     std::vector<ObjectId> m_destroyQueue;
 
     std::uint64_t m_frameCount = 0;
+    std::uint64_t m_sceneVersion = 0;
     double m_time = 0, m_deltaTime = 0, m_unscaledDelta = 0, m_lastRealTime = 0;
     double m_timeScale = 1, m_maxDelta = 1.0 / 3.0;
     double m_fixedDelta = 0.02, m_fixedTime = 0;

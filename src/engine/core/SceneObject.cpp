@@ -30,6 +30,7 @@ void SceneObject::SetActive(bool active) {
     if (m_activeSelf == active || m_destroying) return;
     const bool wasActive = ActiveInHierarchy();
     m_activeSelf = active;
+    m_engine.NoteSceneChange();
     m_engine.ActivationChanged(*this, wasActive);
 }
 

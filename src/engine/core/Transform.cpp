@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 
 namespace Vela::Engine {
@@ -42,8 +43,10 @@ glm::vec3 Transform::LocalEulerAngles() const { return QuatToEuler(m_localRotati
 void Transform::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
 void Transform::SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+    rotation = glm::normalize(rotation);
+    if (position == m_localPosition && rotation == m_localRotation && scale == m_localScale) return;
     m_localPosition = position;
-    m_localRotation = glm::normalize(rotation);
+    m_localRotation = rotation;
     m_localScale = scale;
     Invalidate();
 }
@@ -51,6 +54,7 @@ void Transform::SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 s
 void Transform::Invalidate() {
     if (m_stale) return;
     m_stale = true;
+    m_owner.GetEngine().NoteSceneChange();
     for (Transform* child : m_children) child->Invalidate();
 }
 
@@ -139,7 +143,10 @@ Transform* Transform::FindChild(std::string_view path) const {
     return const_cast<Transform*>(current);
 }
 
-void Transform::DetachChild(Transform* child) { std::erase(m_children, child); }
+void Transform::DetachChild(Transform* child) {
+    std::erase(m_children, child);
+    m_owner.GetEngine().NoteSceneChange();
+}
 
 bool Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == m_parent) return true;

@@ -35,17 +35,22 @@ public:
 
     // Local pose.
     glm::vec3 LocalPosition() const { return m_localPosition; }
+    // Setting the value a transform already has changes nothing, so it invalidates nothing.
     void SetLocalPosition(glm::vec3 p) {
+        if (p == m_localPosition) return;
         m_localPosition = p;
         Invalidate();
     }
     glm::quat LocalRotation() const { return m_localRotation; }
     void SetLocalRotation(glm::quat q) {
-        m_localRotation = glm::normalize(q);
+        q = glm::normalize(q);
+        if (q == m_localRotation) return;
+        m_localRotation = q;
         Invalidate();
     }
     glm::vec3 LocalScale() const { return m_localScale; }
     void SetLocalScale(glm::vec3 s) {
+        if (s == m_localScale) return;
         m_localScale = s;
         Invalidate();
     }

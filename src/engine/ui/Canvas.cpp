@@ -68,6 +68,9 @@ void Canvas::FitToScreen() {
     if (!rect) return;
     const glm::vec2 screen = ScreenSize();
     const glm::vec2 size = screen / m_scaleFactor;
+    if (rect->anchorMin != glm::vec2(0.0f) || rect->anchorMax != glm::vec2(0.0f) || rect->pivot != glm::vec2(0.5f) ||
+        rect->sizeDelta != size || rect->anchoredPosition != glm::vec2(0.0f))
+        Owner().GetEngine().NoteSceneChange();
     rect->anchorMin = rect->anchorMax = glm::vec2(0.0f);
     rect->pivot = glm::vec2(0.5f);
     rect->sizeDelta = size;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/ui/EventData.h"
+#include "engine/ui/GraphicHitList.h"
 
 namespace Vela::Engine {
 
@@ -37,6 +38,9 @@ public:
 
     void Raycast(glm::vec2 screenPoint, std::vector<RaycastResult>& results) override;
     int SortOrder() const override;
+
+private:
+    GraphicHitList m_hits;
 };
 
 // Passes the pointer's ray to `Hook`; without a hook it finds nothing.

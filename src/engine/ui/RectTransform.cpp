@@ -108,6 +108,7 @@ void RectTransform::ApplyToTransform(const Rect& parent) {
 }
 
 void RectTransform::MarkDirty() {
+    Owner().GetEngine().NoteSceneChange();
     ApplyToTransform();
     if (Engine* engine = Engine::Current()) engine->Ui().MarkDirty(Owner());
 }
