@@ -109,6 +109,31 @@ TEST_F(ScreenRendererTest, ImagesDrawTheirSpriteTintedAndAMissingOneIsLoggedOnce
     EXPECT_THAT(errors[0], ::testing::HasSubstr("picture \"Assets/ui/nowhere.png\" cannot be drawn"));
 }
 
+// A stencil mask lets its children show only where its own picture is opaque; with the mask
+// graphic hidden the picture still shapes the mask.
+TEST_F(ScreenRendererTest, AStencilMaskClipsItsChildrenToItsPicturesShape) {
+    std::filesystem::create_directories(folder / "resources/Assets/ui");
+    auto half = Bitmap::Create(4, 4, Rgba8{255, 255, 255, 0});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 2; ++x) half->Set(x, y, Rgba8{255, 255, 255, 255});  // the left half opaque
+    ASSERT_TRUE(WritePng(folder / "resources/Assets/ui/half.png", *half));
+    Ref<Image> shape = Place<Image>(canvas, "Shape", {0, 0}, {32, 32}, {1, 0, 0, 1});
+    shape->sprite = AssetPath{"Assets/ui/half.png"};
+    Ref<Mask> mask = shape->Owner().AddComponent<Mask>();
+    Place<ColorRect>(shape->OwnerRef(), "Fill", {0, 0}, {32, 32}, {0, 0, 1, 1});
+
+    Bitmap shot = Shot();
+    EXPECT_EQ(At(shot, 6, 16), kBlue) << "the child where the picture is opaque";
+    EXPECT_EQ(At(shot, 26, 16), kBlack) << "nothing where it is transparent";
+    mask->showMaskGraphic = false;
+    shot = Shot();
+    EXPECT_EQ(At(shot, 6, 16), kBlue);
+    EXPECT_EQ(At(shot, 26, 16), kBlack);
+    mask->SetEnabled(false);
+    shot = Shot();
+    EXPECT_EQ(At(shot, 26, 16), kBlue) << "without the mask the whole child shows";
+}
+
 TEST_F(ScreenRendererTest, TextDrawsItsGlyphsWithItsEffectsAndStatesItsSize) {
     Screen::SetSize(200, 60);
     Ref<Text> label = Place<Text>(canvas, "Label", {10, 10}, {180, 40}, {1, 1, 1, 1});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Application.h"
@@ -26,8 +28,9 @@ namespace {
 struct DrawItem {
     Graphic* graphic = nullptr;
     int sortingOrder = 0;
-    std::optional<Rect> clip;  // in bitmap pixels
-    glm::vec2 origin{0.0f};    // the canvas camera's viewport origin on the screen
+    std::optional<Rect> clip;                    // in bitmap pixels
+    std::shared_ptr<const CoverageMap> stencil;  // the shapes of the masks above, or null
+    glm::vec2 origin{0.0f};                      // the canvas camera's viewport origin on the screen
 };
 
 // The graphic's rectangle as a quad of bitmap pixels (y down).
@@ -53,11 +56,15 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 struct Collector {
+    using StencilMaker = std::function<std::shared_ptr<const CoverageMap>(
+        SceneObject& masking, glm::vec2 origin, const std::shared_ptr<const CoverageMap>& outer)>;
     std::vector<DrawItem>& items;
     glm::vec2 origin;
     float height;
+    const StencilMaker& makeStencil;
 
-    void Visit(SceneObject& object, int sortingOrder, std::optional<Rect> clip, bool root) {
+    void Visit(SceneObject& object, int sortingOrder, std::optional<Rect> clip,
+               std::shared_ptr<const CoverageMap> stencil, bool root) {
         if (!object.ActiveSelf()) return;
         if (!root)
             if (Ref<Canvas> nested = object.GetComponent<Canvas>(); nested && nested->Enabled() && nested->overrideSorting)
@@ -67,15 +74,17 @@ struct Collector {
         for (const Ref<Graphic>& graphic : object.GetComponents<Graphic>()) {
             if (!graphic->IsActiveAndEnabled()) continue;
             if (mask && mask->Enabled() && !mask->showMaskGraphic) continue;
-            items.push_back({graphic.Get(), sortingOrder, clip, origin});
+            items.push_back({graphic.Get(), sortingOrder, clip, stencil, origin});
         }
         const bool clips = (object.GetComponent<RectMask>() && object.GetComponent<RectMask>()->Enabled()) ||
                            (mask && mask->Enabled());
         if (clips && rect) {
             const Rect own = Bounds(BitmapQuad(*rect, origin, height));
             clip = clip ? Intersect(*clip, own) : own;
+            // A stencil mask clips to its graphic's shape as well: what it covers, how much.
+            if (mask && mask->Enabled()) stencil = makeStencil(object, origin, stencil);
         }
-        for (const Ref<SceneObject>& child : object.Children()) Visit(*child, sortingOrder, clip, false);
+        for (const Ref<SceneObject>& child : object.Children()) Visit(*child, sortingOrder, clip, stencil, false);
     }
 };
 
@@ -116,6 +125,66 @@ void ScreenRenderer::DrawText(Rasterizer& raster, Text& text, const Quad& quad) 
     draw({0, 0}, std::nullopt);
 }
 
+void ScreenRenderer::DrawGraphic(Rasterizer& raster, Graphic& graphic, const Quad& quad) {
+    const Color color = graphic.DrawColor();
+    const TypeInfo& type = graphic.Type();
+    if (type.IsA(TypeOf<Image>())) {
+        auto& image = static_cast<Image&>(graphic);
+        const Bitmap* picture = image.sprite.path.empty() ? nullptr : Picture(image.sprite.path);
+        ImageStyle style{color, {0, 0, 1, 1}, Sampling::Bilinear};
+        if (image.sprite.path.empty()) {
+            raster.FillQuad(quad, color);
+        } else if (picture) {
+            if (image.type == ImageType::Sliced) {
+                raster.DrawSliced(*picture, Bounds(quad), {image.border.x, image.border.w, image.border.z, image.border.y}, style);
+            } else if (image.type == ImageType::Filled) {
+                raster.DrawFilled(*picture, quad, image.fillMethod, image.fillAmount, style);
+            } else if (image.preserveAspect && picture->Width() > 0 && picture->Height() > 0) {
+                // The picture's aspect, centred in the rectangle.
+                const Rect box = Bounds(quad);
+                const float aspect = float(picture->Width()) / float(picture->Height());
+                float w = box.width, h = box.height;
+                if (w / std::max(h, 1e-6f) > aspect) w = h * aspect;
+                else h = w / aspect;
+                raster.DrawImage(*picture, Quad::FromRect({box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h}), style);
+            } else {
+                raster.DrawImage(*picture, quad, style);
+            }
+        }
+    } else if (type.IsA(TypeOf<RawImage>())) {
+        auto& raw = static_cast<RawImage&>(graphic);
+        if (const Bitmap* picture = raw.texture.path.empty() ? nullptr : Picture(raw.texture.path)) {
+            // The uv rectangle counts from the lower left; the bitmap's from the top.
+            const Rect uv{raw.uvRect.x, 1 - raw.uvRect.y - raw.uvRect.height, raw.uvRect.width, raw.uvRect.height};
+            raster.DrawImage(*picture, quad, {color, uv, Sampling::Bilinear});
+        } else if (raw.texture.path.empty()) {
+            raster.FillQuad(quad, color);
+        }
+    } else if (type.IsA(TypeOf<Text>())) {
+        DrawText(raster, static_cast<Text&>(graphic), quad);
+    } else if (type.IsA(TypeOf<ColorRect>())) {
+        raster.FillQuad(quad, color);
+    }
+}
+
+std::shared_ptr<const CoverageMap> ScreenRenderer::Stencil(SceneObject& masking, glm::vec2 origin,
+                                                          const std::shared_ptr<const CoverageMap>& outer) {
+    auto scratch = Bitmap::Create(Screen::Width(), Screen::Height(), Rgba8{0, 0, 0, 0});
+    if (!scratch) return outer;
+    Rasterizer raster(*scratch);
+    const float height = float(Screen::Height());
+    for (const Ref<Graphic>& graphic : masking.GetComponents<Graphic>()) {
+        Ref<RectTransform> rect = graphic->GetRectTransform();
+        if (graphic->IsActiveAndEnabled() && rect) DrawGraphic(raster, *graphic, BitmapQuad(*rect, origin, height));
+    }
+    auto stencil = std::make_shared<CoverageMap>(CoverageMap::FromAlpha(*scratch));
+    // Nested masks: what both let through.
+    if (outer)
+        for (std::size_t i = 0; i < stencil->Values().size(); ++i)
+            stencil->Values()[i] = static_cast<std::uint8_t>(stencil->Values()[i] * outer->Values()[i] / 255);
+    return stencil;
+}
+
 const Bitmap* ScreenRenderer::Picture(const std::string& path) {
     if (auto found = m_pictures.find(path); found != m_pictures.end()) return &found->second;
     if (m_missing.count(path)) return nullptr;
@@ -142,6 +211,10 @@ Result<Bitmap> ScreenRenderer::Render(Color background) {
     m_engine.Ui().Layout();
 
     std::vector<DrawItem> items;
+    const Collector::StencilMaker makeStencil = [this](SceneObject& masking, glm::vec2 at,
+                                                       const std::shared_ptr<const CoverageMap>& outer) {
+        return Stencil(masking, at, outer);
+    };
     std::vector<Ref<Canvas>> roots;
     for (const Ref<Canvas>& canvas : m_engine.Ui().Canvases())
         if (canvas->IsRootCanvas() && canvas->renderMode != RenderMode::WorldSpace && canvas->Owner().ActiveInHierarchy())
@@ -154,57 +227,25 @@ Result<Bitmap> ScreenRenderer::Render(Color background) {
             clip = Rect{origin.x, float(height) - origin.y - camera->rect.height * float(height), camera->rect.width * float(width),
                         camera->rect.height * float(height)};
         }
-        Collector{items, origin, float(height)}.Visit(canvas->Owner(), canvas->sortingOrder, clip, true);
+        Collector{items, origin, float(height), makeStencil}.Visit(canvas->Owner(), canvas->sortingOrder, clip, nullptr, true);
     }
     std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
 
     Rasterizer raster(bitmap);
+    const CoverageMap* stencil = nullptr;
     for (const DrawItem& item : items) {
+        if (item.stencil.get() != stencil) {
+            stencil = item.stencil.get();
+            if (stencil) raster.SetMask(*stencil);
+            else raster.ClearMask();
+        }
         Graphic& graphic = *item.graphic;
         Ref<RectTransform> rect = graphic.GetRectTransform();
         if (!rect) continue;
         if (item.clip) raster.PushClip(*item.clip);
         raster.SetOpacity(CanvasGroup::EffectiveAlpha(graphic.Owner()));
         const Quad quad = BitmapQuad(*rect, item.origin, float(height));
-        const Color color = graphic.DrawColor();
-        const TypeInfo& type = graphic.Type();
-        if (type.IsA(TypeOf<Image>())) {
-            auto& image = static_cast<Image&>(graphic);
-            const Bitmap* picture = image.sprite.path.empty() ? nullptr : Picture(image.sprite.path);
-            ImageStyle style{color, {0, 0, 1, 1}, Sampling::Bilinear};
-            if (image.sprite.path.empty()) {
-                raster.FillQuad(quad, color);
-            } else if (picture) {
-                if (image.type == ImageType::Sliced) {
-                    raster.DrawSliced(*picture, Bounds(quad), {image.border.x, image.border.w, image.border.z, image.border.y}, style);
-                } else if (image.type == ImageType::Filled) {
-                    raster.DrawFilled(*picture, quad, image.fillMethod, image.fillAmount, style);
-                } else if (image.preserveAspect && picture->Width() > 0 && picture->Height() > 0) {
-                    // The picture's aspect, centred in the rectangle.
-                    const Rect box = Bounds(quad);
-                    const float aspect = float(picture->Width()) / float(picture->Height());
-                    float w = box.width, h = box.height;
-                    if (w / std::max(h, 1e-6f) > aspect) w = h * aspect;
-                    else h = w / aspect;
-                    raster.DrawImage(*picture, Quad::FromRect({box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h}), style);
-                } else {
-                    raster.DrawImage(*picture, quad, style);
-                }
-            }
-        } else if (type.IsA(TypeOf<RawImage>())) {
-            auto& raw = static_cast<RawImage&>(graphic);
-            if (const Bitmap* picture = raw.texture.path.empty() ? nullptr : Picture(raw.texture.path)) {
-                // The uv rectangle counts from the lower left; the bitmap's from the top.
-                const Rect uv{raw.uvRect.x, 1 - raw.uvRect.y - raw.uvRect.height, raw.uvRect.width, raw.uvRect.height};
-                raster.DrawImage(*picture, quad, {color, uv, Sampling::Bilinear});
-            } else if (raw.texture.path.empty()) {
-                raster.FillQuad(quad, color);
-            }
-        } else if (type.IsA(TypeOf<Text>())) {
-            DrawText(raster, static_cast<Text&>(graphic), quad);
-        } else if (type.IsA(TypeOf<ColorRect>())) {
-            raster.FillQuad(quad, color);
-        }
+        DrawGraphic(raster, graphic, quad);
         if (item.clip) raster.PopClip();
     }
     return bitmap;

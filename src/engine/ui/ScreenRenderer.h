@@ -1,12 +1,15 @@
 #pragma once
 // Draws what the screen shows into a bitmap the size of the screen: the screen-space canvases in
 // their sorting order (a nested canvas that overrides sorting in its own), each canvas's graphics
-// in hierarchy order, clipped by the rectangle masks above them (a `Mask` clips to its rectangle
-// here) and faded by their canvas groups. World-space canvases need a camera projection and are
+// in hierarchy order, clipped by the rectangle masks above them and by the shapes of the stencil
+// masks above them (a `Mask` lets through what its own graphic covers, in proportion to its alpha;
+// with `showMaskGraphic` off that graphic shapes the mask but is not drawn), and faded by their
+// canvas groups. World-space canvases need a camera projection and are
 // not drawn yet. Pictures are read from the engine's assets as PNG files and kept for the
 // renderer's life; a picture that cannot be read is logged once and not drawn.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,8 +20,11 @@
 
 namespace Vela::Engine {
 
+class CoverageMap;
 class Engine;
+class Graphic;
 class Rasterizer;
+class SceneObject;
 class Text;
 struct Quad;
 
@@ -31,7 +37,11 @@ public:
 
 private:
     const Bitmap* Picture(const std::string& path);
+    void DrawGraphic(Rasterizer& raster, Graphic& graphic, const Quad& quad);
     void DrawText(Rasterizer& raster, Text& text, const Quad& quad);
+    // The stencil of `masking`'s graphics drawn alone, within `outer` when there is one.
+    std::shared_ptr<const CoverageMap> Stencil(SceneObject& masking, glm::vec2 origin,
+                                               const std::shared_ptr<const CoverageMap>& outer);
 
     Engine& m_engine;
     std::map<std::string, Bitmap, std::less<>> m_pictures;

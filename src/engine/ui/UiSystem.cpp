@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Application.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
@@ -122,6 +123,8 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
         placed[i] = rects[i]->RectFor(parent);
         rects[i]->ApplyToTransform(parent);
     }
+    // The groups wrote sizes straight into the rectangles; whatever caches them must look again.
+    root.GetEngine().NoteSceneChange();
     m_laying = false;
 }
 
