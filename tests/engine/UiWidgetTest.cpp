@@ -44,8 +44,26 @@ protected:
     Ref<SceneObject> canvas;
 };
 
+TEST_F(UiWidgetTest, TheTintFadesToANewStatesColourOverTheFadeDuration) {
+    Ref<Button> button = Widget<Button>("Ok", {100, 100}, {200, 60});
+    button->fadeDuration = 0.5f;
+    button->highlightedColor = {0, 0, 0, 1};
+    engine->Step();
+    Ref<ColorRect> graphic = button->Owner().GetComponent<ColorRect>();
+    EXPECT_EQ(graphic->tint, button->normalColor) << "a new widget starts in its state's colour";
+
+    Input::SetMousePosition({150, 120});
+    input.Frame();
+    engine->Step(0.25);
+    EXPECT_NEAR(graphic->tint.r, 0.5f, 0.05f) << "half way after half the duration";
+    EXPECT_FLOAT_EQ(graphic->tint.a, 1.0f);
+    engine->Step(0.3);
+    EXPECT_EQ(graphic->tint, button->highlightedColor);
+}
+
 TEST_F(UiWidgetTest, AButtonClicksAndTintsItsStates) {
     Ref<Button> button = Widget<Button>("Ok", {100, 100}, {200, 60});
+    button->fadeDuration = 0;  // the fade has its own test
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
     engine->Step();

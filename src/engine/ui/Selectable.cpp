@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -38,7 +39,20 @@ void Selectable::ApplyTransition() {
         case SelectionState::Disabled: c = disabledColor; break;
     }
     const float m = std::isfinite(colorMultiplier) ? std::clamp(colorMultiplier, 1.0f, 5.0f) : 1.0f;
-    graphic->tint = {std::min(1.0f, c.r * m), std::min(1.0f, c.g * m), std::min(1.0f, c.b * m), std::min(1.0f, c.a * m)};
+    const Color target{std::min(1.0f, c.r * m), std::min(1.0f, c.g * m), std::min(1.0f, c.b * m), std::min(1.0f, c.a * m)};
+    const double now = Owner().GetEngine().RealTimeSinceStartup();
+    if (!m_fading || target != m_fadeTo) {
+        // The first state shows at once; later changes fade from wherever the tint is.
+        m_fadeFrom = m_fading ? graphic->tint : target;
+        m_fadeTo = target;
+        m_fadeStart = now;
+        m_fading = true;
+    }
+    const float duration = std::isfinite(fadeDuration) ? fadeDuration : 0.0f;
+    const float t = duration > 0 ? static_cast<float>(std::clamp((now - m_fadeStart) / duration, 0.0, 1.0)) : 1.0f;
+    graphic->tint = {m_fadeFrom.r + (m_fadeTo.r - m_fadeFrom.r) * t, m_fadeFrom.g + (m_fadeTo.g - m_fadeFrom.g) * t,
+                     m_fadeFrom.b + (m_fadeTo.b - m_fadeFrom.b) * t, m_fadeFrom.a + (m_fadeTo.a - m_fadeFrom.a) * t};
+    if (t >= 1) graphic->tint = m_fadeTo;
 }
 
 void Selectable::Select() {

@@ -32,6 +32,8 @@ public:
     Color selectedColor{0.96f, 0.96f, 0.96f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     float colorMultiplier = 1;
+    // Seconds of real time the tint takes to move to a new state's colour; 0 changes it at once.
+    float fadeDuration = 0.1f;
     NavigationMode navigation = NavigationMode::Automatic;
 
     bool IsInteractable() const;
@@ -60,6 +62,10 @@ private:
     bool m_pointerInside = false;
     bool m_pointerDown = false;
     bool m_selected = false;
+    // The fade under way: from the tint the state change found to the state's colour.
+    Color m_fadeFrom, m_fadeTo;
+    double m_fadeStart = 0;
+    bool m_fading = false;
     static inline std::vector<ObjectId> s_selectables;
 };
 

@@ -175,6 +175,7 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("selectedColor", &Selectable::selectedColor)
         .Field("disabledColor", &Selectable::disabledColor)
         .Field("colorMultiplier", &Selectable::colorMultiplier)
+        .Field("fadeDuration", &Selectable::fadeDuration)
         .Field("navigation", &Selectable::navigation)
         .Property("isInteractable", &Selectable::IsInteractable);
     registry.Add<Button, Selectable>();
