@@ -97,9 +97,13 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(int axis) {
     const bool alongOther = IsVertical() != (axis == 1);
     const float padding = Padding(axis);
     LayoutSizes total{padding, padding, 0};
-    const auto children = LayoutChildren();
+    if (axis == 0) m_children = LayoutChildren();
+    const auto& children = m_children;
+    std::vector<LayoutSizes>& childSizes = m_childSizes[axis];
+    childSizes.clear();
     for (const RectTransform* child : children) {
         const LayoutSizes sizes = ChildSizes(*child, axis);
+        childSizes.push_back(sizes);
         if (alongOther) {
             total.min = std::max(sizes.min + padding, total.min);
             total.preferred = std::max(sizes.preferred + padding, total.preferred);
@@ -122,14 +126,17 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     const float size = NonNegative(OwnRect().Size()[axis]);
     const bool control = axis == 0 ? childControlWidth : childControlHeight;
     const bool alongOther = IsVertical() != (axis == 1);
-    auto children = LayoutChildren();
-    if (reverseArrangement) std::reverse(children.begin(), children.end());
+    if (m_childSizes[axis].size() != m_children.size()) CalculateLayout(axis);
+    const size_t count = m_children.size();
+    // The children in the order they are placed, with the sizes they asked for.
+    auto at = [&](size_t i) { return reverseArrangement ? count - 1 - i : i; };
     const float alignment = Alignment(axis);
 
     if (alongOther) {
         const float inner = size - Padding(axis);
-        for (RectTransform* child : children) {
-            const LayoutSizes sizes = ChildSizes(*child, axis);
+        for (size_t i = 0; i < count; ++i) {
+            RectTransform* child = m_children[at(i)];
+            const LayoutSizes sizes = m_childSizes[axis][at(i)];
             const float required = std::clamp(inner, sizes.min, std::max(sizes.min, sizes.flexible > 0 ? size : sizes.preferred));
             const float start = StartOffset(axis, required, size);
             if (control) {
@@ -152,8 +159,9 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     }
     float minToPreferred = 0;
     if (total.min != total.preferred) minToPreferred = std::clamp((size - total.min) / (total.preferred - total.min), 0.0f, 1.0f);
-    for (RectTransform* child : children) {
-        const LayoutSizes sizes = ChildSizes(*child, axis);
+    for (size_t i = 0; i < count; ++i) {
+        RectTransform* child = m_children[at(i)];
+        const LayoutSizes sizes = m_childSizes[axis][at(i)];
         const float childSize = sizes.min + (sizes.preferred - sizes.min) * minToPreferred + sizes.flexible * flexibleShare;
         if (control) {
             SetChildAlongAxis(*child, axis, position, childSize);

@@ -108,6 +108,12 @@ protected:
 
 private:
     LayoutSizes ChildSizes(const RectTransform& child, int axis) const;
+
+    // What `CalculateLayout(axis)` found, for the `SetLayout(axis)` that follows it in the same
+    // layout pass: layout changes rectangles only, never which children there are or, within one
+    // axis, the sizes they ask for.
+    std::vector<RectTransform*> m_children;
+    std::array<std::vector<LayoutSizes>, 2> m_childSizes;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {

@@ -83,6 +83,8 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
     // position of its parent object's rectangle (-1: the parent has none).
     std::vector<RectTransform*> rects;
     std::vector<int> parents;
+    // The layout components of the objects, in one list: (rectangle's position, component).
+    std::vector<std::pair<int, LayoutBehaviour*>> behaviours;
     if (!root.ActiveInHierarchy()) return;
     std::vector<std::pair<SceneObject*, int>> stack{{&root, -1}};
     while (!stack.empty()) {
@@ -98,6 +100,7 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
             below = static_cast<int>(rects.size());
             rects.push_back(rect);
             parents.push_back(parent);
+            object->ForEachComponent<LayoutBehaviour>([&](LayoutBehaviour& b) { behaviours.emplace_back(below, &b); });
         }
         const auto& children = object->GetTransform().Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&(*it)->Owner(), below});
@@ -106,15 +109,25 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
     ++m_layoutsRun;
     for (int axis = 0; axis < 2; ++axis) {
         // Layout components only change rectangles, never the component lists they are walked in.
-        for (auto it = rects.rbegin(); it != rects.rend(); ++it)
-            (*it)->Owner().ForEachComponent<LayoutBehaviour>([axis](LayoutBehaviour& behaviour) {
-                if (behaviour.IsActiveAndEnabled()) behaviour.CalculateLayout(axis);
-            });
-        for (RectTransform* rect : rects)
+        // Sizes bottom-up (children before parents), then placement top-down, each object's
+        // self-sizing components before the ones that place its children.
+        for (size_t end = behaviours.size(); end > 0;) {
+            size_t begin = end - 1;
+            while (begin > 0 && behaviours[begin - 1].first == behaviours[end - 1].first) --begin;
+            for (size_t k = begin; k < end; ++k)
+                if (behaviours[k].second->IsActiveAndEnabled()) behaviours[k].second->CalculateLayout(axis);
+            end = begin;
+        }
+        for (size_t i = 0; i < behaviours.size();) {
+            size_t end = i;
+            while (end < behaviours.size() && behaviours[end].first == behaviours[i].first) ++end;
             for (bool itself : {true, false})
-                rect->Owner().ForEachComponent<LayoutBehaviour>([axis, itself](LayoutBehaviour& behaviour) {
+                for (size_t k = i; k < end; ++k) {
+                    LayoutBehaviour& behaviour = *behaviours[k].second;
                     if (behaviour.IsActiveAndEnabled() && behaviour.SizesItself() == itself) behaviour.SetLayout(axis);
-                });
+                }
+            i = end;
+        }
     }
     // Rectangles from their parents', top-down: no rectangle asks its way up.
     std::vector<Rect> placed(rects.size());
