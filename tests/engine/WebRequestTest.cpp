@@ -94,7 +94,8 @@ TEST_F(WebRequestTest, FailuresNameTheUrlAndTheStatus) {
         SCOPED_TRACE(c.url);
         auto request = Run(WebRequestSpec::Get(c.url));
         EXPECT_FALSE(request->Succeeded());
-        EXPECT_THAT(request->Error(), AllOf(HasSubstr("GET \"" + c.url + "\" failed: "), HasSubstr(c.inError)));
+        EXPECT_THAT(request->Error(),
+                    AllOf(HasSubstr("GET \"" + c.url + "\" failed: "), HasSubstr(c.inError)));
     }
     // The answer of an error status is kept for callers that read it.
     auto gone = Run(WebRequestSpec::Get(server.Url("gone.txt")));
@@ -153,7 +154,8 @@ TEST_F(WebRequestTest, BodiesBeyondTheBoundFail) {
 }
 
 TEST_F(WebRequestTest, PostsABodyWithItsType) {
-    auto request = Run(WebRequestSpec::Post(server.Url("echo"), "name=a&b=1", "application/x-www-form-urlencoded"));
+    auto request =
+        Run(WebRequestSpec::Post(server.Url("echo"), "name=a&b=1", "application/x-www-form-urlencoded"));
     ASSERT_TRUE(request->Succeeded()) << request->Error();
     EXPECT_EQ(request->Text(), "name=a&b=1");
     auto seen = server.LastRequest("/echo");
@@ -204,7 +206,9 @@ TEST_F(WebRequestTest, TasksAwaitRequestsAndCallbacksRunOnTheMainThread) {
     auto recorder = host->AddComponent<Recorder>();
     std::vector<std::string> notes;
     auto request = engine->Web().Get(server.Url("hello.txt"), recorder);
-    request->OnCompleted([&](AsyncOperation&) { notes.push_back(IsMainThread() ? "callback on main" : "callback elsewhere"); });
+    request->OnCompleted([&](AsyncOperation&) {
+        notes.push_back(IsMainThread() ? "callback on main" : "callback elsewhere");
+    });
     recorder->StartTask(AwaitText(request, notes));
     Pump(request);
     EXPECT_THAT(notes, ::testing::ElementsAre("callback on main", "main: hello, world\n"))
@@ -250,7 +254,8 @@ TEST_F(WebRequestTest, FetchBlocksOnAnyThreadAndSpeaksHttp10WhenAsked) {
     server.SetFault("/stall.bin", Fault::Stall());
     WebRequestOptions quickStall;
     quickStall.stallTimeoutSeconds = 0.3;
-    EXPECT_THAT(WebRequest::Fetch(server.Url("stall.bin"), quickStall).error, HasSubstr("no data for 300 ms"));
+    EXPECT_THAT(WebRequest::Fetch(server.Url("stall.bin"), quickStall).error,
+                HasSubstr("no data for 300 ms"));
     EXPECT_THAT(WebRequest::Fetch(server.Url("nothing")).error, HasSubstr("HTTP status 404"));
 }
 

@@ -21,7 +21,9 @@
 // atomics it synchronises its threads with are invisible, so the memory calls it makes through
 // intercepted functions look like races. Only reports from those calls are dropped; races in
 // instrumented code (the handlers here included) are still reported.
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
 #endif
 
 namespace Vela::Testing {
@@ -180,7 +182,9 @@ TestHttpServer::TestHttpServer(std::filesystem::path root) : m_state(std::make_u
     while (!s.server.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
 }
 
-TestHttpServer::~TestHttpServer() { Stop(); }
+TestHttpServer::~TestHttpServer() {
+    Stop();
+}
 
 void TestHttpServer::Stop() {
     State& s = *m_state;
@@ -195,14 +199,18 @@ void TestHttpServer::Stop() {
     }
 }
 
-int TestHttpServer::Port() const { return m_state->port; }
+int TestHttpServer::Port() const {
+    return m_state->port;
+}
 
 std::string TestHttpServer::Url(std::string_view path) const {
     if (path.starts_with('/')) path.remove_prefix(1);
     return "http://127.0.0.1:" + std::to_string(m_state->port) + "/" + std::string(path);
 }
 
-const std::filesystem::path& TestHttpServer::Root() const { return m_state->root; }
+const std::filesystem::path& TestHttpServer::Root() const {
+    return m_state->root;
+}
 
 void TestHttpServer::SetFault(std::string path, Fault fault) {
     std::lock_guard lock(m_state->mutex);
@@ -258,7 +266,8 @@ void TestHttpServer::ResetCounts() {
     m_state->total = 0;
 }
 
-bool TestHttpServer::WaitForRequests(const std::string& path, int count, std::chrono::milliseconds timeout) const {
+bool TestHttpServer::WaitForRequests(const std::string& path, int count,
+                                     std::chrono::milliseconds timeout) const {
     std::unique_lock lock(m_state->mutex);
     return m_state->changed.wait_for(lock, timeout, [&] {
         auto found = m_state->counts.find(path);
@@ -305,8 +314,10 @@ void TestHttpServer::State::Serve(const httplib::Request& req, httplib::Response
     if (fault && fault->kind == Fault::Kind::Redirects) {
         const int hop = req.has_param("hop") ? std::atoi(req.get_param_value("hop").c_str()) : 0;
         std::string location;
-        if (hop + 1 < fault->count) location = req.path + "?hop=" + std::to_string(hop + 1);
-        else location = fault->target;
+        if (hop + 1 < fault->count)
+            location = req.path + "?hop=" + std::to_string(hop + 1);
+        else
+            location = fault->target;
         if (location.starts_with('/')) location = "http://127.0.0.1:" + std::to_string(port) + location;
         res.set_redirect(location, 302);
         return;
@@ -323,8 +334,10 @@ void TestHttpServer::State::Serve(const httplib::Request& req, httplib::Response
         return;
     }
     std::optional<std::string> body;
-    if (fault && fault->kind == Fault::Kind::Body) body = fault->body;
-    else body = ReadServedFile(root, req.path);
+    if (fault && fault->kind == Fault::Kind::Body)
+        body = fault->body;
+    else
+        body = ReadServedFile(root, req.path);
     if (!body) {
         res.status = 404;
         res.set_content("not found\n", "text/plain");
@@ -344,29 +357,30 @@ void TestHttpServer::State::ServeBody(const httplib::Request& req, httplib::Resp
     const size_t length = bytes->size();
     const int peerPort = req.remote_port;
     const Fault copy = *fault;
-    res.set_content_provider(
-        length, "application/octet-stream",
-        [this, bytes, copy, peerPort](size_t offset, size_t, httplib::DataSink& sink) {
-            const size_t half = bytes->size() / 2;
-            switch (copy.kind) {
-                case Fault::Kind::ResetMidBody:
-                    sink.write(bytes->data(), half);
-                    ResetConnection(port, peerPort);
-                    return false;
-                case Fault::Kind::ShortBody:
-                    sink.write(bytes->data(), half);
-                    return false;
-                case Fault::Kind::Stall:
-                    WaitForStop(std::chrono::milliseconds(-1));
-                    return false;
-                case Fault::Kind::Trickle: {
-                    if (offset > 0 && WaitForStop(copy.interval)) return false;
-                    const size_t step = std::min(copy.bytesPerStep, bytes->size() - offset);
-                    return sink.write(bytes->data() + offset, step);
-                }
-                default: return false;
-            }
-        });
+    res.set_content_provider(length, "application/octet-stream",
+                             [this, bytes, copy, peerPort](size_t offset, size_t, httplib::DataSink& sink) {
+                                 const size_t half = bytes->size() / 2;
+                                 switch (copy.kind) {
+                                     case Fault::Kind::ResetMidBody:
+                                         sink.write(bytes->data(), half);
+                                         ResetConnection(port, peerPort);
+                                         return false;
+                                     case Fault::Kind::ShortBody:
+                                         sink.write(bytes->data(), half);
+                                         return false;
+                                     case Fault::Kind::Stall:
+                                         WaitForStop(std::chrono::milliseconds(-1));
+                                         return false;
+                                     case Fault::Kind::Trickle: {
+                                         if (offset > 0 && WaitForStop(copy.interval)) return false;
+                                         const size_t step =
+                                             std::min(copy.bytesPerStep, bytes->size() - offset);
+                                         return sink.write(bytes->data() + offset, step);
+                                     }
+                                     default:
+                                         return false;
+                                 }
+                             });
 }
 
 }  // namespace Vela::Testing

@@ -48,7 +48,9 @@ bool StallWatch::Expired(CURL* easy) {
     return now - m_lastProgress >= std::chrono::milliseconds(m_timeoutMs);
 }
 
-std::string StallWatch::Reason() const { return "no data for " + std::to_string(m_timeoutMs) + " ms"; }
+std::string StallWatch::Reason() const {
+    return "no data for " + std::to_string(m_timeoutMs) + " ms";
+}
 
 BlockingOutcome RunBlocking(CURL* easy, StallWatch& watch, const std::atomic<bool>* cancel) {
     BlockingOutcome outcome;
@@ -68,7 +70,8 @@ BlockingOutcome RunBlocking(CURL* easy, StallWatch& watch, const std::atomic<boo
         if (running == 0) {
             int left = 0;
             while (CURLMsg* message = curl_multi_info_read(multi, &left))
-                if (message->msg == CURLMSG_DONE && message->easy_handle == easy) outcome.code = message->data.result;
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                    outcome.code = message->data.result;
             break;
         }
         if (cancel && cancel->load()) {

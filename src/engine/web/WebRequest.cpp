@@ -8,7 +8,9 @@
 
 namespace Vela::Engine {
 
-std::string_view HttpMethodName(HttpMethod method) { return method == HttpMethod::Post ? "POST" : "GET"; }
+std::string_view HttpMethodName(HttpMethod method) {
+    return method == HttpMethod::Post ? "POST" : "GET";
+}
 
 WebRequestSpec WebRequestSpec::Get(std::string url, WebRequestOptions options) {
     WebRequestSpec spec;

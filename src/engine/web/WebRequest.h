@@ -56,9 +56,9 @@ using WebHeaders = std::vector<std::pair<std::string, std::string>>;
 struct WebRequestSpec {
     HttpMethod method = HttpMethod::Get;
     std::string url;
-    std::string body;          // POST only
-    std::string contentType;   // POST only; empty: libcurl's form default
-    WebHeaders headers;        // extra request headers; a name or value with a line break is refused
+    std::string body;         // POST only
+    std::string contentType;  // POST only; empty: libcurl's form default
+    WebHeaders headers;       // extra request headers; a name or value with a line break is refused
     WebRequestOptions options;
 
     static WebRequestSpec Get(std::string url, WebRequestOptions options = {});
@@ -67,10 +67,10 @@ struct WebRequestSpec {
 };
 
 struct WebResponse {
-    long status = 0;        // HTTP status of the final answer; FTP's last reply code; 0 for files
-    WebHeaders headers;     // of the final answer, in order
+    long status = 0;     // HTTP status of the final answer; FTP's last reply code; 0 for files
+    WebHeaders headers;  // of the final answer, in order
     std::string body;
-    std::string error;      // empty on success
+    std::string error;  // empty on success
 
     bool Ok() const { return error.empty(); }
     // The first header of that name (compared without case), or nothing.

@@ -53,7 +53,8 @@ std::shared_ptr<WebRequest> WebRequests::Get(std::string url, Ref<Object> owner,
 
 std::shared_ptr<WebRequest> WebRequests::Post(std::string url, std::string body, std::string contentType,
                                               Ref<Object> owner, WebRequestOptions options) {
-    return Send(WebRequestSpec::Post(std::move(url), std::move(body), std::move(contentType), options), owner);
+    return Send(WebRequestSpec::Post(std::move(url), std::move(body), std::move(contentType), options),
+                owner);
 }
 
 std::unique_ptr<WebRequests::Active> WebRequests::Take(size_t index) {

@@ -15,11 +15,15 @@ long Milliseconds(double seconds) {
     return static_cast<long>(std::min(std::ceil(seconds * 1000.0), 1e9));
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n", 0) != std::string_view::npos || text.find('\0') != std::string_view::npos; }
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n", 0) != std::string_view::npos ||
+           text.find('\0') != std::string_view::npos;
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     return text;
 }
@@ -33,7 +37,8 @@ WebTransfer::WebTransfer(WebRequestSpec spec)
         return;
     }
     for (const auto& [name, value] : m_spec.headers) {
-        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
+        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
+            name.find(':') != std::string::npos) {
             m_refusal = "request header " + QuotedForLog(name) + " is not a single line";
             return;
         }
@@ -60,9 +65,14 @@ WebTransfer::WebTransfer(WebRequestSpec spec)
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &WebTransfer::OnHeader);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     switch (m_spec.options.httpVersion) {
-        case HttpVersion::Default: break;
-        case HttpVersion::Http10: curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0); break;
-        case HttpVersion::Http11: curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1); break;
+        case HttpVersion::Default:
+            break;
+        case HttpVersion::Http10:
+            curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+            break;
+        case HttpVersion::Http11:
+            curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+            break;
     }
     if (m_spec.method == HttpMethod::Post) {
         curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
@@ -129,7 +139,8 @@ size_t WebTransfer::OnHeader(char* data, size_t size, size_t count, void* self) 
     }
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0)
-        t.m_headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+        t.m_headers.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                 std::string(Trim(line.substr(colon + 1))));
     return bytes;
 }
 
@@ -146,10 +157,14 @@ WebResponse WebTransfer::Finish(CURLcode code, bool stalled) {
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &response.status);
     response.headers = std::move(m_headers);
     response.body = std::move(m_body);
-    if (stalled) response.error = Failed(m_watch.Reason());
-    else if (!m_limitError.empty()) response.error = Failed(m_limitError);
-    else if (code != CURLE_OK) response.error = Failed(CurlReason(code, m_errorBuffer));
-    else if (UsesHttp(m_easy) && response.status >= 400) response.error = Failed(HttpStatusReason(response.status, m_phrase));
+    if (stalled)
+        response.error = Failed(m_watch.Reason());
+    else if (!m_limitError.empty())
+        response.error = Failed(m_limitError);
+    else if (code != CURLE_OK)
+        response.error = Failed(CurlReason(code, m_errorBuffer));
+    else if (UsesHttp(m_easy) && response.status >= 400)
+        response.error = Failed(HttpStatusReason(response.status, m_phrase));
     return response;
 }
 
