@@ -16,6 +16,7 @@
 #include "engine/tween/TweenRunner.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/web/WebRequests.h"
 
 namespace Vela::Engine {
 namespace {
@@ -41,6 +42,7 @@ Engine::~Engine() {
     // Loads in flight go first: a cancelled build destroys the objects it made.
     m_scenes->CancelPending();
     m_assets.reset();
+    m_web.reset();
     m_tweens->Clear();
     // Tear down like a scene unload of everything, so components see disable and destroy.
     while (!m_roots.empty()) {
@@ -54,6 +56,11 @@ Engine::~Engine() {
     SettingsStore::Instance().Save();
     g_current = nullptr;
     Detail::ClearMainThread();
+}
+
+WebRequests& Engine::Web() {
+    if (!m_web) m_web = std::make_unique<WebRequests>();
+    return *m_web;
 }
 
 WorkerPool& Engine::Workers() {
@@ -85,6 +92,7 @@ void Engine::Frame() {
     RunUpdates();
     RunInvokes();
     m_tweens->Step(m_deltaTime, m_unscaledDelta);
+    if (m_web) m_web->Poll();
     m_tasks.ResumeReady(m_frameCount, m_time, m_clock->Now());
     m_assets->Update();
     RunLateUpdates();

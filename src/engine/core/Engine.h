@@ -2,7 +2,7 @@
 // The engine: owns every scene object, runs frames in fixed phases and keeps time.
 //
 // `Frame()` runs: main-thread queue → first-frame calls → fixed updates → updates → timed invokes →
-// tweens → task resumption → asynchronous loads → after-update calls → UI layout → end of frame
+// tweens → web requests → task resumption → asynchronous loads → after-update calls → UI layout → end of frame
 // (end-of-frame waits, deferred destroys, scene switches). One engine exists at a time, on the thread that made it;
 // framework code reaches it through `Engine::Instance()`.
 
@@ -30,6 +30,7 @@ class WorkerPool;
 class SceneManager;
 class Transform;
 class TweenRunner;
+class WebRequests;
 
 class Engine {
 public:
@@ -100,6 +101,8 @@ public:
     WorkerPool& Workers();
     // Threads of the worker pool (at least one); takes effect when the pool starts.
     void SetWorkerThreads(unsigned threads) { m_workerThreads = threads == 0 ? 1 : threads; }
+    // The web requests polled every frame (WebRequests.h), made on first use.
+    WebRequests& Web();
     TaskScheduler& Tasks() { return m_tasks; }
     InvokeScheduler& Invokes() { return m_invokes; }
     TweenRunner& Tweening() { return *m_tweens; }
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<AssetStore> m_assets;
     std::unique_ptr<UiSystem> m_ui;
     std::unique_ptr<WorkerPool> m_workers;
+    std::unique_ptr<WebRequests> m_web;
     unsigned m_workerThreads = 2;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;

@@ -1,0 +1,173 @@
+#include "update/HttpDownBase.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/core/Log.h"
+#include "engine/core/LogText.h"
+#include "engine/io/FileIO.h"
+#include "engine/web/CurlSupport.h"
+#include "update/TransferThread.h"
+
+namespace Vela::Core::Net {
+
+HttpDownBase::HttpDownBase(std::string url, std::string savePath, bool isAsyn, FinishCallBack finish,
+                           ErrorCallBack error, DownProgressCallBack progress, Timeouts timeouts)
+    : m_Url(std::move(url)),
+      m_Savepath(std::move(savePath)),
+      m_IsAsyn(isAsyn),
+      m_FinishCallBack(std::move(finish)),
+      m_ErrorCallBack(std::move(error)),
+      m_DownProgressCallBack(std::move(progress)),
+      m_timeouts(timeouts) {}
+
+HttpDownBase::~HttpDownBase() {
+    Release();
+}
+
+void HttpDownBase::StartDownLoad() {
+    m_Watch = std::chrono::steady_clock::now();
+    if (!m_IsAsyn) {
+        Transfer();
+        return;
+    }
+    std::shared_ptr<HttpDownBase> self = weak_from_this().lock();
+    if (!self) throw std::logic_error("an asynchronous HttpDownBase must be owned by a std::shared_ptr");
+    TransferThread::Instance().Post([self] { self->Transfer(); });
+}
+
+void HttpDownBase::Prepare() {
+    std::error_code ignored;
+    const std::filesystem::path partial(m_Savepath);
+    if (std::filesystem::exists(partial, ignored) && !std::filesystem::is_directory(partial, ignored))
+        std::filesystem::remove(partial, ignored);
+    std::string problem;
+    if (Engine::Status folder = Engine::CreateFolders(partial.parent_path()); !folder) {
+        problem = folder.Error();
+    } else {
+        // A new transfer starts at 0 (`v_DownLoadSize`); "wb" creates the file or empties it.
+        m_Filestream = std::fopen(m_Savepath.c_str(), "wb");
+        if (!m_Filestream) problem = std::strerror(errno);
+    }
+    if (!problem.empty())
+        Engine::Log::Error(Engine::EscapeForLog(m_Savepath, 1000) + "文件句柄访问出现问题，问题信息为" +
+                           problem);
+}
+
+bool HttpDownBase::WriteChunk(const char* data, std::size_t size, void* easy) {
+    if (!m_Filestream) {
+        m_writeError = "the partial file " + Engine::PathForLog(m_Savepath) + " is not open";
+        return false;
+    }
+    if (std::fwrite(data, 1, size, m_Filestream) != size) {
+        m_writeError = "cannot write " + Engine::PathForLog(m_Savepath) + ": " + std::strerror(errno);
+        return false;
+    }
+    m_downLoadSize += static_cast<std::int64_t>(size);
+    curl_off_t total = -1;
+    curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    if (total > 0) m_progress = static_cast<int>(std::min<std::int64_t>(100, m_downLoadSize * 100 / total));
+    if (m_DownProgressCallBack) {
+        DownloadProgressChanged record;
+        record.BytesReceived = m_downLoadSize;
+        record.SecondCount =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Watch).count();
+        record.ProgressPercentage = m_progress;
+        m_DownProgressCallBack(record);
+    }
+    return true;
+}
+
+std::size_t HttpDownBase::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& t = *static_cast<HttpDownBase*>(self);
+    CURL* easy = static_cast<CURL*>(t.m_easy);
+    if (!t.m_statusChecked) {
+        t.m_statusChecked = true;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        t.m_statusRefused = Engine::UsesHttp(easy) && status != 200;
+    }
+    if (t.m_statusRefused) return CURL_WRITEFUNC_ERROR;
+    return t.WriteChunk(data, size * count, easy) ? size * count : CURL_WRITEFUNC_ERROR;
+}
+
+std::size_t HttpDownBase::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& t = *static_cast<HttpDownBase*>(self);
+    std::string phrase;
+    if (Engine::ParseStatusLine(std::string_view(data, size * count), phrase)) t.m_phrase = std::move(phrase);
+    return size * count;
+}
+
+void HttpDownBase::Transfer() {
+    Prepare();
+    Engine::InitCurl();
+    CURL* easy = curl_easy_init();
+    std::string error;
+    if (!easy) {
+        error = Engine::TransferFailure("GET", m_Url, "libcurl could not make a transfer");
+    } else {
+        m_easy = easy;
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        Engine::TransferLimits limits;
+        limits.connectTimeoutMs = m_timeouts.requestMs;
+        limits.stallTimeoutMs = m_timeouts.readWriteMs;
+        limits.maxRedirects = 3;
+        Engine::ApplyTransferLimits(easy, limits);
+        curl_easy_setopt(easy, CURLOPT_URL, m_Url.c_str());
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        // libcurl's receive buffer is the chunk: no write is larger than it.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(m_buffetSize));
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownBase::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpDownBase::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        Engine::StallWatch watch(m_timeouts.readWriteMs);
+        const Engine::BlockingOutcome outcome =
+            Engine::RunBlocking(easy, watch, m_IsAsyn ? &TransferThread::Instance().Stopping() : nullptr);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        const bool http = Engine::UsesHttp(easy);
+        auto failed = [&](std::string_view reason) { return Engine::TransferFailure("GET", m_Url, reason); };
+        if (outcome.stalled)
+            error = failed(watch.Reason());
+        else if (outcome.cancelled)
+            error = failed("the download thread is stopping");
+        else if (!m_writeError.empty())
+            error = failed(m_writeError);
+        else if (outcome.code != CURLE_OK && !m_statusRefused)
+            error = failed(Engine::CurlReason(outcome.code, errorBuffer));
+        else if (http && status != 200)
+            error = failed(Engine::HttpStatusReason(status, m_phrase));
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    }
+    if (error.empty()) {
+        const bool flushed = m_Filestream && std::fflush(m_Filestream) == 0;
+        const bool closed = m_Filestream && std::fclose(m_Filestream) == 0;
+        m_Filestream = nullptr;
+        if (!flushed || !closed)
+            error = Engine::TransferFailure("GET", m_Url, "cannot write " + Engine::PathForLog(m_Savepath));
+    }
+    if (error.empty()) m_isDone = true;
+    Release();
+    if (error.empty()) {
+        if (m_FinishCallBack) m_FinishCallBack();
+    } else if (m_ErrorCallBack) {
+        m_ErrorCallBack(error);
+    }
+}
+
+void HttpDownBase::Release() {
+    if (m_easy) {
+        curl_easy_cleanup(static_cast<CURL*>(m_easy));
+        m_easy = nullptr;
+    }
+    if (m_Filestream) {
+        std::fclose(m_Filestream);
+        m_Filestream = nullptr;
+    }
+}
+
+}  // namespace Vela::Core::Net
