@@ -93,15 +93,6 @@ bool IsAsciiLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// A module name becomes part of a file name ("config/<name>.patch.bytes"), so it is one plain part.
-constexpr size_t kMaxModuleNameLength = 64;
-bool IsModuleName(std::string_view name) {
-    if (name.empty() || name.size() > kMaxModuleNameLength || name.front() == '.') return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return IsAsciiLetterOrDigit(c) || c == '_' || c == '-' || c == '.';
-    });
-}
-
 // A host name: dot-separated labels of letters, digits and inner hyphens (RFC 1123).
 bool IsHostName(std::string_view host) {
     if (host.empty() || host.size() > 253) return false;
@@ -226,11 +217,20 @@ std::optional<std::string> AppSettings::Validate() const {
         return "BundleScrambleKey: expected 15 printable ASCII characters";
     for (auto [name, text] : {std::pair{"MainCodeModule", &mainCodeModule},
                               std::pair{"FirstPassCodeModule", &firstPassCodeModule}}) {
-        if (!text->empty() && !IsModuleName(*text))
+        if (!text->empty() && !IsCodeModuleName(*text))
             return std::string(name) + ": expected 1 to 64 letters, digits, \"_\", \"-\" or \".\" (not first), got " +
                    Engine::QuotedForLog(*text);
     }
     return std::nullopt;
+}
+
+// A module name becomes part of a file name ("config/<name>.patch.bytes"), so it is one plain part.
+bool AppSettings::IsCodeModuleName(std::string_view name) {
+    constexpr size_t kMaxLength = 64;
+    if (name.empty() || name.size() > kMaxLength || name.front() == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return IsAsciiLetterOrDigit(c) || c == '_' || c == '-' || c == '.';
+    });
 }
 
 std::string AppSettings::MainCodeModuleName() const {

@@ -28,6 +28,8 @@ struct AppSettings {
     static constexpr std::string_view kDefaultFirstPassCodeModule = "GameFirstPass";
     std::string MainCodeModuleName() const;
     std::string FirstPassCodeModuleName() const;
+    // 1 to 64 ASCII letters, digits, "_", "-" and "." (not first): one plain part of a file name.
+    static bool IsCodeModuleName(std::string_view name);
 
     // The parsed engine values; nothing when unset. Call after `Validate` accepted them.
     std::optional<double> MainQueueBudgetSeconds() const;

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,6 +42,19 @@ void Put(const fs::path& path, std::string_view content) {
 std::string Get(const fs::path& path) {
     auto text = Engine::ReadFile(path);
     return text ? *text : "<" + text.Error() + ">";
+}
+
+// The unzip tip with a percentage of two decimals.
+bool IsUnzipTip(std::string_view text) {
+    constexpr std::string_view prefix = "大侠稍等，正在飞速解压中，解压过程不消耗流量... ";
+    if (!text.starts_with(prefix) || !text.ends_with('%')) return false;
+    const std::string_view number = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+    const size_t dot = number.find('.');
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dot != std::string_view::npos && digits(number.substr(0, dot)) && number.size() - dot - 1 == 2 &&
+           digits(number.substr(dot + 1));
 }
 
 // Every file below `root`, as "/"-separated relative paths.
@@ -267,14 +279,13 @@ TEST_F(StepwiseUnzipTest, WritesOneFilePerFrameWithTheBarWithinZeroAndOne) {
                                                 {"data/one.txt", std::string(20'000, '1')},
                                                 {"data/two.txt", std::string(9'000, '2')},
                                                 {"three.txt", std::string(30'000, '3')}}));
-    const std::regex tip("大侠稍等，正在飞速解压中，解压过程不消耗流量... [0-9]+\\.[0-9]{2}%");
     const Engine::TaskHandle unzip = StartUnzip("three.zip");
     std::vector<size_t> filesPerFrame{FilesBelow(folder / "out").size()};
     for (int frame = 1; frame <= 3; ++frame) {
         EXPECT_TRUE(Running(unzip)) << "frame " << frame;
         EXPECT_GE(display.v_UnZipProgress, 0.0f);
         EXPECT_LT(display.v_UnZipProgress, 1.0f);
-        EXPECT_TRUE(std::regex_match(display.v_ForceReflash_WinResCheck_Tips_Content, tip))
+        EXPECT_TRUE(IsUnzipTip(display.v_ForceReflash_WinResCheck_Tips_Content))
             << display.v_ForceReflash_WinResCheck_Tips_Content;
         EXPECT_TRUE(display.v_SetUpdateVal_Tips_Lock);
         engine->Step();
