@@ -57,8 +57,14 @@ std::optional<std::string> ListProblem(std::span<const std::string> paths, std::
     return std::nullopt;
 }
 
+// An empty array may have no data pointer at all, which the C calls must not get.
 bool WriteAll(std::FILE* file, ByteView bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
+    return std::fflush(file) == 0;
+}
+
+bool ReadAll(std::FILE* file, std::span<std::uint8_t> bytes) {
+    return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 }  // namespace
@@ -218,7 +224,7 @@ bool AppSplitUtil::Unpack(const std::string& packPath, const std::string& destin
     ByteArray bytes;
     for (int i = 0; i < count; ++i) {
         bytes.resize(static_cast<size_t>(sizes[i]));
-        if (std::fread(bytes.data(), 1, bytes.size(), pack.get()) != bytes.size())
+        if (!ReadAll(pack.get(), bytes))
             return fail("it ended early while reading " + Engine::QuotedForLog(paths[i]));
         if (progress) progress(i, count, paths[i]);
         sincePause += bytes.size();
