@@ -32,7 +32,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string SystemText(int error) { return std::generic_category().message(error); }
+std::string SystemText(int error) {
+    return std::generic_category().message(error);
+}
 
 bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -46,7 +48,8 @@ Engine::Status MakeFolderOf(const std::string& path) {
 }
 
 // Why a level's lists cannot be used, or nothing.
-std::optional<std::string> ListProblem(std::span<const std::string> paths, std::span<const std::int32_t> sizes) {
+std::optional<std::string> ListProblem(std::span<const std::string> paths,
+                                       std::span<const std::int32_t> sizes) {
     if (paths.size() != sizes.size())
         return std::to_string(paths.size()) + " paths but " + std::to_string(sizes.size()) + " sizes";
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -128,14 +131,15 @@ bool AppSplitUtil::Pack(const std::string& sourceRoot, const std::string& destin
     bool allPacked = true;
     // The first group travels in the package itself.
     for (size_t position = levels.size(); position-- > 1;)
-        allPacked = Pack(sourceRoot, destinationRoot, levels[position], paths[position], sizes[position]) && allPacked;
+        allPacked = Pack(sourceRoot, destinationRoot, levels[position], paths[position], sizes[position]) &&
+                    allPacked;
     return allPacked;
 }
 
 bool AppSplitUtil::Pack(const std::string& sourceRoot, const std::string& destinationRoot, int level,
                         std::span<const std::string> paths, std::span<const std::int32_t> sizes) {
-    Print("Pack:srcRoot={0},toRoot={1},int={2},sizeLen={3},list={4},big={5}", sourceRoot, destinationRoot, level,
-          sizes.size(), paths.size(), IsBigEndian());
+    Print("Pack:srcRoot={0},toRoot={1},int={2},sizeLen={3},list={4},big={5}", sourceRoot, destinationRoot,
+          level, sizes.size(), paths.size(), IsBigEndian());
     if (auto problem = ListProblem(paths, sizes)) {
         Engine::Log::Error("AppSplitUtil.Pack: level " + std::to_string(level) + " not packed: " + *problem);
         return false;
@@ -184,11 +188,13 @@ bool AppSplitUtil::Pack(const std::string& sourceRoot, const std::string& destin
             return fail("cannot write " + Engine::PathForLog(part) + ": " + SystemText(error));
         }
         if (bytes.size() != static_cast<size_t>(sizes[i])) {
-            Engine::Log::Error(std::to_string(sizes[i]) + "-" + std::to_string(bytes.size()) + "___" + source);
+            Engine::Log::Error(std::to_string(sizes[i]) + "-" + std::to_string(bytes.size()) + "___" +
+                               source);
             sizesMatch = false;
         }
     }
-    if (std::fclose(pack.release()) != 0) return fail("cannot write " + Engine::PathForLog(part) + ": " + SystemText(errno));
+    if (std::fclose(pack.release()) != 0)
+        return fail("cannot write " + Engine::PathForLog(part) + ": " + SystemText(errno));
     std::error_code ec;
     fs::rename(part, packPath, ec);
     if (ec) return fail("cannot replace " + Engine::PathForLog(packPath) + ": " + ec.message());
@@ -196,8 +202,8 @@ bool AppSplitUtil::Pack(const std::string& sourceRoot, const std::string& destin
 }
 
 bool AppSplitUtil::Unpack(const std::string& packPath, const std::string& destinationRoot, int level,
-                          std::span<const std::string> paths, std::span<const std::int32_t> sizes, bool overwrite,
-                          const ProgressCallback& progress, int pauseKb) {
+                          std::span<const std::string> paths, std::span<const std::int32_t> sizes,
+                          bool overwrite, const ProgressCallback& progress, int pauseKb) {
     Print("Unpack:upkfilepath={0},toRoot={1},lev={2},sizeLen={3},lisOverev={4},list={5},big={6}", packPath,
           destinationRoot, level, sizes.size(), overwrite, paths.size(), IsBigEndian());
     auto fail = [&](const std::string& why) {
@@ -214,8 +220,8 @@ bool AppSplitUtil::Unpack(const std::string& packPath, const std::string& destin
     std::uint64_t listed = 0;
     for (std::int32_t size : sizes) listed += static_cast<std::uint64_t>(size);
     if (listed > length)
-        return fail("the pack holds " + std::to_string(length) + " bytes, fewer than the " + std::to_string(listed) +
-                    " its list gives; nothing unpacked");
+        return fail("the pack holds " + std::to_string(length) + " bytes, fewer than the " +
+                    std::to_string(listed) + " its list gives; nothing unpacked");
 
     bool allWritten = true;
     std::uint64_t sincePause = 0;
@@ -248,8 +254,12 @@ bool AppSplitUtil::Unpack(const std::string& packPath, const std::string& destin
     return allWritten;
 }
 
-std::string AppSplitUtil::GetPackPath(std::string_view root, int level) { return fmt::format("{0}/{1}", root, level); }
+std::string AppSplitUtil::GetPackPath(std::string_view root, int level) {
+    return fmt::format("{0}/{1}", root, level);
+}
 
-void AppSplitUtil::ReverseBytes(std::span<std::uint8_t> bytes) { std::reverse(bytes.begin(), bytes.end()); }
+void AppSplitUtil::ReverseBytes(std::span<std::uint8_t> bytes) {
+    std::reverse(bytes.begin(), bytes.end());
+}
 
 }  // namespace Vela

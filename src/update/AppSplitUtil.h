@@ -61,8 +61,8 @@ public:
 
     // Writes the pack of every group except the first, last group first. False when a list is
     // inconsistent or a pack failed (the others are still written).
-    static bool Pack(const std::string& sourceRoot, const std::string& destinationRoot, std::span<const int> levels,
-                     std::span<const std::vector<std::string>> paths,
+    static bool Pack(const std::string& sourceRoot, const std::string& destinationRoot,
+                     std::span<const int> levels, std::span<const std::vector<std::string>> paths,
                      std::span<const std::vector<std::int32_t>> sizes);
     // Writes the pack of one level: the files sourceRoot + path (plain concatenation) one after the
     // other into GetPackPath(destinationRoot, level), replacing it once complete. A file whose
@@ -78,8 +78,8 @@ public:
     // missing pack and on one shorter than its sizes; a file that cannot be written is logged, the
     // rest follow and the result is false. Each file is replaced whole (temporary file, rename).
     static bool Unpack(const std::string& packPath, const std::string& destinationRoot, int level,
-                       std::span<const std::string> paths, std::span<const std::int32_t> sizes, bool overwrite,
-                       const ProgressCallback& progress = {}, int pauseKb = 1024);
+                       std::span<const std::string> paths, std::span<const std::int32_t> sizes,
+                       bool overwrite, const ProgressCallback& progress = {}, int pauseKb = 1024);
 
     static std::string GetPackPath(std::string_view root, int level);
     // The byte order the packs are written in is this machine's; treated as little-endian.

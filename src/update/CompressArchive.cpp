@@ -191,7 +191,8 @@ ByteArray CompressUtil::ICDecompressFromZlib(ByteView bytes, std::uint64_t maxBy
         std::uint8_t buffer[kArchiveReadBytes];
         for (;;) {
             const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
-            if (n < 0) return fail(std::string("cannot read its first file: ") + zip_file_strerror(entry.get()));
+            if (n < 0)
+                return fail(std::string("cannot read its first file: ") + zip_file_strerror(entry.get()));
             if (n == 0) return out;
             if (out.size() + static_cast<std::uint64_t>(n) > maxBytes)
                 return fail("its first file inflates to more than the " + std::to_string(maxBytes) +
@@ -211,18 +212,24 @@ bool CompressUtil::DecompressFromZlib(const std::string& zipFilePath, const std:
     bool allDone = true;
     for (;;) {
         switch (extractor->ExtractNext(onChunk)) {
-            case ZipExtractor::Step::Finished: return allDone;
-            case ZipExtractor::Step::Stopped: return false;
+            case ZipExtractor::Step::Finished:
+                return allDone;
+            case ZipExtractor::Step::Stopped:
+                return false;
             case ZipExtractor::Step::Failed:
-            case ZipExtractor::Step::Refused: allDone = false; break;
+            case ZipExtractor::Step::Refused:
+                allDone = false;
+                break;
             case ZipExtractor::Step::Folder:
-            case ZipExtractor::Step::File: break;
+            case ZipExtractor::Step::File:
+                break;
         }
     }
 }
 
 Engine::Task CompressUtil::DecompressFromZlibAsync(std::string zipFilePath, std::string decPath,
-                                                   Scence::Launch::ResCheckData& display, std::uint64_t maxBytes) {
+                                                   Scence::Launch::ResCheckData& display,
+                                                   std::uint64_t maxBytes) {
     std::unique_ptr<ZipExtractor> extractor = ZipExtractor::Open(zipFilePath, decPath, maxBytes);
     if (!extractor) co_return;
     const std::function<void(double)> onChunk = [&display](double share) {

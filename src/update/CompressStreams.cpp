@@ -16,7 +16,9 @@ namespace {
 
 enum class Format { Gzip, Zlib };
 
-const char* FormatName(Format format) { return format == Format::Gzip ? "gzip" : "zlib"; }
+const char* FormatName(Format format) {
+    return format == Format::Gzip ? "gzip" : "zlib";
+}
 
 constexpr int kDefaultLevel = 6;  // zlib's default, and libdeflate's
 constexpr size_t kInflateBufferBytes = 4096;
@@ -102,7 +104,8 @@ public:
                 return {};
             }
             if (status == Z_DATA_ERROR) {
-                error = std::string("the stream is corrupt (") + (m_stream.msg ? m_stream.msg : "bad data") + ")";
+                error =
+                    std::string("the stream is corrupt (") + (m_stream.msg ? m_stream.msg : "bad data") + ")";
                 return {};
             }
             if (status == Z_MEM_ERROR) {
@@ -115,8 +118,9 @@ public:
             }
             // Z_BUF_ERROR or Z_OK with nothing left to read: the input stopped before the stream did.
             if (left == 0 && produced == 0) {
-                error = input.empty() ? std::string("the input is empty")
-                                      : std::string("the stream is truncated (it ends before its end marker)");
+                error = input.empty()
+                            ? std::string("the input is empty")
+                            : std::string("the stream is truncated (it ends before its end marker)");
                 return {};
             }
         }
@@ -141,13 +145,17 @@ ByteArray Inflate(ByteView bytes, Format format, std::uint64_t maxBytes, const c
 
 }  // namespace
 
-ByteArray CompressUtil::CompressInGzip(ByteView bytes) { return Compress(bytes, Format::Gzip, "CompressInGzip"); }
+ByteArray CompressUtil::CompressInGzip(ByteView bytes) {
+    return Compress(bytes, Format::Gzip, "CompressInGzip");
+}
 
 ByteArray CompressUtil::DecompressFromGzip(ByteView bytes, std::uint64_t maxBytes) {
     return Inflate(bytes, Format::Gzip, maxBytes, "DecompressFromGzip");
 }
 
-ByteArray CompressUtil::CompressInZlib(ByteView bytes) { return Compress(bytes, Format::Zlib, "CompressInZlib"); }
+ByteArray CompressUtil::CompressInZlib(ByteView bytes) {
+    return Compress(bytes, Format::Zlib, "CompressInZlib");
+}
 
 ByteArray CompressUtil::DecompressFromZlib(ByteView bytes, std::uint64_t maxBytes) {
     return Inflate(bytes, Format::Zlib, maxBytes, "DecompressFromZlib");

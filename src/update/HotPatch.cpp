@@ -38,19 +38,22 @@ Engine::Result<CodePatch> PatchRuntime::Parse(ByteView bytes) {
         return refuse("it does not start with \"VPCH\"");
     const auto version = static_cast<std::uint16_t>(ReadLittle(bytes, 4, 2));
     if (version != kVersion)
-        return refuse("format version " + std::to_string(version) + ", this client reads " + std::to_string(kVersion));
+        return refuse("format version " + std::to_string(version) + ", this client reads " +
+                      std::to_string(kVersion));
     const std::size_t nameLength = ReadLittle(bytes, 6, 2);
     if (bytes.size() < kHeaderBytes + nameLength) return refuse("it ends inside its header");
     const std::string module(AsText(bytes.subspan(8, nameLength)));
     if (!AppSettings::IsCodeModuleName(module))
-        return refuse("the module name " + Engine::QuotedForLog(module) + " is not 1 to 64 letters, digits, \"_\", \"-\" or \".\"");
+        return refuse("the module name " + Engine::QuotedForLog(module) +
+                      " is not 1 to 64 letters, digits, \"_\", \"-\" or \".\"");
     const std::uint32_t payloadLength = ReadLittle(bytes, 8 + nameLength, 4);
     if (payloadLength > kMaxPayloadBytes)
         return refuse("its payload of " + std::to_string(payloadLength) + " bytes is larger than the " +
                       std::to_string(kMaxPayloadBytes) + " allowed");
     const std::size_t expected = kHeaderBytes + nameLength + payloadLength;
     if (bytes.size() != expected)
-        return refuse("it is " + std::to_string(bytes.size()) + " bytes, its header gives " + std::to_string(expected) +
+        return refuse("it is " + std::to_string(bytes.size()) + " bytes, its header gives " +
+                      std::to_string(expected) +
                       (bytes.size() < expected ? " (cut short)" : " (bytes follow the payload)"));
     const ByteView payload = bytes.subspan(kHeaderBytes + nameLength);
     if (Crc32(payload) != ReadLittle(bytes, 12 + nameLength, 4))
@@ -79,8 +82,8 @@ Engine::Status PatchRuntime::Load(ByteView bytes, std::string_view expectedModul
     const std::size_t size = patch->payload.size();
     const bool replaced = m_patches.erase(module) > 0;
     m_patches.emplace(module, std::move(*patch));
-    Info("patch " + std::string(replaced ? "replaced" : "loaded") + ": module " + module + ", " + std::to_string(size) +
-         " bytes");
+    Info("patch " + std::string(replaced ? "replaced" : "loaded") + ": module " + module + ", " +
+         std::to_string(size) + " bytes");
     return {};
 }
 
@@ -94,7 +97,8 @@ int LoadPatchesFromSandbox(PatchRuntime& runtime, const std::filesystem::path& s
     int loaded = 0;
     for (const std::string& module : {AppConst::MainCodeModule(), AppConst::FirstPassCodeModule()}) {
         const std::filesystem::path path = sandboxRoot / "config" / (module + ".patch.bytes");
-        const std::size_t maxFileBytes = PatchRuntime::kHeaderBytes + module.size() + PatchRuntime::kMaxPayloadBytes;
+        const std::size_t maxFileBytes =
+            PatchRuntime::kHeaderBytes + module.size() + PatchRuntime::kMaxPayloadBytes;
         Engine::Result<std::optional<std::string>> read = Engine::ReadFileIfPresent(path, maxFileBytes);
         if (!read) {
             Engine::Log::Error("hot patch of " + module + " not loaded: " + read.Error());

@@ -29,7 +29,9 @@ struct EntryCloser {
     void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
-std::string SystemText(int error) { return std::generic_category().message(error); }
+std::string SystemText(int error) {
+    return std::generic_category().message(error);
+}
 
 // Creates the folder part of `path` (before its last "/").
 bool MakeParentFolder(const std::string& path, std::string& error) {
@@ -75,9 +77,12 @@ ZipExtractor::ZipExtractor(::zip* archive, std::string destination, std::uint64_
       m_maxBytes(maxBytes),
       m_entryCount(static_cast<std::uint64_t>(std::max<zip_int64_t>(zip_get_num_entries(archive, 0), 0))) {}
 
-ZipExtractor::~ZipExtractor() { zip_discard(m_archive); }
+ZipExtractor::~ZipExtractor() {
+    zip_discard(m_archive);
+}
 
-ZipExtractor::Step ZipExtractor::ExtractNextFile(const std::function<void(double)>& onChunk, bool& anyFailed) {
+ZipExtractor::Step ZipExtractor::ExtractNextFile(const std::function<void(double)>& onChunk,
+                                                 bool& anyFailed) {
     for (;;) {
         const Step step = ExtractNext(onChunk);
         if (step == Step::Refused || step == Step::Failed) anyFailed = true;
@@ -114,7 +119,8 @@ ZipExtractor::Step ZipExtractor::ExtractNext(const std::function<void(double)>& 
     if (relative.ends_with('/')) {
         m_packedDone += packedSize;
         if (Engine::Status made = Engine::CreateFolders(target); !made) {
-            Engine::Log::Error(std::string(kEntryFailed) + Engine::PathForLog(target) + " (" + made.Error() + ")");
+            Engine::Log::Error(std::string(kEntryFailed) + Engine::PathForLog(target) + " (" + made.Error() +
+                               ")");
             return Step::Failed;
         }
         return Step::Folder;
@@ -181,8 +187,9 @@ bool ZipExtractor::WriteFile(std::uint64_t index, const std::string& target, std
             onChunk(std::clamp(read / static_cast<double>(m_archiveLength), 0.0, 1.0));
         }
     }
-    if (copied != size) return abandon("it holds " + std::to_string(copied) + " of its declared " +
-                                       std::to_string(size) + " bytes");
+    if (copied != size)
+        return abandon("it holds " + std::to_string(copied) + " of its declared " + std::to_string(size) +
+                       " bytes");
     if (std::fclose(out.release()) != 0) {
         std::remove(part.c_str());
         error = "cannot write " + Engine::PathForLog(part) + ": " + SystemText(errno);
@@ -197,8 +204,8 @@ bool ZipExtractor::WriteFile(std::uint64_t index, const std::string& target, std
     }
     m_written += copied;
     if (onChunk && size == 0 && m_archiveLength > 0)
-        onChunk(std::clamp(static_cast<double>(m_packedDone + packedSize) / static_cast<double>(m_archiveLength),
-                           0.0, 1.0));
+        onChunk(std::clamp(
+            static_cast<double>(m_packedDone + packedSize) / static_cast<double>(m_archiveLength), 0.0, 1.0));
     return true;
 }
 

@@ -50,10 +50,11 @@ public:
     static constexpr std::size_t kChunkBytes = 5120;
 
 private:
-    ZipExtractor(::zip* archive, std::string destination, std::uint64_t archiveLength, std::uint64_t maxBytes);
+    ZipExtractor(::zip* archive, std::string destination, std::uint64_t archiveLength,
+                 std::uint64_t maxBytes);
     // Writes entry `index` to `target`; false on failure with `error` set.
-    bool WriteFile(std::uint64_t index, const std::string& target, std::uint64_t size, std::uint64_t packedSize,
-                   const std::function<void(double)>& onChunk, std::string& error);
+    bool WriteFile(std::uint64_t index, const std::string& target, std::uint64_t size,
+                   std::uint64_t packedSize, const std::function<void(double)>& onChunk, std::string& error);
 
     ::zip* m_archive;
     std::string m_destination;

@@ -71,14 +71,16 @@ TEST_F(AppSplitUtilTest, ABadGroupedLineFailsTheWholeListAndAppendsNothing) {
         Engine::LogCapture log;
         EXPECT_FALSE(AppSplitUtil::SplitPackByLevel(lines, levels, paths, sizes)) << line;
         EXPECT_TRUE(levels.empty() && paths.empty() && sizes.empty()) << line;
-        EXPECT_THAT(log.Messages(Engine::LogLevel::Error), ElementsAre(HasSubstr("line 3: expected \"path|size\"")))
+        EXPECT_THAT(log.Messages(Engine::LogLevel::Error),
+                    ElementsAre(HasSubstr("line 3: expected \"path|size\"")))
             << line;
     }
     // After the last marker nothing is read, so nothing there can be wrong.
     std::vector<int> levels;
     std::vector<std::vector<std::string>> paths;
     std::vector<std::vector<std::int32_t>> sizes;
-    EXPECT_TRUE(AppSplitUtil::SplitPackByLevel(std::vector<std::string>{"a|1", "1", "junk"}, levels, paths, sizes));
+    EXPECT_TRUE(
+        AppSplitUtil::SplitPackByLevel(std::vector<std::string>{"a|1", "1", "junk"}, levels, paths, sizes));
     EXPECT_THAT(levels, ElementsAre(1));
 }
 
@@ -90,8 +92,8 @@ TEST_F(AppSplitUtilTest, PackingEveryLevelLeavesOutTheFirstGroup) {
     std::vector<int> levels;
     std::vector<std::vector<std::string>> paths;
     std::vector<std::vector<std::int32_t>> sizes;
-    ASSERT_TRUE(AppSplitUtil::SplitPackByLevel(std::vector<std::string>{"a|10", "b|20", "1", "c|5", "2", "d|7"},
-                                               levels, paths, sizes));
+    ASSERT_TRUE(AppSplitUtil::SplitPackByLevel(
+        std::vector<std::string>{"a|10", "b|20", "1", "c|5", "2", "d|7"}, levels, paths, sizes));
     Engine::LogCapture log;
     const std::string src = Root("src"), dst = (folder / "packs").string();
     EXPECT_TRUE(AppSplitUtil::Pack(src, dst, levels, paths, sizes));
@@ -116,10 +118,13 @@ TEST_F(AppSplitUtilTest, AnUnpackedLevelGivesBackEveryFileUnderItsPath) {
 
     Engine::LogCapture log;
     std::vector<std::tuple<int, int, std::string>> calls;
-    ASSERT_TRUE(AppSplitUtil::Unpack(pack, Root("out"), 3, paths, sizes, true,
-                                     [&](int i, int n, const std::string& p) { calls.emplace_back(i, n, p); }, 0));
-    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(Get(folder / "out" / paths[i]), contents[i]) << paths[i];
-    EXPECT_THAT(calls, ElementsAre(std::tuple(0, 3, paths[0]), std::tuple(1, 3, paths[1]), std::tuple(2, 3, paths[2])));
+    ASSERT_TRUE(AppSplitUtil::Unpack(
+        pack, Root("out"), 3, paths, sizes, true,
+        [&](int i, int n, const std::string& p) { calls.emplace_back(i, n, p); }, 0));
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(Get(folder / "out" / paths[i]), contents[i]) << paths[i];
+    EXPECT_THAT(calls, ElementsAre(std::tuple(0, 3, paths[0]), std::tuple(1, 3, paths[1]),
+                                   std::tuple(2, 3, paths[2])));
     EXPECT_THAT(log.Messages(Engine::LogLevel::Warning),
                 ElementsAre("Unpack:upkfilepath=" + pack + ",toRoot=" + Root("out") +
                             ",lev=3,sizeLen=3,lisOverev=True,list=3,big=False"));
@@ -168,16 +173,18 @@ TEST_F(AppSplitUtilTest, PackingRefusesBadListsAndReportsSizeMismatches) {
     {
         Engine::LogCapture log;
         EXPECT_FALSE(AppSplitUtil::Pack(Root("src"), (folder / "packs").string(), 1,
-                                        std::vector<std::string>{"a", "../b"}, std::vector<std::int32_t>{5, 2}));
+                                        std::vector<std::string>{"a", "../b"},
+                                        std::vector<std::int32_t>{5, 2}));
         EXPECT_FALSE(AppSplitUtil::Pack(Root("src"), (folder / "packs").string(), 1,
-                                        std::vector<std::string>{"a", "gone"}, std::vector<std::int32_t>{5, 2}));
+                                        std::vector<std::string>{"a", "gone"},
+                                        std::vector<std::int32_t>{5, 2}));
         EXPECT_THAT(FilesBelow(folder / "packs"), IsEmpty()) << "no pack, not even a partial one";
         EXPECT_THAT(log.Messages(Engine::LogLevel::Error),
                     ElementsAre(HasSubstr("would leave its root"), HasSubstr("gone")));
     }
     Engine::LogCapture log;
-    EXPECT_FALSE(AppSplitUtil::Pack(Root("src"), (folder / "packs").string(), 1, std::vector<std::string>{"a", "b"},
-                                    std::vector<std::int32_t>{4, 2}))
+    EXPECT_FALSE(AppSplitUtil::Pack(Root("src"), (folder / "packs").string(), 1,
+                                    std::vector<std::string>{"a", "b"}, std::vector<std::int32_t>{4, 2}))
         << "a pack its list does not describe is no success";
     EXPECT_EQ(Get(folder / "packs/1"), "aaaaabb") << "packing goes on";
     EXPECT_THAT(log.Messages(Engine::LogLevel::Error), ElementsAre("4-5___" + Root("src") + "a"));

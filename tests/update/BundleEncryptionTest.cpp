@@ -61,7 +61,8 @@ TEST_F(BundleEncryptionTest, DecryptingTheScrambledFormGivesTheBytesBack) {
 
 TEST_F(BundleEncryptionTest, InputThatIsNotLongerThanTheHeaderOrStartsOtherwiseIsReturnedUnchanged) {
     ByteArray empty;
-    EXPECT_EQ(BundleEncryption::Encrypt(empty), kHeader) << "the scrambled form of nothing is the header alone";
+    EXPECT_EQ(BundleEncryption::Encrypt(empty), kHeader)
+        << "the scrambled form of nothing is the header alone";
     auto with = [](ByteArray bytes, std::initializer_list<std::uint8_t> tail) {
         bytes.insert(bytes.end(), tail);
         return bytes;
@@ -75,7 +76,8 @@ TEST_F(BundleEncryptionTest, InputThatIsNotLongerThanTheHeaderOrStartsOtherwiseI
         with({0x00}, {0x4A, 0xDF, 0x92, 0xEB}),
         Random(1000, 3),
     };
-    for (const ByteArray& input : unchanged) EXPECT_EQ(BundleEncryption::Decrypt(input), input) << input.size();
+    for (const ByteArray& input : unchanged)
+        EXPECT_EQ(BundleEncryption::Decrypt(input), input) << input.size();
 }
 
 TEST_F(BundleEncryptionTest, WithoutTheKeySettingScrambledDataFailsNamingTheSetting) {
@@ -94,7 +96,8 @@ TEST_F(BundleEncryptionTest, WithoutTheKeySettingScrambledDataFailsNamingTheSett
 TEST_F(BundleEncryptionTest, APayloadOverTwoGigabytesIsAFileSizeError) {
     // Address space only: the pages are never touched beyond the first, so nothing is allocated.
     const size_t size = (size_t{1} << 31) + 4;
-    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     auto* bytes = static_cast<std::uint8_t*>(memory);
     Engine::LogCapture log;
@@ -109,13 +112,15 @@ TEST_F(BundleEncryptionTest, EncryptFileReplacesTheContentSafely) {
     Testing::TempFolder folder;
     const auto path = folder / "ui.corvel3d";
     const ByteArray original = Random(10'000, 9);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(original.data()), original.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(original.data()), original.size());
     ASSERT_TRUE(BundleEncryption::EncryptFile(path));
     auto stored = Engine::ReadFile(path);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size(), original.size() + 4);
     EXPECT_EQ(BundleEncryption::Decrypt(AsBytes(*stored)), original);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "no temporary file left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
+        << "no temporary file left";
 
     Engine::LogCapture log;
     EXPECT_FALSE(BundleEncryption::EncryptFile(folder / "missing.corvel3d"));

@@ -134,7 +134,8 @@ TEST_F(CompressArchiveTest, AnEmptyFolderZipsToAnEmptyArchive) {
 }
 
 TEST_F(CompressArchiveTest, EntryNamesInUtf8MakeCorrectlyNamedFilesAndFolders) {
-    ASSERT_TRUE(WriteZip(folder / "cn.zip", {{"资源/", ""}, {"资源/界面/主界面.txt", "主"}, {"版本.txt", "1.0"}}));
+    ASSERT_TRUE(
+        WriteZip(folder / "cn.zip", {{"资源/", ""}, {"资源/界面/主界面.txt", "主"}, {"版本.txt", "1.0"}}));
     Engine::LogCapture log;
     ASSERT_TRUE(CompressUtil::DecompressFromZlib(Path("cn.zip"), Path("out")));
     EXPECT_THAT(FilesBelow(folder / "out"), UnorderedElementsAre("资源/界面/主界面.txt", "版本.txt"));
@@ -194,12 +195,14 @@ TEST_F(CompressArchiveTest, ACorruptEntryFailsAloneAndKeepsTheOldFile) {
                 ElementsAre(HasSubstr("item uncompless fail:" + Path("out") + "/bad.txt")));
     EXPECT_EQ(Get(folder / "out/bad.txt"), "old version");
     EXPECT_EQ(Get(folder / "out/next.txt"), "n");
-    EXPECT_THAT(FilesBelow(folder / "out"), UnorderedElementsAre("bad.txt", "next.txt")) << "no part file left";
+    EXPECT_THAT(FilesBelow(folder / "out"), UnorderedElementsAre("bad.txt", "next.txt"))
+        << "no part file left";
 }
 
 TEST_F(CompressArchiveTest, ExtractionStopsAtTheCapOfTheCall) {
-    ASSERT_TRUE(WriteZip(folder / "bomb.zip", {{"small.txt", "s"}, {"zeros.bin", std::string(4 << 20, '\0')},
-                                               {"after.txt", "a"}}));
+    ASSERT_TRUE(
+        WriteZip(folder / "bomb.zip",
+                 {{"small.txt", "s"}, {"zeros.bin", std::string(4 << 20, '\0')}, {"after.txt", "a"}}));
     ASSERT_LT(fs::file_size(folder / "bomb.zip"), 64u << 10);
     Engine::LogCapture log;
     EXPECT_FALSE(CompressUtil::DecompressFromZlib(Path("bomb.zip"), Path("out"), {}, 1 << 20));
@@ -216,7 +219,8 @@ TEST_F(CompressArchiveTest, AMissingArchiveIsLoggedAndNothingIsMade) {
 }
 
 TEST_F(CompressArchiveTest, AnArchiveInMemoryGivesItsFirstFile) {
-    ASSERT_TRUE(WriteZip(folder / "m.zip", {{"dir/", ""}, {"dir/first.txt", "first"}, {"second.txt", "second"}}));
+    ASSERT_TRUE(
+        WriteZip(folder / "m.zip", {{"dir/", ""}, {"dir/first.txt", "first"}, {"second.txt", "second"}}));
     EXPECT_EQ(AsText(CompressUtil::ICDecompressFromZlib(AsBytes(Get(folder / "m.zip")))), "first");
 
     struct Case {
@@ -226,7 +230,8 @@ TEST_F(CompressArchiveTest, AnArchiveInMemoryGivesItsFirstFile) {
     };
     ASSERT_TRUE(WriteZip(folder / "dirs.zip", {{"only/", ""}}));
     const Case cases[] = {
-        {"a zlib stream", std::string(AsText(CompressUtil::CompressInZlib(AsBytes("zlib")))), "not a zip archive"},
+        {"a zlib stream", std::string(AsText(CompressUtil::CompressInZlib(AsBytes("zlib")))),
+         "not a zip archive"},
         {"nothing", "", "not a zip archive"},
         {"folders only", Get(folder / "dirs.zip"), "the archive holds no file"},
     };

@@ -73,8 +73,9 @@ TEST(CompressStreamsTest, RoundTripsAndReadsStreamsOfOtherEncoders) {
             }
             EXPECT_EQ(codec.decompress(packed, CompressUtil::kDefaultMaxInflatedBytes), input)
                 << codec.name << " of " << input.size() << " bytes";
-            EXPECT_EQ(codec.decompress(ZlibDeflate(input, codec.gzip), CompressUtil::kDefaultMaxInflatedBytes),
-                      input)
+            EXPECT_EQ(
+                codec.decompress(ZlibDeflate(input, codec.gzip), CompressUtil::kDefaultMaxInflatedBytes),
+                input)
                 << codec.name << " from zlib's encoder";
         }
     }
@@ -131,8 +132,9 @@ TEST(CompressStreamsTest, BadStreamsGiveAnEmptyResultAndANamedError) {
         EXPECT_TRUE(out.empty()) << c.what;
         const auto errors = log.Messages(Engine::LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u) << c.what;
-        EXPECT_THAT(errors[0], HasSubstr(c.gzip ? "CompressUtil.DecompressFromGzip: cannot inflate the gzip stream"
-                                                : "CompressUtil.DecompressFromZlib: cannot inflate the zlib stream"))
+        EXPECT_THAT(errors[0],
+                    HasSubstr(c.gzip ? "CompressUtil.DecompressFromGzip: cannot inflate the gzip stream"
+                                     : "CompressUtil.DecompressFromZlib: cannot inflate the zlib stream"))
             << c.what;
         EXPECT_THAT(errors[0], HasSubstr(c.reason)) << c.what;
     }

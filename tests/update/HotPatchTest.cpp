@@ -15,7 +15,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-ByteArray Payload(std::string_view text) { return {AsBytes(text).begin(), AsBytes(text).end()}; }
+ByteArray Payload(std::string_view text) {
+    return {AsBytes(text).begin(), AsBytes(text).end()};
+}
 
 TEST(PatchRuntimeTest, KeepsEachModulesLatestPatchAndSaysSoOnItsInfoLog) {
     PatchRuntime runtime;
@@ -30,7 +32,8 @@ TEST(PatchRuntimeTest, KeepsEachModulesLatestPatchAndSaysSoOnItsInfoLog) {
     EXPECT_EQ(runtime.Find("GameMain")->version, 1);
     EXPECT_TRUE(runtime.Find("GameFirstPass")->payload.empty());
     EXPECT_EQ(runtime.Find("Other"), nullptr);
-    EXPECT_THAT(info, ElementsAre("patch loaded: module GameMain, 7 bytes", "patch loaded: module GameFirstPass, 0 bytes",
+    EXPECT_THAT(info, ElementsAre("patch loaded: module GameMain, 7 bytes",
+                                  "patch loaded: module GameFirstPass, 0 bytes",
                                   "patch replaced: module GameMain, 7 bytes"));
 }
 
@@ -58,7 +61,8 @@ TEST(PatchRuntimeTest, RefusesAnythingButAWholeUndamagedPatchFile) {
         {"a later format", changed(4, 2), "format version 2, this client reads 1"},
         {"no module name", changed(6, 0), "the module name \"\" is not"},
         {"a name longer than the file", changed(6, 200), "it ends inside its header"},
-        {"a name that is a path", PatchRuntime::Write("../GameMain", Payload("x")), "the module name \"../GameMain\""},
+        {"a name that is a path", PatchRuntime::Write("../GameMain", Payload("x")),
+         "the module name \"../GameMain\""},
         {"a payload over the cap", changed(19, 0x10), "larger than the 67108864 allowed"},
         {"cut short", resized(good.size() - 1), "(cut short)"},
         {"bytes after the payload", resized(good.size() + 1), "(bytes follow the payload)"},
@@ -113,8 +117,9 @@ TEST_F(SandboxPatchTest, AMissingPatchIsSkippedSilentlyAndARefusedOneIsLogged) {
     Put("HotMain.patch.bytes", PatchRuntime::Write("GameFirstPass", Payload("wrong file")));
     Put("GameFirstPass.patch.bytes", PatchRuntime::Write("GameFirstPass", Payload("first")));
     EXPECT_EQ(LoadPatchesFromSandbox(runtime, folder.Path()), 1);
-    EXPECT_THAT(log.Messages(Engine::LogLevel::Error),
-                ElementsAre(HasSubstr("HotMain.patch.bytes refused: the patch is for module \"GameFirstPass\"")));
+    EXPECT_THAT(
+        log.Messages(Engine::LogLevel::Error),
+        ElementsAre(HasSubstr("HotMain.patch.bytes refused: the patch is for module \"GameFirstPass\"")));
     EXPECT_EQ(runtime.Find("GameFirstPass")->payload, Payload("first"));
     EXPECT_EQ(runtime.Find("HotMain"), nullptr);
 }
