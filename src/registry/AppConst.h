@@ -1,6 +1,7 @@
 #pragma once
 // The client's settings: compile-time constants, process-wide variables that scripts may read and
-// write, and the deployment settings (update server, channel, FTP password, crash-reporting id)
+// write, and the deployment settings (update server, channel, FTP password, crash-reporting id,
+// bundle scramble key, patched code modules)
 // that are read at start from a settings file or the environment (see docs/settings.md).
 
 #include <atomic>
@@ -53,6 +54,9 @@ public:
     static const std::string& ChannelName() { return Settings().channelName; }
     static const std::string& FtpPassword() { return Settings().ftpPassword; }
     static const std::string& CrashReportAppId() { return Settings().crashReportAppId; }
+    static const std::string& BundleScrambleKey() { return Settings().bundleScrambleKey; }
+    static std::string MainCodeModule() { return Settings().MainCodeModuleName(); }
+    static std::string FirstPassCodeModule() { return Settings().FirstPassCodeModuleName(); }
 
     // `WebUrl` followed by `webDir`: the web resource root of the update server.
     static std::string webUrl() { return WebUrl() + std::string(webDir); }

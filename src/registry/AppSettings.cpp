@@ -29,6 +29,9 @@ constexpr Key kKeys[] = {
     {"MainQueueBudgetMs", "VELA_MAIN_QUEUE_BUDGET_MS", &AppSettings::mainQueueBudgetMs, true},
     {"LoadBudgetMs", "VELA_LOAD_BUDGET_MS", &AppSettings::loadBudgetMs, true},
     {"WorkerThreads", "VELA_WORKER_THREADS", &AppSettings::workerThreads, true},
+    {"BundleScrambleKey", "VELA_BUNDLE_SCRAMBLE_KEY", &AppSettings::bundleScrambleKey},
+    {"MainCodeModule", "VELA_MAIN_CODE_MODULE", &AppSettings::mainCodeModule},
+    {"FirstPassCodeModule", "VELA_FIRST_PASS_CODE_MODULE", &AppSettings::firstPassCodeModule},
 };
 
 constexpr double kMaxBudgetMs = 1000;
@@ -50,6 +53,7 @@ bool AllOf(std::string_view text, size_t length, int (*test)(int)) {
 int IsUpperOrDigit(int c) { return std::isupper(c) || std::isdigit(c); }
 int IsLower(int c) { return std::islower(c); }
 int IsHex(int c) { return std::isxdigit(c); }
+int IsPrintableAscii(int c) { return c >= 0x20 && c <= 0x7E; }
 
 // The single path segment of an update-server URL ("http://host/SEGMENT/"), or nothing.
 std::optional<std::string> UrlChannelSegment(std::string_view url) {
@@ -209,7 +213,32 @@ std::optional<std::string> AppSettings::Validate() const {
         return "FtpPassword: expected 12 lower-case letters";
     if (!crashReportAppId.empty() && !AllOf(crashReportAppId, 10, IsHex))
         return "CrashReportAppId: expected 10 hexadecimal digits";
+    if (!bundleScrambleKey.empty() && !AllOf(bundleScrambleKey, 15, IsPrintableAscii))
+        return "BundleScrambleKey: expected 15 printable ASCII characters";
+    for (auto [name, text] : {std::pair{"MainCodeModule", &mainCodeModule},
+                              std::pair{"FirstPassCodeModule", &firstPassCodeModule}}) {
+        if (!text->empty() && !IsCodeModuleName(*text))
+            return std::string(name) + ": expected 1 to 64 letters, digits, \"_\", \"-\" or \".\" (not first), got " +
+                   Engine::QuotedForLog(*text);
+    }
     return std::nullopt;
+}
+
+// A module name becomes part of a file name ("config/<name>.patch.bytes"), so it is one plain part.
+bool AppSettings::IsCodeModuleName(std::string_view name) {
+    constexpr size_t kMaxLength = 64;
+    if (name.empty() || name.size() > kMaxLength || name.front() == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return IsAsciiLetterOrDigit(c) || c == '_' || c == '-' || c == '.';
+    });
+}
+
+std::string AppSettings::MainCodeModuleName() const {
+    return mainCodeModule.empty() ? std::string(kDefaultMainCodeModule) : mainCodeModule;
+}
+
+std::string AppSettings::FirstPassCodeModuleName() const {
+    return firstPassCodeModule.empty() ? std::string(kDefaultFirstPassCodeModule) : firstPassCodeModule;
 }
 
 std::optional<double> AppSettings::MainQueueBudgetSeconds() const {

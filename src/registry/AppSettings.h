@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Vela {
 
@@ -13,11 +14,22 @@ struct AppSettings {
     std::string channelName;       // "ChannelName": 15 upper-case letters and digits
     std::string ftpPassword;       // "FtpPassword": 12 lower-case letters
     std::string crashReportAppId;  // "CrashReportAppId": 10 hexadecimal digits
+    std::string bundleScrambleKey;  // "BundleScrambleKey": 15 printable ASCII characters
+    // Code modules whose patches load from the sandbox's config folder; empty: the defaults below.
+    std::string mainCodeModule;       // "MainCodeModule": a file-name-safe module name
+    std::string firstPassCodeModule;  // "FirstPassCodeModule": the same
     // Engine budgets and threads, as plain decimal text (a number in the file is read as its text);
     // empty: the engine's default.
     std::string mainQueueBudgetMs;  // "MainQueueBudgetMs": 0..1000, 0 = no limit
     std::string loadBudgetMs;       // "LoadBudgetMs": 0..1000, 0 = no limit
     std::string workerThreads;      // "WorkerThreads": 1..64
+
+    static constexpr std::string_view kDefaultMainCodeModule = "GameMain";
+    static constexpr std::string_view kDefaultFirstPassCodeModule = "GameFirstPass";
+    std::string MainCodeModuleName() const;
+    std::string FirstPassCodeModuleName() const;
+    // 1 to 64 ASCII letters, digits, "_", "-" and "." (not first): one plain part of a file name.
+    static bool IsCodeModuleName(std::string_view name);
 
     // The parsed engine values; nothing when unset. Call after `Validate` accepted them.
     std::optional<double> MainQueueBudgetSeconds() const;
@@ -26,7 +38,8 @@ struct AppSettings {
 
     // The settings file's values, then the environment's (VELA_WEB_URL, VELA_CHANNEL_NAME,
     // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID, VELA_MAIN_QUEUE_BUDGET_MS, VELA_LOAD_BUDGET_MS,
-    // VELA_WORKER_THREADS) over them, then `overrides` (keys as in the
+    // VELA_WORKER_THREADS, VELA_BUNDLE_SCRAMBLE_KEY, VELA_MAIN_CODE_MODULE,
+    // VELA_FIRST_PASS_CODE_MODULE) over them, then `overrides` (keys as in the
     // file) over both. A channel code left unset is taken from the path of WebUrl.
     // On a missing or unreadable file, bad JSON, an unknown key or a malformed value: nothing,
     // and `error` names the file (or the environment variable) and the key.

@@ -20,7 +20,8 @@ protected:
     ~AppSettingsTest() override { ClearEnvironment(); }
     static void ClearEnvironment() {
         for (const char* name : {"VELA_WEB_URL", "VELA_CHANNEL_NAME", "VELA_FTP_PASSWORD", "VELA_CRASH_REPORT_APP_ID",
-                                 "VELA_MAIN_QUEUE_BUDGET_MS", "VELA_LOAD_BUDGET_MS", "VELA_WORKER_THREADS"})
+                                 "VELA_MAIN_QUEUE_BUDGET_MS", "VELA_LOAD_BUDGET_MS", "VELA_WORKER_THREADS",
+                                 "VELA_BUNDLE_SCRAMBLE_KEY", "VELA_MAIN_CODE_MODULE", "VELA_FIRST_PASS_CODE_MODULE"})
             ::unsetenv(name);
     }
     std::filesystem::path Write(const std::string& json) {
@@ -83,6 +84,23 @@ TEST_F(AppSettingsTest, NothingSetIsAllowed) {
     EXPECT_TRUE(settings->webUrl.empty());
 }
 
+TEST_F(AppSettingsTest, PatchedCodeModulesHaveNeutralDefaultsAndTheScrambleKeyHasNone) {
+    std::string error;
+    auto defaults = AppSettings::Load(std::nullopt, {}, error);
+    ASSERT_TRUE(defaults) << error;
+    EXPECT_EQ(defaults->MainCodeModuleName(), "GameMain");
+    EXPECT_EQ(defaults->FirstPassCodeModuleName(), "GameFirstPass");
+    EXPECT_TRUE(defaults->bundleScrambleKey.empty());
+
+    ::setenv("VELA_BUNDLE_SCRAMBLE_KEY", "k3y of 15 chars", 1);
+    auto file = Write(R"({"MainCodeModule": "Hot.Main_2", "FirstPassCodeModule": "first-pass"})");
+    auto set = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->MainCodeModuleName(), "Hot.Main_2");
+    EXPECT_EQ(set->FirstPassCodeModuleName(), "first-pass");
+    EXPECT_EQ(set->bundleScrambleKey, "k3y of 15 chars");
+}
+
 TEST_F(AppSettingsTest, BadValuesNameTheirSourceAndKeyButNeverTheSecret) {
     struct Case {
         std::string json;
@@ -100,6 +118,12 @@ TEST_F(AppSettingsTest, BadValuesNameTheirSourceAndKeyButNeverTheSecret) {
         {R"({"WebUrl": "http://host/ABCDEFGHIJ12345/", "ChannelName": "ABCDEFGHIJ99999"})", "ChannelName: differs"},
         {R"({"FtpPassword": "Secretsecret"})", "FtpPassword: expected 12 lower-case letters"},
         {R"({"CrashReportAppId": "0a1b2c3d4"})", "CrashReportAppId: expected 10 hexadecimal digits"},
+        {R"({"BundleScrambleKey": "Secretsecret"})", "BundleScrambleKey: expected 15 printable ASCII characters"},
+        {R"({"BundleScrambleKey": "Secretsecret\tab"})", "BundleScrambleKey: expected 15 printable ASCII"},
+        {R"({"BundleScrambleKey": "Secretsecret密"})", "BundleScrambleKey: expected 15 printable ASCII"},
+        {R"({"MainCodeModule": "../GameMain"})", "MainCodeModule: expected 1 to 64 letters, digits"},
+        {R"({"MainCodeModule": "Game/Main"})", "got \"Game/Main\""},
+        {R"({"FirstPassCodeModule": ".hidden"})", "FirstPassCodeModule: expected"},
     };
     for (const Case& c : cases) {
         auto file = Write(c.json);
