@@ -31,7 +31,8 @@ std::unordered_map<std::string_view, ServerLine> FirstServerLines(std::string_vi
         if (text.ends_with('\r')) text.remove_suffix(1);
         const std::vector<std::string_view> fields = SplitFields(text);
         if (fields.size() < 2) continue;
-        lines.try_emplace(fields[0], ServerLine{text, fields[1], fields.size() > 2 ? fields[2] : "", line.index});
+        lines.try_emplace(fields[0],
+                          ServerLine{text, fields[1], fields.size() > 2 ? fields[2] : "", line.index});
     }
     return lines;
 }

@@ -20,7 +20,8 @@ void Store(ResCheckDataMap& map, ListFileEntry entry, ListText list, const TextL
 ResCheckDataMap GetResCheckDataByFileContext(ListText keys, ListText md5s) {
     ResCheckDataMap md5Map;
     for (const TextLine& line : SplitLines(md5s.text))
-        if (std::optional<ListFileEntry> entry = ReadEntryLine(md5s, line)) Store(md5Map, std::move(*entry), md5s, line, false);
+        if (std::optional<ListFileEntry> entry = ReadEntryLine(md5s, line))
+            Store(md5Map, std::move(*entry), md5s, line, false);
 
     // The same text read as keys again would report each of its lines a second time; the md5
     // pass has reported every line the key pass could complain about (a bare path is a line of

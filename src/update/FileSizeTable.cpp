@@ -28,7 +28,8 @@ void FileSizeTable::Rebuild(std::string_view filesText) {
         const std::optional<std::int64_t> size = ParseInt64(fields[2]);
         if (!size) {
             LogListLine(false, kListName, line,
-                        "size " + Engine::QuotedForLog(fields[2], 40) + " is not a whole number; the line is skipped");
+                        "size " + Engine::QuotedForLog(fields[2], 40) +
+                            " is not a whole number; the line is skipped");
             continue;
         }
         table->insert_or_assign(ResPaths::Join(sandbox, fields[0]), *size);

@@ -44,12 +44,13 @@ ListPath CheckListPath(std::string_view listName, const TextLine& line, std::str
 }
 
 std::optional<ListFileEntry> ReadEntryLine(ListText list, const TextLine& line, bool quiet) {
-    std::optional<ListFileEntry> entry = ListFileEntry::FromLine(line.text, static_cast<std::int32_t>(line.index));
+    std::optional<ListFileEntry> entry =
+        ListFileEntry::FromLine(line.text, static_cast<std::int32_t>(line.index));
     if (!entry) {
         if (!quiet) LogListLine(false, list.name, line, "expected path|md5|size; the line is skipped");
         return std::nullopt;
     }
-    if (entry->fileName.empty()) return std::nullopt;
+    // An empty path is skipped quietly in both forms; an unsafe one is reported unless quiet.
     if (quiet ? !Engine::IsSafeRelativePath(entry->fileName)
               : CheckListPath(list.name, line, entry->fileName) != ListPath::Usable)
         return std::nullopt;

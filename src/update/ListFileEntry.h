@@ -25,11 +25,11 @@ namespace Vela::Scence::Launch {
 // The file entry of the resource check. The check flow names it `ResCheckLogic::ResCheckData`;
 // it lives here under its own name because `ResCheckData` is already the check's shared state.
 struct ListFileEntry {
-    std::string fileName;         // field 1: the relative path
-    std::string fileMd5;          // field 2: compared as an exact, case-sensitive string
-    std::string fileSize;         // field 3, as text (a carriage return at a line end stays in it)
-    std::int32_t fileIndex = 0;   // zero-based position of the line, empty positions included
-    std::string fileContext;      // the whole line
+    std::string fileName;        // field 1: the relative path
+    std::string fileMd5;         // field 2: compared as an exact, case-sensitive string
+    std::string fileSize;        // field 3, as text (a carriage return at a line end stays in it)
+    std::int32_t fileIndex = 0;  // zero-based position of the line, empty positions included
+    std::string fileContext;     // the whole line
 
     void SetResInfo(std::string name, std::string md5, std::string size);
 

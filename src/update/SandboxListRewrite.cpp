@@ -12,7 +12,8 @@ SandboxListRewrite::SandboxListRewrite(ServerContents& contents, ResCheckData& i
 
 void SandboxListRewrite::OverWrite_ver_baseFile_File(std::function<void()> callback) {
     ReplaceSandboxVerByServersVer([this, callback = std::move(callback)]() mutable {
-        OverWrite_baseFile([this, callback = std::move(callback)]() mutable { OverWrite_files(std::move(callback)); });
+        OverWrite_baseFile(
+            [this, callback = std::move(callback)]() mutable { OverWrite_files(std::move(callback)); });
     });
 }
 
@@ -28,7 +29,8 @@ void SandboxListRewrite::OverWrite_files(std::function<void()> callback) {
     OverWrite(m_contents.m_ServersContent_file, UpdateFileNames::Files, std::move(callback));
 }
 
-void SandboxListRewrite::OverWrite(std::string& text, std::string_view fileName, std::function<void()> callback) {
+void SandboxListRewrite::OverWrite(std::string& text, std::string_view fileName,
+                                   std::function<void()> callback) {
     if (!text.empty()) {
         Write(text, fileName, std::move(callback));
         return;
@@ -39,19 +41,21 @@ void SandboxListRewrite::OverWrite(std::string& text, std::string_view fileName,
         m_info.NetError();
         return;
     }
-    m_fetch(ResPaths::WebUrl(fileName), [this, &text, fileName, callback = std::move(callback)](
-                                            std::optional<std::string> body) mutable {
-        if (!body) {
-            Engine::Log::Error("final rewrite: fetching the server " + std::string(fileName) + " failed; stopped");
-            m_info.NetError();
-            return;
-        }
-        text = std::move(*body);
-        Write(text, fileName, std::move(callback));
-    });
+    m_fetch(ResPaths::WebUrl(fileName),
+            [this, &text, fileName, callback = std::move(callback)](std::optional<std::string> body) mutable {
+                if (!body) {
+                    Engine::Log::Error("final rewrite: fetching the server " + std::string(fileName) +
+                                       " failed; stopped");
+                    m_info.NetError();
+                    return;
+                }
+                text = std::move(*body);
+                Write(text, fileName, std::move(callback));
+            });
 }
 
-void SandboxListRewrite::Write(const std::string& text, std::string_view fileName, std::function<void()> callback) {
+void SandboxListRewrite::Write(const std::string& text, std::string_view fileName,
+                               std::function<void()> callback) {
     FileWriteAllText(ResPaths::InSandbox(fileName), text,
                      [this, callback = std::move(callback)](bool written) {
                          if (!written) {

@@ -22,6 +22,7 @@ std::unordered_map<std::string, std::string> LocalMd5s(std::string_view text) {
             LogListLine(false, kSandboxFiles, line, "expected path|md5; the line is skipped");
             continue;
         }
+        if (CheckListPath(kSandboxFiles, line, fields[0]) != ListPath::Usable) continue;
         md5s.insert_or_assign(std::string(fields[0]), std::string(fields[1]));
     }
     return md5s;

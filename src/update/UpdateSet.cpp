@@ -16,8 +16,9 @@ bool UpdateSet::Add(std::string path, ResCheckLogic_UpdateDicValue item, bool ne
         const std::int64_t sum = std::int64_t(m_newFilesSize) + size;
         const std::int64_t clamped = std::clamp<std::int64_t>(sum, Limits::min(), Limits::max());
         if (clamped != sum && clamped != m_newFilesSize)  // once, not for every file after
-            Engine::Log::Warning("update set: the size of the new files passes the 32-bit range; it stays at " +
-                                 std::to_string(clamped));
+            Engine::Log::Warning(
+                "update set: the size of the new files passes the 32-bit range; it stays at " +
+                std::to_string(clamped));
         m_newFilesSize = static_cast<std::int32_t>(clamped);
     }
     return true;

@@ -20,7 +20,8 @@ struct ResCheckLogic_UpdateDicValue {
     // A position >= 0: the journal line at that position is replaced; else AppendLine or KeepLine.
     std::int32_t v_Index = AppendLine;
 
-    friend bool operator==(const ResCheckLogic_UpdateDicValue&, const ResCheckLogic_UpdateDicValue&) = default;
+    friend bool operator==(const ResCheckLogic_UpdateDicValue&,
+                           const ResCheckLogic_UpdateDicValue&) = default;
 };
 
 // Relative path to item, in the order of the server list (files fetched on demand last). Each path

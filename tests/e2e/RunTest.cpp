@@ -150,9 +150,10 @@ TEST_F(RunTest, TheUpdateServerUrlMayComeFromAnyDocumentedSource) {
     for (const Case& c : cases) {
         const std::string environment =
             "env -u VELA_WEB_URL " + (c.environment.empty() ? "" : "VELA_WEB_URL=" + c.environment + " ");
-        RunResult run = RunVela("run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
-                                    " --sandbox " + Quote(folder / "sandbox") + c.arguments + " --frames 2",
-                                environment);
+        RunResult run =
+            RunVela("run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
+                        " --sandbox " + Quote(folder / "sandbox") + c.arguments + " --frames 2",
+                    environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << environment << c.arguments << "\n" << run.log;
         EXPECT_THAT(run.log, HasSubstr(c.message)) << environment << c.arguments;
     }

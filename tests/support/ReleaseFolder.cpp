@@ -69,7 +69,8 @@ std::string Release::BaseFileTxt() const {
             continue;
         }
         const ReleaseFile* file = Find(path);
-        if (!file) throw std::runtime_error("baseFile.txt entry line for " + path + ", which is not a release file");
+        if (!file)
+            throw std::runtime_error("baseFile.txt entry line for " + path + ", which is not a release file");
         text += EntryLine(*file) + "\n";
     }
     return text;

@@ -22,9 +22,9 @@ enum class BaseLineForm {
 };
 
 struct Release {
-    std::string version = "1.0.0";     // ver.txt, written as it is
-    std::vector<ReleaseFile> files;    // files.txt lists them in this order
-    std::vector<std::string> baseFile; // the paths baseFile.txt names, in this order
+    std::string version = "1.0.0";      // ver.txt, written as it is
+    std::vector<ReleaseFile> files;     // files.txt lists them in this order
+    std::vector<std::string> baseFile;  // the paths baseFile.txt names, in this order
     BaseLineForm baseLines = BaseLineForm::BarePath;
 
     // "path|md5|size\n" for every file.

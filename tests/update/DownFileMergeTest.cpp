@@ -24,16 +24,16 @@ TEST_F(DownFileMergeTest, OnDemandFilesAreCheckedAgainstTheServersFirstLineForTh
         "h|new|5\n"
         "../x|m|1\n";
     Put("downfile.txt",
-        "a|x\n"          // another md5: joins, the server line replaces it
-        "gone|x\r\n"     // not on the server: dropped
-        "b|n\r"          // same md5, any line end: kept, no download
+        "a|x\n"       // another md5: joins, the server line replaces it
+        "gone|x\r\n"  // not on the server: dropped
+        "b|n\r"       // same md5, any line end: kept, no download
         "\r\n"
-        "c|c2\n"         // the first server line for c counts, not the later one
-        "d|old\n"        // the server's line is copied as it is
-        "e|old\n"        // a server line without a size: fetched, counted as 0
-        "lonely\n"       // one field: dropped
-        "h|old\n"        // in the set already: not added again
-        "../x|m\n");     // refused
+        "c|c2\n"      // the first server line for c counts, not the later one
+        "d|old\n"     // the server's line is copied as it is
+        "e|old\n"     // a server line without a size: fetched, counted as 0
+        "lonely\n"    // one field: dropped
+        "h|old\n"     // in the set already: not added again
+        "../x|m\n");  // refused
     UpdateSet set;
     set.Add("h", {5, "new", 3});
     ASSERT_TRUE(MergeDownFile(set, server));

@@ -25,15 +25,19 @@ TEST(FileListParserTest, EachEntryLineIsKeptSkippedOrRefusedOnItsOwn) {
         {"a|m|10\r", true, 10, ""},  // the CR stays in the size field, which still parses
         {"a|m|10|extra", true, 10, ""},
         {"a|m|-5", true, -5, ""},  // sizes are signed
-        {"a|m|x", true, 0, files + "size \"x\" is not a whole number of at most 32 bits; it counts as 0, in \"a|m|x\""},
+        {"a|m|x", true, 0,
+         files + "size \"x\" is not a whole number of at most 32 bits; it counts as 0, in \"a|m|x\""},
         {"a|m|5000000000", true, 0,
-         files + "size \"5000000000\" is not a whole number of at most 32 bits; it counts as 0, in \"a|m|5000000000\""},
-        {"a|m|", true, 0, files + "size \"\" is not a whole number of at most 32 bits; it counts as 0, in \"a|m|\""},
+         files + "size \"5000000000\" is not a whole number of at most 32 bits; it counts as 0, in "
+                 "\"a|m|5000000000\""},
+        {"a|m|", true, 0,
+         files + "size \"\" is not a whole number of at most 32 bits; it counts as 0, in \"a|m|\""},
         {"\r", false, 0, ""},  // the empty line of a CRLF file
         {"|m|1", false, 0, ""},
         {"a|m", false, 0, files + "expected path|md5|size; the line is skipped, in \"a|m\""},
         {"a", false, 0, files + "expected path|md5|size; the line is skipped, in \"a\""},
-        {"../a|m|1", false, 0, files + "path \"../a\" would leave its folder; the line is refused, in \"../a|m|1\""},
+        {"../a|m|1", false, 0,
+         files + "path \"../a\" would leave its folder; the line is refused, in \"../a|m|1\""},
         {"ui\\..\\..\\a|m|1", false, 0,
          files + R"(path "ui\..\..\a" would leave its folder; the line is refused, in "ui\..\..\a|m|1")"},
         {"/etc/passwd|m|1", false, 0,
@@ -42,7 +46,8 @@ TEST(FileListParserTest, EachEntryLineIsKeptSkippedOrRefusedOnItsOwn) {
     for (const LineCase& c : cases) {
         Engine::LogCapture log;
         const std::string text = "\n\n" + c.line + "\nlast|z|1\n";
-        const ResCheckDataMap map = GetResCheckDataByFileContext({"sandbox files.txt", text}, {"sandbox files.txt", text});
+        const ResCheckDataMap map =
+            GetResCheckDataByFileContext({"sandbox files.txt", text}, {"sandbox files.txt", text});
         // One bad line never costs the others.
         ASSERT_TRUE(map.Contains("last")) << c.line;
         EXPECT_EQ(map.Find("last")->fileIndex, 3) << c.line;
@@ -65,14 +70,17 @@ TEST(FileListParserTest, EachEntryLineIsKeptSkippedOrRefusedOnItsOwn) {
 TEST(FileListParserTest, APathListedTwiceTakesTheLaterLineInTheFirstPlace) {
     Engine::LogCapture log;
     const std::string files = "a|m1|1\nb|m|2\na|m2|3\n";
-    const ResCheckDataMap map = GetResCheckDataByFileContext({"server files.txt", files}, {"server files.txt", files});
+    const ResCheckDataMap map =
+        GetResCheckDataByFileContext({"server files.txt", files}, {"server files.txt", files});
     EXPECT_EQ(map.Keys(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(map.Find("a")->fileMd5, "m2");
     EXPECT_EQ(map.Find("a")->fileIndex, 2);
     EXPECT_EQ(map.Find("a")->fileSize, "3");
-    EXPECT_THAT(log.Messages(Engine::LogLevel::Warning),
-                ElementsAre("server files.txt line 2: path \"a\" was listed before, on line 0; this line replaces it, "
-                            "in \"a|m2|3\""));
+    EXPECT_THAT(
+        log.Messages(Engine::LogLevel::Warning),
+        ElementsAre(
+            "server files.txt line 2: path \"a\" was listed before, on line 0; this line replaces it, "
+            "in \"a|m2|3\""));
 }
 
 TEST(FileListParserTest, BaseFileBarePathsTakeMd5AndSizeFromFilesTxtWithTheirOwnPosition) {
@@ -93,17 +101,19 @@ TEST(FileListParserTest, BaseFileBarePathsTakeMd5AndSizeFromFilesTxtWithTheirOwn
     EXPECT_EQ(map.Find("lua/x")->SizeForPlanning(), 7);
     EXPECT_EQ(map.Find("other")->fileIndex, 6);
 
-    EXPECT_THAT(log.Messages(Engine::LogLevel::Error),
-                ElementsAre("sandbox baseFile.txt line 3: the path is not listed in sandbox files.txt; the line is "
-                            "left out, in \"ui/gone\"",
-                            "sandbox baseFile.txt line 4: path \"../up\" would leave its folder; the line is "
-                            "refused, in \"../up\"",
-                            // A bare path keeps a CR at its end: it is another path.
-                            "sandbox baseFile.txt line 5: the path is not listed in sandbox files.txt; the line is "
-                            "left out, in \"ui/main\\r\""));
-    EXPECT_THAT(log.Messages(Engine::LogLevel::Warning),
-                ElementsAre("sandbox files.txt line 2: path \"ui/main\" was listed before, on line 0; this line "
-                            "replaces it, in \"ui/main|abd|1300\""));
+    EXPECT_THAT(
+        log.Messages(Engine::LogLevel::Error),
+        ElementsAre("sandbox baseFile.txt line 3: the path is not listed in sandbox files.txt; the line is "
+                    "left out, in \"ui/gone\"",
+                    "sandbox baseFile.txt line 4: path \"../up\" would leave its folder; the line is "
+                    "refused, in \"../up\"",
+                    // A bare path keeps a CR at its end: it is another path.
+                    "sandbox baseFile.txt line 5: the path is not listed in sandbox files.txt; the line is "
+                    "left out, in \"ui/main\\r\""));
+    EXPECT_THAT(
+        log.Messages(Engine::LogLevel::Warning),
+        ElementsAre("sandbox files.txt line 2: path \"ui/main\" was listed before, on line 0; this line "
+                    "replaces it, in \"ui/main|abd|1300\""));
 }
 
 }  // namespace

@@ -34,21 +34,29 @@ TEST_F(FileSizeTableTest, LinesOfExactlyThreeFieldsGiveTheSizesOfSandboxPaths) {
         std::int64_t size;
     };
     const Case cases[] = {
-        {InSandbox("a"), 10},          {InSandbox("big"), 5000000000LL}, {InSandbox("win/dir/f"), 3},
-        {InSandbox("dup"), 2},         {InSandbox("cr"), 7},             {InSandbox("four"), -1},
-        {InSandbox("two"), -1},        {InSandbox("bad"), -1},           {"a", -1},
+        {InSandbox("a"), 10},
+        {InSandbox("big"), 5000000000LL},
+        {InSandbox("win/dir/f"), 3},
+        {InSandbox("dup"), 2},
+        {InSandbox("cr"), 7},
+        {InSandbox("four"), -1},
+        {InSandbox("two"), -1},
+        {InSandbox("bad"), -1},
+        {"a", -1},
         {InSandbox("win\\dir\\f"), -1},
     };
     for (const Case& c : cases) EXPECT_EQ(table.GetFileSize(c.path), c.size) << c.path;
     EXPECT_EQ(table.Count(), 5u);
-    EXPECT_EQ(log.Messages(Engine::LogLevel::Error),
-              (std::vector<std::string>{
-                  "size table, files.txt line 7: path \"../up\" would leave its folder; the line is refused, in \"../up|m|1\"",
-                  "当前保存文件大小数量5", "当前保存文件大小数量5", "当前保存文件大小数量5", "当前保存文件大小数量5",
-                  "当前保存文件大小数量5"}));
-    EXPECT_THAT(log.Messages(Engine::LogLevel::Warning),
-                ElementsAre("size table, files.txt line 6: size \"x\" is not a whole number; the line is skipped, "
-                            "in \"bad|m|x\""));
+    EXPECT_EQ(
+        log.Messages(Engine::LogLevel::Error),
+        (std::vector<std::string>{"size table, files.txt line 7: path \"../up\" would leave its folder; the "
+                                  "line is refused, in \"../up|m|1\"",
+                                  "当前保存文件大小数量5", "当前保存文件大小数量5", "当前保存文件大小数量5",
+                                  "当前保存文件大小数量5", "当前保存文件大小数量5"}));
+    EXPECT_THAT(
+        log.Messages(Engine::LogLevel::Warning),
+        ElementsAre("size table, files.txt line 6: size \"x\" is not a whole number; the line is skipped, "
+                    "in \"bad|m|x\""));
 }
 
 TEST_F(FileSizeTableTest, WithoutTheServersTextTheSandboxListIsReadAndKept) {
@@ -79,7 +87,8 @@ TEST_F(FileSizeTableTest, DownloadThreadsReadWhileTheMainThreadRebuilds) {
                 if (size != 1 && size != 2) ++wrong;
             }
         });
-    for (int round = 0; round < 300; ++round) table.Rebuild(round % 2 ? "ui/main|m|1\nother|m|5\n" : "ui/main|m|2\n");
+    for (int round = 0; round < 300; ++round)
+        table.Rebuild(round % 2 ? "ui/main|m|1\nother|m|5\n" : "ui/main|m|2\n");
     stop = true;
     for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(wrong.load(), 0);

@@ -28,7 +28,8 @@ TEST(ReleaseFolderTest, ListsCarryRealMd5sAndSizes) {
     EXPECT_EQ(release.FilesTxt(),
               "ui/main.corvel3d|900150983cd24fb0d6963f7d28e17f72|3\n"
               "lua/x.corvel3d|d41d8cd98f00b204e9800998ecf8427e|0\n"
-              "sound/a.corvel3d|" + Md5Hex("sound") + "|5\n");
+              "sound/a.corvel3d|" +
+                  Md5Hex("sound") + "|5\n");
     EXPECT_EQ(release.BaseFileTxt(), "ui/main.corvel3d\nlua/x.corvel3d\n");
     release.baseLines = BaseLineForm::EntryLine;
     EXPECT_EQ(release.BaseFileTxt(),

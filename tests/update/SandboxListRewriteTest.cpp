@@ -30,7 +30,9 @@ protected:
     ~SandboxListRewriteTest() override { AppConst::UseSettings({}); }
 
     // The sandbox's three texts, in the order of the rewrite.
-    std::vector<std::string> Lists() const { return {Text("ver.txt"), Text("baseFile.txt"), Text("files.txt")}; }
+    std::vector<std::string> Lists() const {
+        return {Text("ver.txt"), Text("baseFile.txt"), Text("files.txt")};
+    }
 
     bool NoTempFiles() const {
         for (auto& entry : std::filesystem::directory_iterator(sandbox.Path()))
@@ -53,7 +55,8 @@ protected:
 TEST_F(SandboxListRewriteTest, VersionFirstThenBaseListThenFullListEachAfterTheOneBefore) {
     rewrite.OverWrite_ver_baseFile_File([this] { ++finished; });
     EXPECT_EQ(Lists(), (std::vector<std::string>{"1.0.5", "old base", "old files"}));
-    EXPECT_THAT(requested, ElementsAre("http://127.0.0.1:1/ABCDEFGHIJKLMNO/Android/assetbundles/baseFile.txt"));
+    EXPECT_THAT(requested,
+                ElementsAre("http://127.0.0.1:1/ABCDEFGHIJKLMNO/Android/assetbundles/baseFile.txt"));
 
     engine->StepFrames(3);  // the answer may come frames later
     pending.at(0)("a\n");
@@ -132,10 +135,11 @@ TEST_F(SandboxListRewriteTest, AFailedWriteOrNoWayToFetchRaisesNetError) {
     offline.OverWrite_files([this] { ++finished; });
     EXPECT_THAT(events, ElementsAre("NetError"));
     EXPECT_EQ(finished, 0);
-    EXPECT_THAT(log.Messages(Engine::LogLevel::Error),
-                ElementsAre("cannot write " + InSandbox("baseFile.txt") + ": it is a folder, not a file",
-                            "final rewrite: the server files.txt is not fetched and there is no way to fetch it; "
-                            "stopped"));
+    EXPECT_THAT(
+        log.Messages(Engine::LogLevel::Error),
+        ElementsAre("cannot write " + InSandbox("baseFile.txt") + ": it is a folder, not a file",
+                    "final rewrite: the server files.txt is not fetched and there is no way to fetch it; "
+                    "stopped"));
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ protected:
     }
 
     std::unique_ptr<Engine::Engine> engine = std::make_unique<Engine::Engine>();
-    UpdateTaskRunner* runner = Engine::SceneObject::Create("GameManager")->AddComponent<UpdateTaskRunner>().Get();
+    UpdateTaskRunner* runner =
+        Engine::SceneObject::Create("GameManager")->AddComponent<UpdateTaskRunner>().Get();
 };
 
 }  // namespace Vela::Scence::Launch

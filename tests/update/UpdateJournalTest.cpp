@@ -67,9 +67,11 @@ TEST_F(UpdateJournalTest, APositionPastTheEndIsAppendedWithAWarning) {
     EXPECT_TRUE(ChangeFileContent(lines, "c", {3, "m", 2}, false));
     EXPECT_TRUE(ChangeFileContent(lines, "d", {4, "m", 40}, false));
     EXPECT_EQ(Text("baseFile.txt"), "a|1|1\nb|1|1\nc|m|3\nd|m|4\n");
-    EXPECT_THAT(log.Messages(Engine::LogLevel::Warning),
-                ElementsAre("journal baseFile.txt: line 2 is past the end of its 2 lines; the line of \"c\" is appended",
-                            "journal baseFile.txt: line 40 is past the end of its 3 lines; the line of \"d\" is appended"));
+    EXPECT_THAT(
+        log.Messages(Engine::LogLevel::Warning),
+        ElementsAre(
+            "journal baseFile.txt: line 2 is past the end of its 2 lines; the line of \"c\" is appended",
+            "journal baseFile.txt: line 40 is past the end of its 3 lines; the line of \"d\" is appended"));
 }
 
 TEST_F(UpdateJournalTest, AMissingJournalStartsEmptyAndAFailedWriteIsReported) {
