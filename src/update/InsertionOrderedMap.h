@@ -4,6 +4,7 @@
 // path given again keeps its first place, whichever value it ends up with.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,11 +37,11 @@ public:
     }
 
     Value* Find(std::string_view key) {
-        auto found = m_index.find(std::string(key));
+        auto found = m_index.find(key);
         return found == m_index.end() ? nullptr : &m_items[found->second].second;
     }
     const Value* Find(std::string_view key) const {
-        auto found = m_index.find(std::string(key));
+        auto found = m_index.find(key);
         return found == m_index.end() ? nullptr : &m_items[found->second].second;
     }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
@@ -64,8 +65,15 @@ public:
     }
 
 private:
+    // Looks keys up by view, without making a string of each.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+
     std::vector<Item> m_items;
-    std::unordered_map<std::string, std::size_t> m_index;
+    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>>
+        m_index;  // key -> place in m_items
 };
 
 }  // namespace Vela::Scence::Launch
