@@ -55,6 +55,11 @@ bool LoadSettings(const RunOptions& options) {
     std::string error;
     std::optional<AppSettings> settings = AppSettings::Load(options.settings, overrides, error);
     if (!settings) return Fail(error);
+    // The update server is the one setting a run cannot go without.
+    if (settings->webUrl.empty())
+        return Fail(
+            "no update-server URL: give --url, set \"WebUrl\" in the settings file (--settings) or "
+            "set the environment variable VELA_WEB_URL");
     AppConst::UseSettings(std::move(*settings));
     return true;
 }

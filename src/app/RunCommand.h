@@ -10,7 +10,7 @@ namespace Vela::App {
 struct RunOptions {
     std::filesystem::path package;   // installed-package folder (resources/, streaming/)
     std::filesystem::path sandbox;   // writable data folder; created when missing
-    std::string url;                 // update-server base URL; overrides the settings' WebUrl
+    std::string url;                 // update-server base URL; when set, overrides the settings' WebUrl
     std::optional<std::filesystem::path> settings;
     std::optional<long> frames;      // stop after this many frames
     std::optional<double> seconds;   // stop after this much real time
@@ -24,8 +24,10 @@ struct RunOptions {
 // built-in one (a "GameManager" object with the entry component, and the world camera).
 inline constexpr const char* kBootSceneName = "Boot";
 
-// Runs until the client quits, a limit is reached or SIGINT/SIGTERM arrives. Returns the exit
-// code: 0 after a normal end, 1 when the run could not start (the error is logged).
+// Runs until the client quits, a limit is reached or SIGINT/SIGTERM arrives. The update-server URL
+// comes from `url`, the environment or the settings file (see AppSettings::Load); with none of
+// them the run does not start. Returns the exit code: 0 after a normal end, 1 when the run could
+// not start (the error is logged).
 int RunClient(const RunOptions& options);
 
 }  // namespace Vela::App

@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
         ->required();
     runCommand->add_option("--sandbox", run.sandbox, "Writable data folder of the client; created when missing")
         ->required();
-    runCommand->add_option("--url", run.url, "Update-server base URL, e.g. http://host:port/CHANNELCODE/")
-        ->required();
+    runCommand->add_option("--url", run.url,
+                           "Update-server base URL, e.g. http://host:port/CHANNELCODE/; overrides WebUrl of the "
+                           "settings file and VELA_WEB_URL");
     runCommand->add_option("--settings", run.settings, "Settings file (JSON); see docs/settings.md");
     CLI::Option* frames =
         runCommand->add_option("--frames", framesText, "Stop after N frames (a whole number, 1 or more)")

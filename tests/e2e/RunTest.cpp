@@ -23,9 +23,10 @@ struct RunResult {
     std::string log;
 };
 
-// Runs `vela <arguments>` with stderr (the log) captured.
-RunResult RunVela(const std::string& arguments) {
-    std::string command = std::string(VELA_BINARY) + " " + arguments + " 2>&1";
+// Runs `vela <arguments>` with stderr (the log) captured; `prefix` goes before the program
+// (an `env ...` that sets or removes variables).
+RunResult RunVela(const std::string& arguments, const std::string& prefix = "") {
+    std::string command = prefix + std::string(VELA_BINARY) + " " + arguments + " 2>&1";
     RunResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -113,6 +114,48 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.log;
         EXPECT_THAT(run.log, HasSubstr(c.message)) << c.arguments;
         EXPECT_THAT(run.log, Not(HasSubstr("registered manager"))) << "nothing started: " << run.log;
+    }
+}
+
+TEST_F(RunTest, TheUpdateServerUrlMayComeFromAnyDocumentedSource) {
+    const std::string good = "http://127.0.0.1:1/DEMOCHANNEL0001/";
+    const std::string bad = "ftp://127.0.0.1/DEMOCHANNEL0001/";
+    std::ofstream(folder / "with-url.json") << R"({"WebUrl": ")" << good << R"("})";
+    std::ofstream(folder / "bad-url.json") << R"({"WebUrl": ")" << bad << R"("})";
+    std::ofstream(folder / "no-url.json") << R"({"CrashReportAppId": "0a1b2c3d4e"})";
+    const std::string withUrl = " --settings " + Quote(folder / "with-url.json");
+    const std::string badUrl = " --settings " + Quote(folder / "bad-url.json");
+    const std::string noUrl = " --settings " + Quote(folder / "no-url.json");
+    const std::string none =
+        "vela run: no update-server URL: give --url, set \"WebUrl\" in the settings file (--settings) or set "
+        "the environment variable VELA_WEB_URL";
+    struct Case {
+        std::string environment;  // VELA_WEB_URL, or nothing
+        std::string arguments;    // after the package and sandbox
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", withUrl, 0, "vela run: stopped after 2 frames"},
+        {good, "", 0, "vela run: stopped after 2 frames"},
+        {good, noUrl, 0, "vela run: stopped after 2 frames"},
+        {"", " --url " + good + noUrl, 0, "vela run: stopped after 2 frames"},
+        // Lowest first: the file, the environment, the command line.
+        {bad, withUrl, 1, "environment variable VELA_WEB_URL: WebUrl"},
+        {good, badUrl, 0, "vela run: stopped after 2 frames"},
+        {bad, " --url " + good, 0, "vela run: stopped after 2 frames"},
+        {"", "", 1, none},
+        {"", noUrl, 1, none},
+    };
+    for (const Case& c : cases) {
+        const std::string environment =
+            "env -u VELA_WEB_URL " + (c.environment.empty() ? "" : "VELA_WEB_URL=" + c.environment + " ");
+        RunResult run =
+            RunVela("run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
+                        " --sandbox " + Quote(folder / "sandbox") + c.arguments + " --frames 2",
+                    environment);
+        EXPECT_EQ(run.exitCode, c.exitCode) << environment << c.arguments << "\n" << run.log;
+        EXPECT_THAT(run.log, HasSubstr(c.message)) << environment << c.arguments;
     }
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// The on-demand list downfile.txt: files the resource manager fetched while the game ran, in the
+// base state. The base pass checks them against the server's files.txt.
+
+#include <string_view>
+
+#include "update/UpdateSet.h"
+
+namespace Vela::Scence::Launch {
+
+// Merges the sandbox downfile.txt (when there is one) into `set`, against the server files.txt
+// text. Every downfile line of at least path and md5 is looked up among the server lines of at
+// least two fields, the first one with its path counting: when the md5s differ the file joins the
+// set (appended to the journal, its size counted in the total, not among the new files; a path in
+// the set already is left as it is); in either case that server line, as the server wrote it (its
+// line end aside), goes to the new downfile.txt. Lines whose path the server does not list, and
+// lines of fewer than two fields, are dropped. The downfile is read with any line end ("\n",
+// "\r\n", "\r"); the new one, written crash-safe, ends each line with "\n". Returns false when
+// the file could not be read or written (logged; the old file stays).
+bool MergeDownFile(UpdateSet& set, std::string_view serverFiles);
+
+}  // namespace Vela::Scence::Launch

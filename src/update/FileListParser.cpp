@@ -1,0 +1,50 @@
+#include "update/FileListParser.h"
+
+#include "engine/core/LogText.h"
+#include "engine/io/SafePath.h"
+
+namespace Vela::Scence::Launch {
+namespace {
+
+void Store(ResCheckDataMap& map, ListFileEntry entry, ListText list, const TextLine& line, bool quiet) {
+    if (const ListFileEntry* earlier = map.Find(entry.fileName); earlier && !quiet)
+        LogListLine(false, list.name, line,
+                    "path " + Engine::QuotedForLog(entry.fileName, 120) + " was listed before, on line " +
+                        std::to_string(earlier->fileIndex) + "; this line replaces it");
+    std::string path = entry.fileName;
+    map.InsertOrAssign(std::move(path), std::move(entry));
+}
+
+}  // namespace
+
+ResCheckDataMap GetResCheckDataByFileContext(ListText keys, ListText md5s) {
+    ResCheckDataMap md5Map;
+    for (const TextLine& line : SplitLines(md5s.text))
+        if (std::optional<ListFileEntry> entry = ReadEntryLine(md5s, line))
+            Store(md5Map, std::move(*entry), md5s, line, false);
+
+    // The same text read as keys again would report each of its lines a second time; the md5
+    // pass has reported every line the key pass could complain about (a bare path is a line of
+    // too few fields there).
+    const bool sameText = keys.text.data() == md5s.text.data() && keys.text.size() == md5s.text.size();
+    ResCheckDataMap result;
+    for (const TextLine& line : SplitLines(keys.text)) {
+        std::optional<ListFileEntry> entry;
+        if (line.text.find('|') != std::string_view::npos) {
+            entry = ReadEntryLine(keys, line, sameText);
+        } else if (sameText ? Engine::IsSafeRelativePath(line.text)
+                            : CheckListPath(keys.name, line, line.text) == ListPath::Usable) {
+            if (const ListFileEntry* listed = md5Map.Find(line.text)) {
+                entry = *listed;
+                entry->fileIndex = static_cast<std::int32_t>(line.index);
+            } else if (!sameText) {
+                LogListLine(true, keys.name, line,
+                            "the path is not listed in " + std::string(md5s.name) + "; the line is left out");
+            }
+        }
+        if (entry) Store(result, std::move(*entry), keys, line, sameText);
+    }
+    return result;
+}
+
+}  // namespace Vela::Scence::Launch
