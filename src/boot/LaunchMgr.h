@@ -6,8 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/render/Camera.h"
-#include "update/ResCheckData.h"
-#include "update/ResCheckLogic.h"
+#include "update/LaunchState.h"
 
 namespace Vela::Scence::Launch {
 
@@ -16,8 +15,9 @@ public:
     // The instance, made on first use.
     static LaunchMgr& g_Ins();
 
-    ResCheckData v_ResInfo;
-    ResCheckLogic v_ResLogic;
+    // The check's shared state and flow (the same as LaunchState::Get()'s).
+    ResCheckData& v_ResInfo = LaunchState::Get().info;
+    ResCheckLogic& v_ResLogic = LaunchState::Get().logic;
 
     // Loads the root UI "Assets/Resources/Windows/UIRoot" as "UIRoot", drops the boot scene's
     // camera "NewNormCamera", clears the camera registry and sets the log viewer under

@@ -1,11 +1,117 @@
 #pragma once
-// The resource check's flow: whether the sandbox must be filled from the package, whether the
-// server holds another version, what to download and when the game may start. One instance,
-// owned by the launch manager for the whole process; its state survives reloads of the update
-// scene. The flow itself comes with the check-flow issue.
+// The resource check's flow: whether the sandbox must first be filled from the package, whether
+// the server holds another version, what to download and when the game may start. One instance,
+// owned by the launch state for the whole process; its fetched texts and update set survive
+// retries and reloads of the update scene. Main thread only: the flow is a chain of callbacks and
+// stepwise tasks on the task runner (TaskMgr); downloads run on the download queue's thread and
+// only set flags that the download pass polls every frame.
+//
+// It talks to the update window and the scripts only through the shared state `ResCheckData`
+// and its events. What lies above this module (the platform bridge, the game-services manager)
+// is reached through `Hooks`, which the boot module fills.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Task.h"
+#include "update/FileSizeTable.h"
+#include "update/ListFileEntry.h"
+#include "update/ResCheckData.h"
+#include "update/SandboxListRewrite.h"
+#include "update/ServerContents.h"
+#include "update/UpdateSet.h"
 
 namespace Vela::Scence::Launch {
 
-class ResCheckLogic {};
+class ResCheckLogic : public ServerContents {
+public:
+    // A parsed list line, as the check's own name has it (the shared state is Launch::ResCheckData).
+    using ResCheckData = ListFileEntry;
+    using TextCallback = std::function<void(const std::string& text)>;
+
+    struct Hooks {
+        // The platform bridge's method call ("CheckUpdateStart", "CheckUpdateFinish").
+        std::function<void(const std::string& name)> callPlatformMethod;
+        // The game-services manager's start once resources are ready.
+        std::function<void()> onResourceInited;
+    };
+
+    // Time limits of the server-text fetches (seconds): a request that connects no faster, or
+    // then receives nothing for this long, ends as a failure and raises "NetError".
+    struct FetchLimits {
+        double connectSeconds = 10;
+        double stallSeconds = 15;
+    };
+
+    explicit ResCheckLogic(Launch::ResCheckData& info);
+
+    void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    void SetFetchLimits(FetchLimits limits) { m_limits = limits; }
+
+    // The check from the top: on the window's first frame and on every retry.
+    void StartCheckRes();
+    // The check from its version step (after the package was extracted).
+    void StartCompareSandBoxVerAndApkVer();
+    bool SandBoxIsHaveFullTxt() const;
+    // Safe write of the fetched server version to the sandbox ver.txt, then `callback`.
+    void ReplaceSandboxVerByServersVer(std::function<void()> callback);
+    // The three ways of fetching a server text. Every failure raises "NetError" and skips the
+    // callback. HTTPS: a blocking request with HTTP/1.0; engine request: awaited by a task; the
+    // blocking fetch: the HTTPS fetch for https URLs, a blocking HTTP GET otherwise.
+    void DownloadResByHttps(const std::string& url, TextCallback callback);
+    void DownloadResByWWW(const std::string& url, TextCallback callback);
+    void DownloadResByWWWSyn(const std::string& url, TextCallback callback);
+    // Fetch: HTTPS for https URLs, the engine request otherwise.
+    void Fetch(const std::string& url, TextCallback callback);
+    // The expected size of a sandbox file, or -1 (the download queue asks, from its thread).
+    std::int64_t GetFileSize(const std::string& path) const { return m_Dic_FileSize.GetFileSize(path); }
+    void UpdateFileSizeDic() { m_Dic_FileSize.UpdateFileSizeDic(m_ServersContent_file); }
+    // The background full download while the game runs in the base state.
+    void UpdataFullResAndCreateFullTxt();
+    void TryReStartDownLoadFullRes(std::function<void()> callback);
+    void CloseLoadingWin();
+    void ClearSplitDownMes();
+
+    // The update set of the last comparison (path → item), in the server list's order.
+    UpdateSet m_Dic_NeedUpData;
+    FileSizeTable m_Dic_FileSize;
+    // Package extraction.
+    bool m_IsInitFinsh = false;
+    std::vector<std::string> m_CopyFiles;
+    std::int32_t m_CopyIndex = -1;
+    std::int32_t m_parallelCount = 5;
+    std::int32_t m_parallelCopyIndex = 0;
+    std::string m_HttpsTag = "https://";
+    std::string _curUpdateStr;
+
+private:
+    using Completion = std::function<void()>;
+
+    void StartUnPackApkRes();
+    Engine::Task CopyApkFileOut(std::string name, bool overwrite);
+    void CopyFileFish(const std::string& name);
+
+    void DownVerTxtCallBack(const std::string& text);
+    void StartCompareSandBoxVarAndServersVar();
+    void SandBoxIsHaveVesResourcesContrast(const std::string& serverFiles);
+    void SandBoxIsFullHaveVesResourcesContrast(const std::string& serverBaseFile);
+    void StartDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done);
+    Engine::Task WinResDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done);
+    void OverWrite_ver_baseFile_File(Completion done);
+    void FinishFullDownload();
+    void ResFinshStartGame();
+    void StartHotPatch();
+    void CallPlatform(const std::string& name);
+    // Blocking text fetch of `url`; logs and returns nothing on failure.
+    std::optional<std::string> FetchBlocking(const std::string& url, bool http10);
+
+    Launch::ResCheckData& m_info;
+    Hooks m_hooks;
+    FetchLimits m_limits;
+    SandboxListRewrite m_rewrite;
+};
 
 }  // namespace Vela::Scence::Launch
