@@ -8,6 +8,7 @@
 #include "registry/ManagerName.h"
 #include "registry/TaskMgr.h"
 #include "registry/ThreadManager.h"
+#include "boot/LaunchMgr.h"
 #include "boot/TotalManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -37,6 +38,18 @@ void Client::OnStart() {
     facade.AddManager<ThreadManager>(ManagerName::Thread);
     facade.AddManager<Qorvn::GameManager>(ManagerName::Game);
     facade.AddManager<SDKManager>(ManagerName::SDK);
+
+    // The resource check reaches the modules above it through these.
+    Scence::Launch::LaunchMgr& launch = Scence::Launch::LaunchMgr::g_Ins();
+    launch.v_ResLogic.SetHooks({
+        .callPlatformMethod = [](const std::string& name) { SDKManager::CheckCallPlatformMethod(name, ""); },
+        .onResourceInited =
+            [] {
+                if (auto game = AppFacade::Instance().GetManager<Qorvn::GameManager>(ManagerName::Game))
+                    game->OnResourceInited();
+            },
+    });
+    Qorvn::GameManager::InitGameAndStartCheckRes = [] { Scence::Launch::LaunchMgr::g_Ins().InitGameAndStartCheckRes(); };
 
     TotalManager::GetInstance();
     Engine::Engine::Instance().DontDestroyOnLoad(Owner());

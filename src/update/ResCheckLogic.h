@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "engine/core/Task.h"
+#include "engine/web/WebRequest.h"
 #include "update/FileSizeTable.h"
+#include "update/HotPatch.h"
 #include "update/ListFileEntry.h"
 #include "update/ResCheckData.h"
 #include "update/SandboxListRewrite.h"
@@ -47,6 +49,9 @@ public:
     };
 
     explicit ResCheckLogic(Launch::ResCheckData& info);
+    ~ResCheckLogic();
+    ResCheckLogic(const ResCheckLogic&) = delete;
+    ResCheckLogic& operator=(const ResCheckLogic&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     void SetFetchLimits(FetchLimits limits) { m_limits = limits; }
@@ -84,6 +89,7 @@ public:
     std::int32_t m_CopyIndex = -1;
     std::int32_t m_parallelCount = 5;
     std::int32_t m_parallelCopyIndex = 0;
+    std::int32_t m_copyChains = 0;  // chains started: five, or fewer for a shorter list
     std::string m_HttpsTag = "https://";
     std::string _curUpdateStr;
 
@@ -98,6 +104,9 @@ private:
     void StartCompareSandBoxVarAndServersVar();
     void SandBoxIsHaveVesResourcesContrast(const std::string& serverFiles);
     void SandBoxIsFullHaveVesResourcesContrast(const std::string& serverBaseFile);
+    // After a comparison: the final rewrite and the game when there is nothing to fetch,
+    // otherwise a foreground download pass first.
+    void FinishOrDownload(bool fullJournal);
     void StartDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done);
     Engine::Task WinResDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done);
     void OverWrite_ver_baseFile_File(Completion done);
@@ -106,12 +115,16 @@ private:
     void StartHotPatch();
     void CallPlatform(const std::string& name);
     // Blocking text fetch of `url`; logs and returns nothing on failure.
-    std::optional<std::string> FetchBlocking(const std::string& url, bool http10);
+    std::optional<std::string> FetchBlocking(const std::string& url, bool http10) const;
+    // The engine request, as a task on the task runner; `done` gets nothing on failure (logged).
+    void FetchByEngine(std::string url, std::function<void(std::optional<std::string>)> done);
+    Engine::WebRequestOptions FetchOptions(bool http10) const;
 
     Launch::ResCheckData& m_info;
     Hooks m_hooks;
     FetchLimits m_limits;
     SandboxListRewrite m_rewrite;
+    PatchRuntime m_patches;
 };
 
 }  // namespace Vela::Scence::Launch

@@ -1,0 +1,123 @@
+// Filling the sandbox from the installed package: the package's list first, then every file it
+// names, then the other list and ver.txt last, five copies side by side, each read through the
+// engine's URL loader (package files may lie inside the installed archive) and written in place.
+// The window shows a bar that fills ten times over the whole extraction, and the percentage.
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/io/FileIO.h"
+#include "engine/io/SafePath.h"
+#include "engine/web/WebRequests.h"
+#include "registry/TaskMgr.h"
+#include "update/AppSplitUtil.h"
+#include "update/ResCheckLogic.h"
+#include "update/ResPaths.h"
+#include "update/SafeText.h"
+#include "update/SandboxWrites.h"
+#include "update/TextLines.h"
+#include "update/UpdateFileNames.h"
+
+namespace Vela::Scence::Launch {
+namespace {
+
+// A file URL for a local path, every byte outside the unreserved set and "/" percent-encoded, so
+// names with blanks, "#" or Chinese characters read back as the same file.
+std::string FileUrl(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
+std::string Percent(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+}  // namespace
+
+void ResCheckLogic::StartUnPackApkRes() {
+    m_info.v_SetUpdateVal_Tips_Lock = true;
+    std::string source{UpdateFileNames::BaseFile};
+    Engine::Log::Info(std::string("StartUnPackApkRes AppSplitUtil.isSplit = ") + (AppSplitUtil::isSplit ? "True" : "False"));
+    if (!AppSplitUtil::isSplit) {
+        source = UpdateFileNames::Files;
+        CreateFullTxt();
+    }
+    TaskMgr::StartTask(CopyApkFileOut(source, true));
+}
+
+Engine::Task ResCheckLogic::CopyApkFileOut(std::string name, bool overwrite) {
+    const std::string source = ResPaths::InPackage(name);
+    const std::string target = ResPaths::InSandbox(name);
+    auto read = Engine::Engine::Instance().Web().Get(FileUrl(source), Engine::Ref<Engine::Object>(TaskMgr::gameEntry.Get()));
+    std::error_code error;
+    if (overwrite && std::filesystem::exists(target, error)) std::filesystem::remove(target, error);
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
+    co_await read;
+    if (read->Succeeded()) {
+        if (Engine::Status written = Engine::WriteFileAtomic(target, read->Text()); !written)
+            Engine::Log::Error("cannot write " + target + ": " + written.Error());
+    } else {
+        Engine::Log::Error("无法拿到apk包里面的文件：" + source);
+    }
+    CopyFileFish(name);
+}
+
+void ResCheckLogic::CopyFileFish(const std::string& name) {
+    if (!m_IsInitFinsh) {
+        m_CopyFiles.clear();
+        const std::string list = ReadListText(ResPaths::InSandbox(name)).value_or(std::string());
+        for (const TextLine& line : SplitLines(list, LineEnd::Any)) {
+            const std::string_view path = line.text.substr(0, line.text.find('|'));
+            // Empty lines name nothing; a path that would leave the sandbox is never copied.
+            if (path.empty()) continue;
+            if (!Engine::IsSafeRelativePath(path, Engine::PathForm::Lenient)) {
+                Engine::Log::Error("package list " + name + ": refused path " + std::string(path));
+                continue;
+            }
+            m_CopyFiles.emplace_back(path);
+        }
+        m_CopyFiles.emplace_back(name == UpdateFileNames::BaseFile ? UpdateFileNames::Files : UpdateFileNames::BaseFile);
+        m_CopyFiles.emplace_back(UpdateFileNames::Ver);
+        m_IsInitFinsh = true;
+        m_CopyIndex = -1;
+        // A list shorter than the chains starts fewer of them, and the last of those to run out ends it.
+        m_copyChains = std::min<std::int32_t>(m_parallelCount, static_cast<std::int32_t>(m_CopyFiles.size()));
+        for (std::int32_t chain = 0; chain < m_copyChains; ++chain) {
+            ++m_CopyIndex;
+            TaskMgr::StartTask(CopyApkFileOut(m_CopyFiles[static_cast<size_t>(m_CopyIndex)], true));
+        }
+        return;
+    }
+    ++m_CopyIndex;
+    const auto count = static_cast<std::int32_t>(m_CopyFiles.size());
+    if (m_CopyIndex < count) {
+        const double x = double(m_CopyIndex + 1) / double(count);
+        double whole = 0;
+        m_info.v_UnZipProgress = static_cast<float>(std::modf(10 * x, &whole));
+        m_info.v_ForceReflash_WinResCheck_Tips_Content = "大侠稍等，正在飞速解压中，解压过程不消耗流量... " + Percent(100 * x) + "%";
+        TaskMgr::StartTask(CopyApkFileOut(m_CopyFiles[static_cast<size_t>(m_CopyIndex)], true));
+        return;
+    }
+    ++m_parallelCopyIndex;
+    // ">=": a second extraction in the same process finds the chains already run out.
+    if (m_parallelCopyIndex >= m_copyChains) m_info.ApkUnZipFinsh();
+}
+
+}  // namespace Vela::Scence::Launch
