@@ -4,6 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "registry/TaskMgr.h"
 #include "update/DownFileMerge.h"
 #include "update/DownloadUtil.h"
@@ -85,7 +86,8 @@ void ResCheckLogic::StartCompareSandBoxVerAndApkVer() {
 }
 
 void ResCheckLogic::DownVerTxtCallBack(const std::string& text) {
-    Engine::Log::Info("===服务器版本号===:" + text);
+    // Server texts are echoed shortened and escaped: they are outside input and may be anything.
+    Engine::Log::Info("===服务器版本号===:" + Engine::EscapeForLog(text));
     m_ServersContent_ver = text;
     StartCompareSandBoxVarAndServersVar();
 }
@@ -93,8 +95,8 @@ void ResCheckLogic::DownVerTxtCallBack(const std::string& text) {
 void ResCheckLogic::StartCompareSandBoxVarAndServersVar() {
     std::optional<std::string> sandboxVersion = ReadListText(ResPaths::InSandbox(UpdateFileNames::Ver));
     if (!sandboxVersion) return;
-    Engine::Log::Info("StartCompareSandBoxVarAndServersVar v_SandBoxVer = " + *sandboxVersion +
-                      " m_ServersContent_ver " + m_ServersContent_ver);
+    Engine::Log::Info("StartCompareSandBoxVarAndServersVar v_SandBoxVer = " + Engine::EscapeForLog(*sandboxVersion) +
+                      " m_ServersContent_ver " + Engine::EscapeForLog(m_ServersContent_ver));
     if (IsSameVersion(*sandboxVersion, m_ServersContent_ver)) {
         ResFinshStartGame();
         return;
@@ -121,8 +123,8 @@ void ResCheckLogic::StartCompareSandBoxVarAndServersVar() {
 
 void ResCheckLogic::SandBoxIsHaveVesResourcesContrast(const std::string& serverFiles) {
     const std::string sandboxFiles = SandboxText(UpdateFileNames::Files);
-    Engine::Log::Info("SandBoxIsHaveVesResourcesContrast v_SandBoxFile = " + sandboxFiles);
-    Engine::Log::Info("SandBoxIsHaveVesResourcesContrast pTxt = " + serverFiles);
+    Engine::Log::Info("SandBoxIsHaveVesResourcesContrast v_SandBoxFile = " + Engine::EscapeForLog(sandboxFiles));
+    Engine::Log::Info("SandBoxIsHaveVesResourcesContrast pTxt = " + Engine::EscapeForLog(serverFiles));
     m_ServersContent_file = serverFiles;
     UpdateFileSizeDic();
     ResCheckDataMap local = GetResCheckDataByFileContext({"sandbox files.txt", sandboxFiles}, {"sandbox files.txt", sandboxFiles});

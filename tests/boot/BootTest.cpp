@@ -14,6 +14,7 @@
 #include "lua/GameManager.h"
 #include "lua/LuaManager.h"
 #include "net/ClientSocket.h"
+#include "sdk/PhoneBridge.h"
 #include "sdk/SDKManager.h"
 
 namespace Vela::Testing {
@@ -165,6 +166,25 @@ TEST_F(BootWithCrashIdTest, CrashReportingStartsWithTheSettingsId) {
     Boot();
     EXPECT_TRUE(Sdk::CrashReporter::IsStarted());
     EXPECT_EQ(Sdk::CrashReporter::AppId(), "0a1b2c3d4e");
+}
+
+// The resource check's platform calls go through the manager registered under "SDKManager" to the
+// phone; an SDK channel forwards them, and with no manager nothing is called.
+TEST_F(BootTest, PlatformMethodCallsReachThePhoneThroughTheRegisteredManager) {
+    Sdk::RecordingPhoneBridge& phone = Sdk::RecordingPhoneBridge::Default();
+    phone.Clear();
+    SDKManager::CheckCallPlatformMethod("CheckUpdateStart", "");
+    EXPECT_TRUE(phone.Calls().empty()) << "no manager yet";
+
+    AppSettings settings;
+    settings.channelName = "ABCDEFGHIJKLMNO";
+    AppConst::UseSettings(settings);
+    Boot();
+    phone.Clear();
+    SDKManager::CheckCallPlatformMethod("CheckUpdateStart", "");
+    SDKManager::CheckCallPlatformMethod("CheckUpdateFinish", "");
+    EXPECT_THAT(phone.Calls(), ElementsAre(Sdk::PhoneBridge::Call{"CheckUpdateStart", ""},
+                                           Sdk::PhoneBridge::Call{"CheckUpdateFinish", ""}));
 }
 
 class OrientationTest : public BootTest {
