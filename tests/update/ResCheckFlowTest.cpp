@@ -211,5 +211,16 @@ TEST_F(ResCheckFlowTest, NoInternetOrAFailedVersionFetchRaisesNetError) {
     EXPECT_EQ(gameStarts, 0);
 }
 
+// A server that answers and then sends nothing must not hold the check for ever.
+TEST_F(ResCheckFlowTest, AStalledVersionFetchEndsAsNetError) {
+    SandboxRelease(Version("1.0.0", {{"x.bin", "-"}}), true);
+    ServerRelease(Version("1.0.1", {{"x.bin", "-"}}));
+    server.SetFault(ServerPath("ver.txt"), Fault::Stall());
+    logic->SetFetchLimits({.connectSeconds = 2, .stallSeconds = 0.5});
+    logic->StartCheckRes();
+    ASSERT_TRUE(RunUntil([&] { return events.size() == 2; }));
+    EXPECT_THAT(events, ElementsAre("UpdateVerText", "NetError"));
+}
+
 }  // namespace
 }  // namespace Vela::Scence::Launch
