@@ -211,6 +211,28 @@ TEST_F(ResCheckFlowTest, NoInternetOrAFailedVersionFetchRaisesNetError) {
     EXPECT_EQ(gameStarts, 0);
 }
 
+// The base state: the base files and the files fetched on demand are brought up to date; the
+// rest of the server's list stays on the server.
+TEST_F(ResCheckFlowTest, ABaseStateUpdateFetchesTheBaseAndTheOnDemandFilesOnly) {
+    SandboxRelease(Version("1.0.0", {{"base.bin", "old"}, {"other.bin", "o"}}, {"base.bin"}), false);
+    Put("demand.bin", "old demand");
+    Put("downfile.txt", "demand.bin|" + Testing::Md5Hex("old demand") + "\n");
+    const Release next = Version("1.0.1", {{"base.bin", "new"}, {"other.bin", "changed"}, {"demand.bin", "new demand"}},
+                                 {"base.bin"});
+    ServerRelease(next);
+    info.v_UpDataBasicResChoose = 0;
+    logic->StartCheckRes();
+    ASSERT_TRUE(RunUntil([&] { return gameStarts > 0; }));
+    EXPECT_EQ(Text("base.bin"), "new");
+    EXPECT_EQ(Text("demand.bin"), "new demand");
+    EXPECT_EQ(Text("other.bin"), "o") << "not a base file, not fetched on demand";
+    EXPECT_EQ(server.RequestCount(ServerPath("other.bin")), 0);
+    EXPECT_EQ(Text("downfile.txt"), "demand.bin|" + Testing::Md5Hex("new demand") + "|10\n");
+    EXPECT_EQ(Text("baseFile.txt"), next.BaseFileTxt());
+    EXPECT_EQ(Text("files.txt"), next.FilesTxt());
+    EXPECT_FALSE(std::filesystem::exists(sandbox / "full.txt"));
+}
+
 // A server that answers and then sends nothing must not hold the check for ever.
 TEST_F(ResCheckFlowTest, AStalledVersionFetchEndsAsNetError) {
     SandboxRelease(Version("1.0.0", {{"x.bin", "-"}}), true);
