@@ -9,6 +9,7 @@
 #include "lua/LuaTypes.h"
 #include "registry/RegistryTypes.h"
 #include "sdk/SdkTypes.h"
+#include "update/UpdateTypes.h"
 
 namespace Vela {
 
@@ -24,6 +25,7 @@ void RegisterBootTypes(Engine::TypeRegistry& registry) {
 void RegisterClientTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
     RegisterRegistryTypes(registry);
+    RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
     Qorvn::RegisterLuaTypes(registry);
     RegisterAudioTypes(registry);

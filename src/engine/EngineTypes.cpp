@@ -6,6 +6,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/LogViewer.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/UiTypes.h"
 
 namespace Vela::Engine {
@@ -42,6 +43,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Field("rect", &Camera::rect)
         .Field("depth", &Camera::depth)
         .Field("cullingMask", &Camera::cullingMask);
+    registry.Add<Renderer, Component>().Field("sortingOrder", &Renderer::sortingOrder);
 
     registry.Add<LogViewer, Component>()
         .Field("numOfCircleToShow", &LogViewer::numOfCircleToShow)

@@ -1,10 +1,12 @@
 #include "TestAssembly.h"
 #include "engine/EngineTypes.h"
 #include "registry/RegistryTypes.h"
+#include "update/UpdateTypes.h"
 
 namespace Vela::Testing {
 void RegisterModuleTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
     RegisterRegistryTypes(registry);
+    RegisterUpdateTypes(registry);
 }
 }  // namespace Vela::Testing

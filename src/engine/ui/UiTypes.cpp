@@ -14,6 +14,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIDepth.h"
 #include "engine/ui/Widgets.h"
 
 namespace Vela::Engine {
@@ -265,6 +266,14 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
         .Property("velocity", &ScrollRect::Velocity, &ScrollRect::SetVelocity)
         .Method("StopMovement", &ScrollRect::StopMovement);
+
+    registry.Add<UIDepth, Component>()
+        .Field("IsUI", &UIDepth::IsUI)
+        .Field("IsClickable", &UIDepth::IsClickable)
+        .Field("Order", &UIDepth::Order)
+        .Field("RootCanvas", &UIDepth::RootCanvas)
+        .Field("RayCast", &UIDepth::RayCast)
+        .Method("SetOrder", &UIDepth::SetOrder);
 
     registry.Add<LayoutElement, LayoutBehaviour>()
         .Field("ignoreLayout", &LayoutElement::ignoreLayout)
