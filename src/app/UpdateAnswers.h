@@ -9,7 +9,7 @@
 namespace Vela::App {
 
 struct AnswerPolicy {
-    std::optional<bool> confirmUpdate;  // --yes: true, --no: false, neither: unset
+    std::optional<bool> confirmUpdate{};  // --yes: true, --no: false, neither: unset
     long retries = 0;                   // --retry N: network errors answered with a retry
     bool interactive = false;           // a person can answer on the terminal
 };

@@ -20,12 +20,12 @@ namespace Vela::App {
 // The members of the check's shared state that the view shows.
 struct UpdateSnapshot {
     bool tipLock = false;        // true: the status tip and the extraction bar; false: download progress
-    std::string tip;             // status tip
+    std::string tip{};           // status tip
     float unzipProgress = 0.0f;  // 0..1 while the package is extracted
-    std::string progressRecord;  // "speed kb/s|bytes of the current file|percent|product"
+    std::string progressRecord{};  // "speed kb/s|bytes of the current file|percent|product"
     std::int64_t finishedBytes = 0;  // bytes of the files completed in this pass
     std::int64_t neededBytes = 0;    // bytes the pass has to fetch
-    std::string version;             // text of the sandbox ver.txt
+    std::string version{};           // text of the sandbox ver.txt
 };
 
 UpdateSnapshot ReadUpdateState(const Scence::Launch::ResCheckData& info);
