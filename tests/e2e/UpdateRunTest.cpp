@@ -71,6 +71,7 @@ protected:
             GTEST_SKIP() << "this build has no update window (WinResCheck): nothing starts the resource check";
 
         // The sample package's scenes (boot, update window), with an older release of its own.
+        std::filesystem::create_directories(folder / "package");
         std::filesystem::copy(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package/resources",
                               folder / "package/resources", std::filesystem::copy_options::recursive);
         WritePackageRelease(folder / "package", older);
