@@ -1,6 +1,7 @@
 #include "app/UpdateConsole.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,14 @@ namespace {
 constexpr std::string_view kClearLine = "\r\x1b[K";
 // A typed line longer than this is no answer; what came so far is dropped.
 constexpr size_t kMaxInputLine = 4096;
+
+// The terminal's width in cells; one cell short, since a line that fills the last column wraps on
+// some terminals.
+int TerminalColumns(std::FILE* out) {
+    winsize size{};
+    if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col - 1;
+    return 79;
+}
 
 }  // namespace
 
@@ -88,7 +97,7 @@ void UpdateConsole::Show(const UpdateSnapshot& state, double now) {
         return;
     }
     if (now - m_lastRedraw < kRedrawSeconds) return;
-    std::string line = FormatStatusLine(state);
+    std::string line = FitToColumns(FormatStatusLine(state), TerminalColumns(m_streams.out));
     std::lock_guard lock(m_shared->mutex);
     if (line == m_shared->statusLine) return;
     m_lastRedraw = now;

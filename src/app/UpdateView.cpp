@@ -106,6 +106,35 @@ std::string FormatBar(std::optional<double> fraction, int width) {
     return "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]";
 }
 
+namespace {
+
+// Cells of a code point on a terminal: two for the wide East Asian ranges, one otherwise.
+int Cells(char32_t c) {
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+                      (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+                      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+                      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
+
+}  // namespace
+
+std::string FitToColumns(std::string_view line, int columns) {
+    int used = 0;
+    size_t at = 0;
+    while (at < line.size()) {
+        const unsigned char lead = static_cast<unsigned char>(line[at]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (at + length > line.size()) break;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(line[at + i]) & 0x3F);
+        if (used + Cells(c) > columns) break;
+        used += Cells(c);
+        at += length;
+    }
+    return std::string(line.substr(0, at));
+}
+
 std::string PrintableText(std::string_view text, std::size_t maxBytes) { return Engine::EscapeForLog(text, maxBytes); }
 
 bool HasStatus(const UpdateSnapshot& state) { return ShowsDownload(state) || !state.tip.empty(); }

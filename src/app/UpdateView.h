@@ -53,6 +53,11 @@ std::string PrintableText(std::string_view text, std::size_t maxBytes);
 
 inline constexpr int kBarWidth = 24;
 
+// `line` cut to at most `columns` terminal cells, so a redrawn line never wraps (a wrapped line
+// cannot be redrawn in place). Wide characters (CJK, full-width forms) take two cells; the cut
+// falls between characters. `line` is printable text (PrintableText).
+std::string FitToColumns(std::string_view line, int columns);
+
 // Whether there is anything to show yet (the check has set a tip or started a download pass).
 bool HasStatus(const UpdateSnapshot& state);
 // The redrawn terminal line: version, status, bar, MB figures and speed.

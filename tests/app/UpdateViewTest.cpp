@@ -95,6 +95,12 @@ TEST(UpdateViewTest, LinesShowTheTipOrTheDownloadWithServerTextEscaped) {
               300u)
         << "huge texts are cut";
 
+    // A redrawn line must not wrap: cut to the terminal's cells, two per Chinese character.
+    const std::pair<int, std::string> fits[] = {{80, "[1] 解压中 50%"}, {14, "[1] 解压中 50%"}, {13, "[1] 解压中 50"},
+                                                {8, "[1] 解压"},         {7, "[1] 解"},          {5, "[1] "},
+                                                {0, ""}};
+    for (const auto& [columns, text] : fits) EXPECT_EQ(FitToColumns("[1] 解压中 50%", columns), text) << columns;
+
     EXPECT_FALSE(HasStatus({}));
     EXPECT_TRUE(HasStatus({.tip = "连接失败"})) << "a tip set without the lock still shows";
 }
