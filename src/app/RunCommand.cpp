@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/UpdateMonitor.h"
 #include "registry/AppConst.h"
 #include "registry/AppFacade.h"
 #include "boot/BootTypes.h"
@@ -23,6 +24,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/FileIO.h"
 #include "engine/render/Camera.h"
+#include "update/LaunchState.h"
 
 namespace Vela::App {
 namespace {
@@ -132,20 +134,31 @@ int RunClient(const RunOptions& options) {
         if (!engine.Scenes().Load(kBootSceneName)) {
             exitCode = 1;
         } else {
+            UpdateConsole console(ConsoleStreams::Standard());
+            UpdateMonitor update(Scence::Launch::LaunchState::Get().info,
+                                 {.confirmUpdate = options.confirmUpdate,
+                                  .retries = options.retries,
+                                  .interactive = console.Interactive()},
+                                 console);
             const double start = engine.RealTimeSinceStartup();
             long frames = 0;
             bool shotTaken = false;
             while (!g_stopRequested && !Engine::Application::QuitRequested()) {
                 if (options.frames && frames >= *options.frames) break;
                 if (options.seconds && engine.RealTimeSinceStartup() - start >= *options.seconds) break;
+                if (update.Result() != UpdateMonitor::Outcome::Running) break;
                 engine.WaitForNextFrame();
+                update.BeforeFrame();
                 engine.Frame();
                 ++frames;
+                update.AfterFrame(engine.RealTimeSinceStartup());
                 if (options.screenshot && options.screenshotFrame && frames == *options.screenshotFrame) {
                     shotTaken = true;
                     if (!TakeScreenshot(engine, *options.screenshot)) exitCode = 1;
                 }
             }
+            console.EndLine();
+            if (exitCode == 0) exitCode = update.ExitCode();
             Engine::Log::Info("vela run: stopped after " + std::to_string(frames) + " frames");
             if (options.screenshot && !shotTaken) {
                 if (options.screenshotFrame)

@@ -18,6 +18,8 @@ struct RunOptions {
     bool trace = false;              // log boot steps: registrations, scene loads, timer ticks
     std::optional<std::filesystem::path> screenshot;  // a PNG of the screen is written here
     std::optional<long> screenshotFrame;              // after this frame (default: the last one)
+    std::optional<bool> confirmUpdate;  // the update prompt: --yes true, --no false, unset: ask or decline
+    long retries = 0;                   // network errors answered with a retry (--retry N)
 };
 
 // The boot scene that `vela run` loads first; the package's file of that name wins over the
@@ -26,8 +28,10 @@ inline constexpr const char* kBootSceneName = "Boot";
 
 // Runs until the client quits, a limit is reached or SIGINT/SIGTERM arrives. The update-server URL
 // comes from `url`, the environment or the settings file (see AppSettings::Load); with none of
-// them the run does not start. Returns the exit code: 0 after a normal end, 1 when the run could
-// not start (the error is logged).
+// them the run does not start. The resource check is shown on standard output and its questions
+// answered as `options` say (UpdateMonitor.h). Returns the exit code: 0 after a normal end, 1 when
+// the run could not start (the error is logged), UpdateMonitor::kExitDeclined after a declined
+// update, UpdateMonitor::kExitNetworkError after a network error without retries left.
 int RunClient(const RunOptions& options);
 
 }  // namespace Vela::App

@@ -24,6 +24,15 @@ CLI::Validator FrameCount() {
         "", "frame count");
 }
 
+CLI::Validator RetryCount() {
+    return CLI::Validator(
+        [](std::string& text) {
+            auto count = Vela::Engine::ParseDecimalInteger(text, 0, 1000);
+            return count ? std::string() : count.Error();
+        },
+        "", "retry count");
+}
+
 CLI::Validator Duration() {
     return CLI::Validator(
         [](std::string& text) {
@@ -73,6 +82,26 @@ int main(int argc, char** argv) {
             ->type_name("N")
             ->check(FrameCount());
     shotFrame->needs(runCommand->get_option("--screenshot"));
+    bool yes = false, no = false;
+    CLI::Option* yesFlag =
+        runCommand->add_flag("--yes", yes, "Answer the prompt before a large update with yes: download it");
+    CLI::Option* noFlag = runCommand->add_flag(
+        "--no", no, "Answer it with no: decline the update and stop (exit code 3)");
+    yesFlag->excludes(noFlag);
+    std::string retryText;
+    CLI::Option* retry =
+        runCommand
+            ->add_option("--retry", retryText,
+                         "After a network error press retry, up to N times (0 to 1000; default 0); then stop "
+                         "(exit code 4)")
+            ->type_name("N")
+            ->check(RetryCount());
+    runCommand->footer(
+        "Without --yes or --no the prompt is asked on a terminal and declined otherwise; a network error is "
+        "asked about on a terminal and ends the run otherwise.\n"
+        "Exit codes: 0 normal end (the game started, or the frame or time limit was reached without error); "
+        "1 the run could not start; 2 command-line error; 3 update declined; 4 network error without retries "
+        "left.");
 
     try {
         app.parse(argc, argv);
@@ -88,5 +117,8 @@ int main(int argc, char** argv) {
     if (frames->count()) run.frames = *Vela::Engine::ParseDecimalInteger(framesText);
     if (seconds->count()) run.seconds = *Vela::Engine::ParseDecimalReal(secondsText);
     if (shotFrame->count()) run.screenshotFrame = *Vela::Engine::ParseDecimalInteger(shotFrameText);
+    if (yes) run.confirmUpdate = true;
+    if (no) run.confirmUpdate = false;
+    if (retry->count()) run.retries = static_cast<long>(*Vela::Engine::ParseDecimalInteger(retryText));
     return Vela::App::RunClient(run);
 }

@@ -23,10 +23,12 @@ struct RunResult {
     std::string log;
 };
 
-// Runs `vela <arguments>` with stderr (the log) captured; `prefix` goes before the program
-// (an `env ...` that sets or removes variables).
-RunResult RunVela(const std::string& arguments, const std::string& prefix = "") {
-    std::string command = prefix + std::string(VELA_BINARY) + " " + arguments + " 2>&1";
+// Runs `vela <arguments>` with stderr (the log) captured, and stdout (the resource check's view)
+// with it unless `logOnly`; `prefix` goes before the program (an `env ...` that sets or removes
+// variables).
+RunResult RunVela(const std::string& arguments, const std::string& prefix = "", bool logOnly = false) {
+    std::string command =
+        prefix + std::string(VELA_BINARY) + " " + arguments + (logOnly ? " 2>&1 >/dev/null" : " 2>&1");
     RunResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -42,15 +44,19 @@ std::string Quote(const std::filesystem::path& path) { return "'" + path.string(
 
 class RunTest : public ::testing::Test {
 protected:
+    // No server answers at the URL: the check's network errors are retried, so they never end a
+    // run that is about something else.
     std::string BaseArguments(const std::string& url = "http://127.0.0.1:1/DEMOCHANNEL0001/") const {
         return "run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
-               " --sandbox " + Quote(folder / "sandbox") + " --url " + url;
+               " --sandbox " + Quote(folder / "sandbox") + " --url " + url + kRetryAlways;
     }
+    static constexpr const char* kRetryAlways = " --retry 1000";
     TempFolder folder;
 };
 
 TEST_F(RunTest, BootsTheSamplePackageToTheUpdateSceneInOrder) {
-    RunResult run = RunVela(BaseArguments() + " --frames 5 --trace --log-file " + Quote(folder / "run.log"));
+    RunResult run =
+        RunVela(BaseArguments() + " --frames 5 --trace --log-file " + Quote(folder / "run.log"), "", true);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     const char* expected[] = {"scene \"Boot\" loaded",
                               "registered manager LuaManager",
@@ -104,6 +110,9 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
          "vela run: cannot open the log file " + (folder / "a-folder").string() +
              ": it is a folder, not a file"},
         {BaseArguments() + " --frames 2 --seconds 1", 2, "excludes"},
+        {BaseArguments() + " --yes --no", 2, "excludes"},
+        {"run --package x --sandbox y --retry 1001", 2, "--retry: expected a whole number from 0 to 1000, got \"1001\""},
+        {"run --package x --sandbox y --retry -1", 2, "--retry: expected a whole number from 0 to 1000, got \"-1\""},
         {"run --sandbox x --url y", 2, "--package is required"},
     };
     for (const Case& c : cases) {
@@ -152,7 +161,7 @@ TEST_F(RunTest, TheUpdateServerUrlMayComeFromAnyDocumentedSource) {
             "env -u VELA_WEB_URL " + (c.environment.empty() ? "" : "VELA_WEB_URL=" + c.environment + " ");
         RunResult run =
             RunVela("run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
-                        " --sandbox " + Quote(folder / "sandbox") + c.arguments + " --frames 2",
+                        " --sandbox " + Quote(folder / "sandbox") + c.arguments + kRetryAlways + " --frames 2",
                     environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << environment << c.arguments << "\n" << run.log;
         EXPECT_THAT(run.log, HasSubstr(c.message)) << environment << c.arguments;
@@ -211,6 +220,9 @@ TEST_F(RunTest, HelpNamesTheLimitsAndTheirForms) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.log, HasSubstr("--frames N"));
     EXPECT_THAT(run.log, HasSubstr("--seconds S"));
+    EXPECT_THAT(run.log, HasSubstr("--yes"));
+    EXPECT_THAT(run.log, HasSubstr("--retry N"));
+    EXPECT_THAT(run.log, HasSubstr("3 update declined"));
 }
 
 // Width and height from a PNG's header (the IHDR chunk right after the signature).
