@@ -67,8 +67,6 @@ protected:
         if (!NginxServer::Program())
             GTEST_SKIP() << "nginx is not installed (scripts/install-deps installs nginx-light); the run against "
                             "a real update server is skipped";
-        if (!Engine::TypeRegistry::Instance().Find("WinResCheck"))
-            GTEST_SKIP() << "this build has no update window (WinResCheck): nothing starts the resource check";
 
         // The sample package's scenes (boot, update window), with an older release of its own.
         std::filesystem::create_directories(folder / "package");

@@ -248,7 +248,7 @@ TEST_F(WinResCheckTest, ANetworkErrorShowsOneRetryThatHidesThePanel) {
     info().NetError();
     info().NetError();
     EXPECT_TRUE(Shown("ErrorAlert"));
-    Engine::Ref<Engine::SceneObject> retry = Find("ErrorAlert/Box/Retry");
+    Engine::Ref<Engine::SceneObject> retry = Find("ErrorAlert/Box/NetRetry");
     ASSERT_EQ(retry->GetComponents<Assets::Code::Scripts::Common::ClickEventListener>().size(), 1u);
     int retries = 0;
     // The window's own callback stays the one that runs; this one only counts the clicks that arrive.
