@@ -3,7 +3,6 @@
 // the journal at once, so a pass cut short is not repeated for what already arrived.
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
 #include "engine/core/Engine.h"
@@ -12,6 +11,7 @@
 #include "update/DownloadUtil.h"
 #include "update/ResCheckLogic.h"
 #include "update/ResPaths.h"
+#include "update/ShownNumbers.h"
 #include "update/UpdateJournal.h"
 
 namespace Vela::Scence::Launch {
@@ -20,12 +20,6 @@ namespace {
 // The download progress record: "{speed} kb/s|{bytes}|{percent}|{bytes × percent}".
 std::string ProgressRecord(const std::string& speed, std::int64_t bytes, std::int64_t percent, std::int64_t product) {
     return speed + " kb/s|" + std::to_string(bytes) + "|" + std::to_string(percent) + "|" + std::to_string(product);
-}
-
-std::string TwoDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
 }
 
 // Written by the download queue's thread, read by the pass on the main thread.
@@ -87,7 +81,7 @@ Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bo
                 const double elapsed = Engine::Engine::Instance().Time() - start;
                 if (elapsed > 0) {
                     const std::int64_t bytes = progress.BytesReceived;
-                    _curUpdateStr = ProgressRecord(TwoDecimals(double(bytes) * 0.0009765625 / elapsed), bytes,
+                    _curUpdateStr = ProgressRecord(FixedTwoDecimals(double(bytes) * 0.0009765625 / elapsed), bytes,
                                                    progress.ProgressPercentage, bytes * progress.ProgressPercentage);
                     info.v_ForceReflash_SetUpdateVal_Tips_Content = _curUpdateStr;
                 }

@@ -4,7 +4,6 @@
 // The window shows a bar that fills ten times over the whole extraction, and the percentage.
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "engine/core/Engine.h"
@@ -18,6 +17,7 @@
 #include "update/ResPaths.h"
 #include "update/SafeText.h"
 #include "update/SandboxWrites.h"
+#include "update/ShownNumbers.h"
 #include "update/TextLines.h"
 #include "update/UpdateFileNames.h"
 
@@ -41,12 +41,6 @@ std::string FileUrl(const std::string& path) {
         }
     }
     return url;
-}
-
-std::string Percent(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
 }
 
 }  // namespace
@@ -111,7 +105,7 @@ void ResCheckLogic::CopyFileFish(const std::string& name) {
         const double x = double(m_CopyIndex + 1) / double(count);
         double whole = 0;
         m_info.v_UnZipProgress = static_cast<float>(std::modf(10 * x, &whole));
-        m_info.v_ForceReflash_WinResCheck_Tips_Content = "大侠稍等，正在飞速解压中，解压过程不消耗流量... " + Percent(100 * x) + "%";
+        m_info.v_ForceReflash_WinResCheck_Tips_Content = "大侠稍等，正在飞速解压中，解压过程不消耗流量... " + FixedTwoDecimals(100 * x) + "%";
         TaskMgr::StartTask(CopyApkFileOut(m_CopyFiles[static_cast<size_t>(m_CopyIndex)], true));
         return;
     }

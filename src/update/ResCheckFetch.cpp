@@ -32,36 +32,25 @@ void ResCheckLogic::Fetch(const std::string& url, TextCallback callback) {
     else DownloadResByWWW(url, std::move(callback));
 }
 
-void ResCheckLogic::DownloadResByHttps(const std::string& url, TextCallback callback) {
-    std::optional<std::string> text = FetchBlocking(url, /*http10=*/true);
+void ResCheckLogic::Deliver(const std::optional<std::string>& text, const TextCallback& callback) {
     if (!text) {
         m_info.NetError();
         return;
     }
     if (callback) callback(*text);
+}
+
+void ResCheckLogic::DownloadResByHttps(const std::string& url, TextCallback callback) {
+    Deliver(FetchBlocking(url, /*http10=*/true), callback);
 }
 
 void ResCheckLogic::DownloadResByWWWSyn(const std::string& url, TextCallback callback) {
-    if (url.find(m_HttpsTag) != std::string::npos) {
-        DownloadResByHttps(url, std::move(callback));
-        return;
-    }
-    std::optional<std::string> text = FetchBlocking(url, /*http10=*/false);
-    if (!text) {
-        m_info.NetError();
-        return;
-    }
-    if (callback) callback(*text);
+    if (url.find(m_HttpsTag) != std::string::npos) DownloadResByHttps(url, std::move(callback));
+    else Deliver(FetchBlocking(url, /*http10=*/false), callback);
 }
 
 void ResCheckLogic::DownloadResByWWW(const std::string& url, TextCallback callback) {
-    FetchByEngine(url, [this, callback = std::move(callback)](std::optional<std::string> text) {
-        if (!text) {
-            m_info.NetError();
-            return;
-        }
-        if (callback) callback(*text);
-    });
+    FetchByEngine(url, [this, callback = std::move(callback)](std::optional<std::string> text) { Deliver(text, callback); });
 }
 
 void ResCheckLogic::FetchByEngine(std::string url, std::function<void(std::optional<std::string>)> done) {

@@ -116,6 +116,8 @@ private:
     void CallPlatform(const std::string& name);
     // Blocking text fetch of `url`; logs and returns nothing on failure.
     std::optional<std::string> FetchBlocking(const std::string& url, bool http10) const;
+    // The fetched text to `callback`, or "NetError" when there is none.
+    void Deliver(const std::optional<std::string>& text, const TextCallback& callback);
     // The engine request, as a task on the task runner; `done` gets nothing on failure (logged).
     void FetchByEngine(std::string url, std::function<void(std::optional<std::string>)> done);
     Engine::WebRequestOptions FetchOptions(bool http10) const;

@@ -5,11 +5,9 @@
 // transfer ends at its next check (within 100 ms).
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+#include "engine/core/WorkerPool.h"
 
 namespace Vela::Core::Net {
 
@@ -19,20 +17,16 @@ public:
     ~TransferThread();
 
     // Any thread; jobs run in posting order.
-    void Post(std::function<void()> job);
+    void Post(std::function<void()> job) { m_thread.Submit(std::move(job)); }
     // Set while the process ends; running transfers watch it.
     const std::atomic<bool>& Stopping() const { return m_stopping; }
 
 private:
-    TransferThread();
-    void Run();
+    TransferThread() = default;
 
-    // Guards `m_jobs`.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
     std::atomic<bool> m_stopping{false};
-    std::thread m_thread;
+    // One worker, so jobs run one after another in posting order.
+    Engine::WorkerPool m_thread{1};
 };
 
 }  // namespace Vela::Core::Net

@@ -17,6 +17,7 @@
 #include "engine/ui/Widgets.h"
 #include "update/ClickEventListener.h"
 #include "update/LaunchState.h"
+#include "update/ShownNumbers.h"
 #include "update/TextLines.h"
 
 namespace Vela::Scence::Launch {
@@ -28,22 +29,6 @@ using Engine::SceneObject;
 
 constexpr size_t kWidgetCount = 4;
 constexpr size_t kObjectCount = 7;
-
-// A number as the sizes are shown: thousands separated by ",", two decimals (1,234.50).
-std::string FormatN(double value) {
-    if (!std::isfinite(value)) value = 0;
-    std::string fixed = fmt::format("{:.2f}", std::fabs(value));
-    const size_t point = fixed.find('.');
-    std::string grouped;
-    for (size_t i = 0; i < point; ++i) {
-        if (i > 0 && (point - i) % 3 == 0) grouped += ',';
-        grouped += fixed[i];
-    }
-    grouped += fixed.substr(point);
-    // "-0.00" is shown as "0.00".
-    const bool negative = value < 0 && grouped.find_first_not_of("0.,") != std::string::npos;
-    return negative ? "-" + grouped : grouped;
-}
 
 // Whole MB of a byte count minus what is taken off for display, never below 0.
 std::int64_t ShownMB(std::int64_t bytes, int reduce) {
@@ -144,8 +129,8 @@ void WinResCheck::SetUpdateVal(const std::string& record) {
     const std::int64_t received = info.v_FinshDownSize + fileBytes;
     const std::int64_t done = ShownMB(received, m_ReduceUIShowSize);
     const std::int64_t total = ShownMB(info.v_NeedDownSize, m_ReduceUIShowSize);
-    SetTips("正在更新资源...（" + FormatN(static_cast<double>(done)) + "M / " +
-            FormatN(static_cast<double>(total)) + "M)");
+    SetTips("正在更新资源...（" + GroupedTwoDecimals(static_cast<double>(done)) + "M / " +
+            GroupedTwoDecimals(static_cast<double>(total)) + "M)");
     // Nothing to fetch means no known share done: the bar stays empty rather than dividing by 0.
     const double share = info.v_NeedDownSize > 0
                              ? static_cast<double>(received) / static_cast<double>(info.v_NeedDownSize)
@@ -176,7 +161,7 @@ void WinResCheck::ShowUpdateTips(std::int64_t bytes) {
     if (size > static_cast<float>(m_MoreThanSize)) {
         SetShown(m_ConfirmAlert, true);
         SetText(m_UpdateText, "本次更新需要下载<color=#f6e778ff> " +
-                                  FormatN(size - static_cast<float>(m_ReduceUIShowSize)) +
+                                  GroupedTwoDecimals(size - static_cast<float>(m_ReduceUIShowSize)) +
                                   "M </color>的资源，是否更新？");
         const auto answer = [self = Ref<WinResCheck>(this)](Ref<SceneObject> clicked,
                                                             const Engine::PointerEventData& data) {

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "TestFiles.h"
 #include "TempFolder.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -23,15 +24,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-void Put(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string Get(const fs::path& path) {
-    auto text = Engine::ReadFile(path);
-    return text ? *text : "<" + text.Error() + ">";
-}
+using Testing::Get;
+using Testing::Put;
 
 std::vector<std::string> FilesBelow(const fs::path& root) {
     std::vector<std::string> files;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "TempFolder.h"
 #include "TestAssembly.h"
 #include "ZipWriter.h"
@@ -34,15 +35,8 @@ struct UnzipHost : Engine::Component {
 const bool kTypes = Testing::AddTestTypes(
     [](Engine::TypeRegistry& registry) { registry.Add<UnzipHost, Engine::Component>(); });
 
-void Put(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string Get(const fs::path& path) {
-    auto text = Engine::ReadFile(path);
-    return text ? *text : "<" + text.Error() + ">";
-}
+using Testing::Get;
+using Testing::Put;
 
 // The unzip tip with a percentage of two decimals.
 bool IsUnzipTip(std::string_view text) {

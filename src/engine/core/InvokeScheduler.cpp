@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/FailureLog.h"
+#include "engine/core/FreeSlots.h"
 
 namespace Vela::Engine {
 
-std::uint32_t InvokeScheduler::Acquire() {
-    if (!m_free.empty()) {
-        const std::uint32_t slot = m_free.back();
-        m_free.pop_back();
-        return slot;
-    }
-    m_slots.emplace_back();
-    return static_cast<std::uint32_t>(m_slots.size() - 1);
-}
+std::uint32_t InvokeScheduler::Acquire() { return TakeFreeSlot(m_slots, m_free); }
 
 void InvokeScheduler::Add(ObjectId host, std::function<void()> work, double due, double repeat,
                           std::string key) {

@@ -1,5 +1,7 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/FreeSlots.h"
+
 namespace Vela::Engine {
 namespace {
 constinit ObjectTable g_objects;
@@ -8,14 +10,7 @@ constinit ObjectTable g_objects;
 ObjectTable& ObjectTable::Instance() { return g_objects; }
 
 ObjectId ObjectTable::Register(Object* object) {
-    std::uint32_t index;
-    if (!m_free.empty()) {
-        index = m_free.back();
-        m_free.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(m_slots.size());
-        m_slots.emplace_back();
-    }
+    const std::uint32_t index = TakeFreeSlot(m_slots, m_free);
     m_slots[index].object = object;
     m_slots[index].type = nullptr;
     return {index, m_slots[index].generation};

@@ -7,6 +7,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/FailureLog.h"
+#include "engine/core/FreeSlots.h"
 
 namespace Vela::Engine {
 
@@ -29,15 +30,7 @@ LoopPoint LoopAt(double local, double length, int loops) {
 
 }  // namespace
 
-std::uint32_t TweenRunner::Acquire() {
-    if (!m_free.empty()) {
-        const std::uint32_t slot = m_free.back();
-        m_free.pop_back();
-        return slot;
-    }
-    m_slots.emplace_back();
-    return static_cast<std::uint32_t>(m_slots.size() - 1);
-}
+std::uint32_t TweenRunner::Acquire() { return TakeFreeSlot(m_slots, m_free); }
 
 TweenId TweenRunner::Add(ObjectId target, std::unique_ptr<TweenTrack> track, double seconds) {
     const std::uint32_t slot = Acquire();
