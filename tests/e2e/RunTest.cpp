@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "RunVela.h"
 #include "TempFolder.h"
 
 namespace Vela::Testing {
@@ -17,28 +18,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct RunResult {
-    int exitCode = -1;
-    std::string log;
-};
-
-// Runs `vela <arguments>` with stderr (the log) captured, and stdout (the resource check's view)
-// with it unless `logOnly`; `prefix` goes before the program (an `env ...` that sets or removes
-// variables).
-RunResult RunVela(const std::string& arguments, const std::string& prefix = "", bool logOnly = false) {
-    std::string command =
-        prefix + std::string(VELA_BINARY) + " " + arguments + (logOnly ? " 2>&1 >/dev/null" : " 2>&1");
-    RunResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.log.append(buffer, read);
-    int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -56,8 +35,8 @@ protected:
 
 TEST_F(RunTest, BootsTheSamplePackageToTheUpdateSceneInOrder) {
     RunResult run =
-        RunVela(BaseArguments() + " --frames 5 --trace --log-file " + Quote(folder / "run.log"), "", true);
-    ASSERT_EQ(run.exitCode, 0) << run.log;
+        RunVela(BaseArguments() + " --frames 5 --trace --log-file " + Quote(folder / "run.output"), "", true);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     const char* expected[] = {"scene \"Boot\" loaded",
                               "registered manager LuaManager",
                               "registered manager SoundManager",
@@ -69,14 +48,14 @@ TEST_F(RunTest, BootsTheSamplePackageToTheUpdateSceneInOrder) {
                               "vela run: stopped after 5 frames"};
     size_t at = 0;
     for (const char* line : expected) {
-        size_t found = run.log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+        size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.output;
         at = found;
     }
-    std::ifstream file(folder / "run.log");
+    std::ifstream file(folder / "run.output");
     std::stringstream fileText;
     fileText << file.rdbuf();
-    EXPECT_EQ(fileText.str(), run.log) << "the log file holds the same lines";
+    EXPECT_EQ(fileText.str(), run.output) << "the log file holds the same lines";
     EXPECT_TRUE(std::filesystem::is_directory(folder / "sandbox"));
 }
 
@@ -120,9 +99,9 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
         // a run that should not have started.
         const bool limited = c.arguments.find("--frames") != std::string::npos;
         RunResult run = RunVela(c.arguments + " --trace" + (limited ? "" : " --frames 3"));
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.log;
-        EXPECT_THAT(run.log, HasSubstr(c.message)) << c.arguments;
-        EXPECT_THAT(run.log, Not(HasSubstr("registered manager"))) << "nothing started: " << run.log;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message)) << c.arguments;
+        EXPECT_THAT(run.output, Not(HasSubstr("registered manager"))) << "nothing started: " << run.output;
     }
 }
 
@@ -163,8 +142,8 @@ TEST_F(RunTest, TheUpdateServerUrlMayComeFromAnyDocumentedSource) {
             RunVela("run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
                         " --sandbox " + Quote(folder / "sandbox") + c.arguments + kRetryAlways + " --frames 2",
                     environment);
-        EXPECT_EQ(run.exitCode, c.exitCode) << environment << c.arguments << "\n" << run.log;
-        EXPECT_THAT(run.log, HasSubstr(c.message)) << environment << c.arguments;
+        EXPECT_EQ(run.exitCode, c.exitCode) << environment << c.arguments << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message)) << environment << c.arguments;
     }
 }
 
@@ -189,13 +168,13 @@ TEST_F(RunTest, LimitsAreRefusedUnlessPlainDecimal) {
     };
     for (const auto& [limit, message] : cases) {
         RunResult run = RunVela(BaseArguments() + " --trace " + limit);
-        EXPECT_EQ(run.exitCode, 2) << limit << "\n" << run.log;
-        EXPECT_THAT(run.log, HasSubstr(message)) << limit;
-        EXPECT_THAT(run.log, Not(HasSubstr("registered manager"))) << limit;
+        EXPECT_EQ(run.exitCode, 2) << limit << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr(message)) << limit;
+        EXPECT_THAT(run.output, Not(HasSubstr("registered manager"))) << limit;
     }
     RunResult run = RunVela(BaseArguments() + " --seconds 0.05");
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_THAT(run.log, HasSubstr("vela run: stopped after"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("vela run: stopped after"));
 }
 
 TEST_F(RunTest, TypedTextIsEscapedInErrors) {
@@ -209,20 +188,20 @@ TEST_F(RunTest, TypedTextIsEscapedInErrors) {
     for (const std::string& arguments : cases) {
         RunResult run = RunVela(arguments);
         EXPECT_NE(run.exitCode, 0) << arguments;
-        EXPECT_THAT(run.log, HasSubstr("\\x1b[2J")) << run.log;
-        EXPECT_EQ(run.log.find('\x1b'), std::string::npos)
-            << "a raw escape reached the terminal: " << run.log;
+        EXPECT_THAT(run.output, HasSubstr("\\x1b[2J")) << run.output;
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos)
+            << "a raw escape reached the terminal: " << run.output;
     }
 }
 
 TEST_F(RunTest, HelpNamesTheLimitsAndTheirForms) {
     RunResult run = RunVela("run --help");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.log, HasSubstr("--frames N"));
-    EXPECT_THAT(run.log, HasSubstr("--seconds S"));
-    EXPECT_THAT(run.log, HasSubstr("--yes"));
-    EXPECT_THAT(run.log, HasSubstr("--retry N"));
-    EXPECT_THAT(run.log, HasSubstr("3 update declined"));
+    EXPECT_THAT(run.output, HasSubstr("--frames N"));
+    EXPECT_THAT(run.output, HasSubstr("--seconds S"));
+    EXPECT_THAT(run.output, HasSubstr("--yes"));
+    EXPECT_THAT(run.output, HasSubstr("--retry N"));
+    EXPECT_THAT(run.output, HasSubstr("3 update declined"));
 }
 
 // Width and height from a PNG's header (the IHDR chunk right after the signature).
@@ -238,8 +217,8 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
 TEST_F(RunTest, AScreenshotOfTheBootScreenIsAPngOfTheScreensSize) {
     const auto shot = folder / "shot.png";
     RunResult run = RunVela(BaseArguments() + " --frames 4 --screenshot-frame 2 --screenshot " + Quote(shot));
-    ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_THAT(run.log, HasSubstr("screenshot"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("screenshot"));
     std::ifstream in(shot, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(PngSize(bytes), (std::pair<std::uint32_t, std::uint32_t>{1280, 720}));
@@ -247,10 +226,10 @@ TEST_F(RunTest, AScreenshotOfTheBootScreenIsAPngOfTheScreensSize) {
     // A folder where the file belongs is an error, and so is a frame without a file.
     std::filesystem::create_directories(folder / "a-folder");
     run = RunVela(BaseArguments() + " --frames 2 --screenshot " + Quote(folder / "a-folder"));
-    EXPECT_EQ(run.exitCode, 1) << run.log;
-    EXPECT_THAT(run.log, HasSubstr("screenshot"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("screenshot"));
     run = RunVela(BaseArguments() + " --frames 2 --screenshot-frame 1");
-    EXPECT_EQ(run.exitCode, 2) << run.log;
+    EXPECT_EQ(run.exitCode, 2) << run.output;
 }
 
 }  // namespace

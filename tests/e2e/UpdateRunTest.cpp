@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "NginxServer.h"
+#include "RunVela.h"
 #include "TempFolder.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/PngCodec.h"
@@ -26,24 +27,6 @@ using ::testing::Not;
 // in progress for as long as it lasts, and serves the second one's at full speed.
 constexpr std::string_view kTrickle = "TRICKLECHANNEL1";
 constexpr std::string_view kFast = "RELEASECHANNEL1";
-
-struct RunResult {
-    int exitCode = -1;
-    std::string output;  // standard output and the log, in the order they were written
-};
-
-RunResult RunVela(const std::string& arguments) {
-    const std::string command = std::string(VELA_BINARY) + " " + arguments + " </dev/null 2>&1";
-    RunResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, read);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
