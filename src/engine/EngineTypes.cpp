@@ -7,6 +7,7 @@
 #include "engine/platform/LogViewer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/UiTypes.h"
 
 namespace Vela::Engine {
@@ -44,6 +45,14 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Field("depth", &Camera::depth)
         .Field("cullingMask", &Camera::cullingMask);
     registry.Add<Renderer, Component>().Field("sortingOrder", &Renderer::sortingOrder);
+
+    registry.Add<Asset, Object>().NotCreatable();
+    registry.Add<Texture2D, Asset>()
+        .NotCreatable()
+        .Property("width", &Texture2D::Width)
+        .Property("height", &Texture2D::Height)
+        .Method("Apply", &Texture2D::Apply);
+    registry.Add<Sprite, Asset>().NotCreatable().Property("texture", &Sprite::Texture);
 
     registry.Add<LogViewer, Component>()
         .Field("numOfCircleToShow", &LogViewer::numOfCircleToShow)

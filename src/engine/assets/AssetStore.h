@@ -17,8 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/Asset.h"
 #include "engine/assets/AssetOperations.h"
 #include "engine/assets/AssetSource.h"
+#include "engine/core/Engine.h"
 #include "engine/core/ObjectTemplate.h"
 #include "engine/core/Result.h"
 
@@ -87,6 +89,9 @@ public:
     // The engine's asynchronous-load phase.
     void Update();
 
+    // Every live asset object (textures, sprites, bundles...).
+    AssetObjects& Objects() { return m_objects; }
+
 private:
     struct Load {
         std::shared_ptr<TemplateLoad> templateLoad;
@@ -104,6 +109,7 @@ private:
     std::string CacheKey(std::string_view path) const;
 
     Engine& m_engine;
+    AssetObjects m_objects;
     std::vector<std::shared_ptr<const AssetSource>> m_sources;
     std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> m_registered;
     std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> m_cache;
@@ -114,5 +120,11 @@ private:
     std::chrono::steady_clock::time_point m_budgetDeadline;
     size_t m_budgetObjectsLeft = 0;
 };
+
+// Makes an asset owned by the running engine's asset store.
+template <class T, class... Args>
+Ref<T> MakeAsset(Args&&... args) {
+    return Engine::Instance().Assets().Objects().Adopt(std::make_unique<T>(std::forward<Args>(args)...));
+}
 
 }  // namespace Vela::Engine

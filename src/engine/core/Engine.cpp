@@ -366,6 +366,7 @@ void Engine::DestroyImmediate(Object& object) {
     if (!type) return;
     if (type->IsA(TypeOf<SceneObject>())) DestroyObjectNow(static_cast<SceneObject&>(object));
     else if (type->IsA(TypeOf<Component>())) DestroyComponentNow(static_cast<Component&>(object));
+    else if (type->IsA(TypeOf<Asset>())) m_assets->Objects().Release(static_cast<Asset&>(object));
 }
 
 // The part of destroying a component that ends it: out of the frame lists, its tasks and invokes

@@ -1,0 +1,27 @@
+#include "engine/assets/Asset.h"
+
+namespace Vela::Engine {
+
+AssetObjects::~AssetObjects() {
+    // Newest first, so an asset made from another one goes before it.
+    while (!m_owned.empty()) m_owned.pop_back();
+}
+
+void AssetObjects::Keep(std::unique_ptr<Asset> asset, const TypeInfo& type) {
+    ObjectTable::Instance().SetType(asset->Id(), type);
+    asset->m_slot = m_owned.size();
+    m_owned.push_back(std::move(asset));
+}
+
+void AssetObjects::Release(Asset& asset) {
+    const std::size_t slot = asset.m_slot;
+    if (slot >= m_owned.size() || m_owned[slot].get() != &asset) return;
+    std::unique_ptr<Asset> doomed = std::move(m_owned[slot]);
+    if (slot + 1 != m_owned.size()) {
+        m_owned[slot] = std::move(m_owned.back());
+        m_owned[slot]->m_slot = slot;
+    }
+    m_owned.pop_back();
+}
+
+}  // namespace Vela::Engine
