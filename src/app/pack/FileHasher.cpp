@@ -18,7 +18,8 @@
 namespace Vela::App::Pack {
 namespace {
 
-constexpr std::size_t kChunkBytes = 1u << 20;
+// Small enough to stay in a core's cache between the read and the digest.
+constexpr std::size_t kChunkBytes = 128u << 10;
 
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
