@@ -44,7 +44,8 @@ public:
                 std::copy_n(reinterpret_cast<const char*>(&state), 8, bytes.data() + at);
             }
             files.push_back(m_root / ("file-" + std::to_string(i) + ".bin"));
-            std::ofstream(files.back(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(files.back(), std::ios::binary)
+                .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
     }
     ~HashTree() {
@@ -66,7 +67,9 @@ private:
     fs::path m_root;
 };
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // md5sum's digests by file name, from its output.
 std::map<std::string, std::string> Md5sumDigests(const std::string& command) {

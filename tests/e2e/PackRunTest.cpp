@@ -17,7 +17,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -31,15 +33,17 @@ constexpr const char* kServerRoot = "server/DEMOCHANNEL0001/Android/assetbundles
 class PackRunTest : public ::testing::Test {
 protected:
     RunResult Run(const std::filesystem::path& package, const NginxServer& server) const {
-        return RunVela("run --package " + Quote(package) + " --sandbox " + Quote(folder / "sandbox") + " --url " +
-                       server.Url("DEMOCHANNEL0001/") + " --yes --frames 240");
+        return RunVela("run --package " + Quote(package) + " --sandbox " + Quote(folder / "sandbox") +
+                       " --url " + server.Url("DEMOCHANNEL0001/") + " --yes --frames 240");
     }
     TempFolder folder;
 };
 
 TEST_F(PackRunTest, ThePackedSampleIsExtractedUpdatedAndReachesTheGameStart) {
-    if (!NginxServer::Program()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps installs nginx-light)";
-    RunResult pack = RunVela("pack " + Quote(kSample) + " " + Quote(folder / "v1") + " --version 1.0.0.1 --split");
+    if (!NginxServer::Program())
+        GTEST_SKIP() << "nginx is not installed (scripts/install-deps installs nginx-light)";
+    RunResult pack =
+        RunVela("pack " + Quote(kSample) + " " + Quote(folder / "v1") + " --version 1.0.0.1 --split");
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
     NginxServer same(folder / "v1/server", folder / "nginx-v1");
     ASSERT_TRUE(same.Started()) << same.Failure();
@@ -56,7 +60,8 @@ TEST_F(PackRunTest, ThePackedSampleIsExtractedUpdatedAndReachesTheGameStart) {
     // A changed copy packed as the next version: the same sandbox updates to it.
     std::filesystem::copy(kSample, folder / "source", std::filesystem::copy_options::recursive);
     std::ofstream(folder / "source/config/notice.txt") << "update 1.0.0.2\n";
-    pack = RunVela("pack " + Quote(folder / "source") + " " + Quote(folder / "v2") + " --version 1.0.0.2 --split");
+    pack = RunVela("pack " + Quote(folder / "source") + " " + Quote(folder / "v2") +
+                   " --version 1.0.0.2 --split");
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
     NginxServer next(folder / "v2/server", folder / "nginx-v2");
     ASSERT_TRUE(next.Started()) << next.Failure();
@@ -84,8 +89,8 @@ TEST_F(PackRunTest, CommandLineAndPackErrorsAreClearWithTheirExitCodes) {
         {"pack " + Quote(folder / "nowhere") + " " + out + " --version 1", 1, "does not exist"},
         {"pack " + sample + " " + out + " --version v", 1, "vela pack: the version \"v\" holds no digit"},
         {"pack " + sample + " " + out + " --version 1 --channel SHORT", 1, "must be 15 upper-case letters"},
-        {"pack " + sample + " " + out + " --version 1 --scramble --settings " + Quote(folder / "no-key.json"), 1,
-         "--scramble needs the setting BundleScrambleKey", "env -u VELA_BUNDLE_SCRAMBLE_KEY "},
+        {"pack " + sample + " " + out + " --version 1 --scramble --settings " + Quote(folder / "no-key.json"),
+         1, "--scramble needs the setting BundleScrambleKey", "env -u VELA_BUNDLE_SCRAMBLE_KEY "},
         {"pack " + sample + " " + out + " --version 1 --settings " + Quote(folder / "missing.json"), 1,
          "missing.json"},
     };

@@ -34,7 +34,8 @@ TEST(GlobPatternTest, MatchesWholePathsPartByPart) {
         {"a", "ab", false},
         {"*", "", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(GlobMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(GlobMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
 }
 
 TEST(BuildRulesTest, DefaultsPlaceEachKindOfFile) {
@@ -105,9 +106,11 @@ TEST(BuildRulesTest, ABadBuildFileIsRefusedNamingTheRuleAndTheProblem) {
         {R"({"rule": []})", "unknown key \"rule\""},
         {R"({"rules": {}})", "\"rules\" must be an array"},
         {R"({"rules": [{"bundle": "a"}]})", "rule 1: \"match\" is missing"},
-        {R"({"rules": [{"match": "a/**", "bundle": "UI/Main"}]})", "rule 1: the bundle \"UI/Main\" is not lower case"},
+        {R"({"rules": [{"match": "a/**", "bundle": "UI/Main"}]})",
+         "rule 1: the bundle \"UI/Main\" is not lower case"},
         {R"({"rules": [{"match": "a/**", "bundle": "../up"}]})", "is not a relative path inside the release"},
-        {R"({"rules": [{"match": "a/**", "bundle": "a|b"}]})", "holds a character that release lists cannot carry"},
+        {R"({"rules": [{"match": "a/**", "bundle": "a|b"}]})",
+         "holds a character that release lists cannot carry"},
         {R"({"rules": [{"match": "a/**"}, {"match": "b/**", "bundle": "b", "loose": true}]})",
          "rule 2: give at most one of \"bundle\", \"loose\" and \"exclude\""},
         {R"({"rules": [{"match": "a/**", "loose": false}]})", "\"loose\" takes only true"},
@@ -125,15 +128,21 @@ TEST(BuildRulesTest, ABadBuildFileIsRefusedNamingTheRuleAndTheProblem) {
 TEST(AssetKindsTest, KindsAndResPathNamesComeFromTheFileName) {
     using Engine::BundleAssetKind;
     const std::pair<const char*, BundleAssetKind> kinds[] = {
-        {"a/UIRoot.template.json", BundleAssetKind::ObjectTemplate}, {"a/Town.scene.json", BundleAssetKind::Scene},
-        {"a/Ground.MAT.json", BundleAssetKind::Material},            {"a/rock.mesh.json", BundleAssetKind::Mesh},
-        {"a/icon.png", BundleAssetKind::Texture},                    {"a/hit.wav", BundleAssetKind::AudioClip},
-        {"a/font.ttf", BundleAssetKind::Font},                       {"a/font.otf", BundleAssetKind::Font},
-        {"a/water.shader", BundleAssetKind::ShaderReference},        {"a/data.json", BundleAssetKind::Text},
+        {"a/UIRoot.template.json", BundleAssetKind::ObjectTemplate},
+        {"a/Town.scene.json", BundleAssetKind::Scene},
+        {"a/Ground.MAT.json", BundleAssetKind::Material},
+        {"a/rock.mesh.json", BundleAssetKind::Mesh},
+        {"a/icon.png", BundleAssetKind::Texture},
+        {"a/hit.wav", BundleAssetKind::AudioClip},
+        {"a/font.ttf", BundleAssetKind::Font},
+        {"a/font.otf", BundleAssetKind::Font},
+        {"a/water.shader", BundleAssetKind::ShaderReference},
+        {"a/data.json", BundleAssetKind::Text},
         {"a/Main.lua", BundleAssetKind::Text},
     };
     for (const auto& [path, kind] : kinds) EXPECT_EQ(AssetKindOf(path), kind) << path;
-    EXPECT_EQ(AssetPathOf("Assets/Resources/Windows/UIRoot.template.json"), "assets/resources/windows/uiroot");
+    EXPECT_EQ(AssetPathOf("Assets/Resources/Windows/UIRoot.template.json"),
+              "assets/resources/windows/uiroot");
     EXPECT_EQ(AssetNameOf("Assets/Resources/Windows/UIRoot.template.json"), "UIRoot");
     EXPECT_EQ(AssetPathOf("Assets/A.b/Btn.9.png"), "assets/a.b/btn") << "only the file name is cut";
 }

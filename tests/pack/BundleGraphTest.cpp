@@ -30,8 +30,9 @@ TEST(BundleGraphTest, ListsEveryDependencyAfterItsOwnInKeyOrder) {
     EXPECT_THAT((*all)["d"], IsEmpty());
     EXPECT_THAT((*all)["f"], IsEmpty()) << "a bundle does not depend on itself";
     EXPECT_THAT((*all)["g"], IsEmpty());
-    EXPECT_EQ(ManifestJson(*all),
-              R"({"format":1,"bundles":{"a":["d","b","e","c"],"b":["d"],"c":["d","e"],"d":[],"e":["d"],"f":[],"g":[]}})");
+    EXPECT_EQ(
+        ManifestJson(*all),
+        R"({"format":1,"bundles":{"a":["d","b","e","c"],"b":["d"],"c":["d","e"],"d":[],"e":["d"],"f":[],"g":[]}})");
 }
 
 TEST(BundleGraphTest, ACycleIsAnErrorNamingItsBundles) {

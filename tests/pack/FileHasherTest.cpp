@@ -31,7 +31,8 @@ TEST(FileHasherTest, DigestsMatchAOneShotMd5OnAnyNumberOfThreads) {
         ASSERT_TRUE(digests) << digests.Error();
         ASSERT_EQ(digests->size(), files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
-            EXPECT_EQ((*digests)[i].md5, Vela::Testing::Md5Hex(contents[i])) << sizes[i] << " bytes, " << threads;
+            EXPECT_EQ((*digests)[i].md5, Vela::Testing::Md5Hex(contents[i]))
+                << sizes[i] << " bytes, " << threads;
             EXPECT_EQ((*digests)[i].size, sizes[i]);
         }
     }

@@ -29,14 +29,16 @@ protected:
     std::string Listing() const {
         std::string text;
         if (fs::exists(out))
-            for (const auto& entry : fs::recursive_directory_iterator(out)) text += entry.path().string() + "\n";
+            for (const auto& entry : fs::recursive_directory_iterator(out))
+                text += entry.path().string() + "\n";
         return text;
     }
 
     void ExpectNoReleaseLeft(const std::string& label) const {
         if (!fs::exists(out) || !fs::is_directory(out)) return;
         for (const auto& entry : fs::recursive_directory_iterator(out)) {
-            EXPECT_NE(entry.path().filename(), "ver.txt") << label << ": a complete-looking release\n" << Listing();
+            EXPECT_NE(entry.path().filename(), "ver.txt") << label << ": a complete-looking release\n"
+                                                          << Listing();
             EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".tmp-pack-"))) << label;
         }
     }
@@ -68,7 +70,8 @@ TEST_F(PackBadInputTest, EachCaseGivesItsErrorAndLeavesNoRelease) {
              o.out = t.folder / "out-file";
          },
          "is a file, not a folder"},
-        {"out inside source", [](auto& t, auto& o) { o.out = t.source / "release"; }, "lies inside the source folder"},
+        {"out inside source", [](auto& t, auto& o) { o.out = t.source / "release"; },
+         "lies inside the source folder"},
         {"link leaving source",
          [](auto& t, auto&) {
              std::ofstream(t.folder / "outside.txt") << "secret";
@@ -79,29 +82,36 @@ TEST_F(PackBadInputTest, EachCaseGivesItsErrorAndLeavesNoRelease) {
          [](auto& t, auto&) { fs::create_symlink(t.source / "gone.txt", t.source / "Assets/UI/gone.txt"); },
          "points nowhere"},
         {"link to a folder",
-         [](auto& t, auto&) { fs::create_directory_symlink(t.source / "config", t.source / "Assets/UI/cfg"); },
+         [](auto& t, auto&) {
+             fs::create_directory_symlink(t.source / "config", t.source / "Assets/UI/cfg");
+         },
          "points to a folder"},
-        {"pipe",
-         [](auto& t, auto&) { ASSERT_EQ(::mkfifo((t.source / "Assets/UI/pipe").c_str(), 0600), 0); },
+        {"pipe", [](auto& t, auto&) { ASSERT_EQ(::mkfifo((t.source / "Assets/UI/pipe").c_str(), 0600), 0); },
          "\"Assets/UI/pipe\" is not a regular file"},
-        {"bar in a name", [](auto& t, auto&) { t.Put("Assets/UI/a|b.txt", "x"); }, "\"Assets/UI/a|b.txt\" cannot be released"},
-        {"line feed in a name", [](auto& t, auto&) { t.Put("Assets/UI/a\nb.txt", "x"); }, "\"Assets/UI/a\\nb.txt\""},
+        {"bar in a name", [](auto& t, auto&) { t.Put("Assets/UI/a|b.txt", "x"); },
+         "\"Assets/UI/a|b.txt\" cannot be released"},
+        {"line feed in a name", [](auto& t, auto&) { t.Put("Assets/UI/a\nb.txt", "x"); },
+         "\"Assets/UI/a\\nb.txt\""},
         {"control character in a folder name", [](auto& t, auto&) { t.Put("Assets/U\x1b[2J/a.txt", "x"); },
          "\"Assets/U\\x1b[2J\""},
-        {"invalid UTF-8", [](auto& t, auto&) { t.Put("Assets/UI/\xff.txt", "x"); }, "\"Assets/UI/\\xff.txt\""},
+        {"invalid UTF-8", [](auto& t, auto&) { t.Put("Assets/UI/\xff.txt", "x"); },
+         "\"Assets/UI/\\xff.txt\""},
         {"backslash", [](auto& t, auto&) { t.Put("Assets/UI/a\\b.txt", "x"); }, "cannot be released"},
         {"bad PNG in a bundle", [](auto& t, auto&) { t.Put("Assets/UI/broken.png", "not a png"); },
          "file \"Assets/UI/broken.png\" is not a PNG image that decodes"},
-        {"bad loose PNG", [](auto& t, auto&) { t.Put("Assets/art/ui/img/icon.png", std::string("\x89PNG\r\n\x1a\n", 8)); },
+        {"bad loose PNG",
+         [](auto& t, auto&) { t.Put("Assets/art/ui/img/icon.png", std::string("\x89PNG\r\n\x1a\n", 8)); },
          "file \"Assets/art/ui/img/icon.png\" is not a PNG image"},
         {"bad JSON", [](auto& t, auto&) { t.Put("Assets/UI/Bad.template.json", R"({"name": )"); },
          "file \"Assets/UI/Bad.template.json\" is not valid JSON"},
         {"bad built-in JSON", [](auto& t, auto&) { t.Put("Builtin/scenes/Boot.scene.json", "{"); },
          "file \"Builtin/scenes/Boot.scene.json\" is not valid JSON"},
-        {"bad WAV", [](auto& t, auto&) { t.Put("Assets/Audio/hit.wav", "RIFF....AVI "); }, "is not a WAV file"},
+        {"bad WAV", [](auto& t, auto&) { t.Put("Assets/Audio/hit.wav", "RIFF....AVI "); },
+         "is not a WAV file"},
         {"bad build file", [](auto& t, auto&) { t.Put("bundles.json", R"({"rules": [{"match": 3}]})"); },
          "bundles.json: rule 1: \"match\" must be a pattern"},
-        {"file at the root", [](auto& t, auto&) { t.Put("notes.txt", "x"); }, "\"notes.txt\" lies at the source root"},
+        {"file at the root", [](auto& t, auto&) { t.Put("notes.txt", "x"); },
+         "\"notes.txt\" lies at the source root"},
         {"two loose files on one path",
          [](auto& t, auto&) {
              t.Put("Assets/art/ui/img/Icon.png", SmallPng());
@@ -132,7 +142,8 @@ TEST_F(PackBadInputTest, EachCaseGivesItsErrorAndLeavesNoRelease) {
         {"version without a digit", [](auto&, auto& o) { o.version = "beta"; }, "holds no digit"},
         {"version with a bar", [](auto&, auto& o) { o.version = "1.0|2"; }, "may not hold \"|\""},
         {"version with a line feed", [](auto&, auto& o) { o.version = "1.0\n"; }, "\"1.0\\n\" may not hold"},
-        {"bad channel", [](auto&, auto& o) { o.channel = "demochannel0001"; }, "must be 15 upper-case letters"},
+        {"bad channel", [](auto&, auto& o) { o.channel = "demochannel0001"; },
+         "must be 15 upper-case letters"},
     };
     for (const Case& c : cases) {
         fs::remove_all(source);

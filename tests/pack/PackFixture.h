@@ -38,7 +38,8 @@ inline std::map<std::string, std::string> TreeOf(const fs::path& root) {
     std::map<std::string, std::string> tree;
     if (!fs::exists(root)) return tree;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) tree[fs::relative(entry.path(), root).generic_string()] = Slurp(entry.path());
+        if (entry.is_regular_file())
+            tree[fs::relative(entry.path(), root).generic_string()] = Slurp(entry.path());
     return tree;
 }
 

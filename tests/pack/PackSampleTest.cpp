@@ -103,8 +103,9 @@ TEST_F(PackSampleTest, BundlesHoldTheirFilesUnderTheirNamesAndKinds) {
     EXPECT_THAT(EntriesOf("assets/art/ui/common.corvel3d"),
                 ElementsAre(Pair("Assets/art/ui/common/button.png", "texture"),
                             Pair("Assets/art/ui/common/panel.png", "texture")));
-    EXPECT_THAT(EntriesOf("lua.corvel3d"),
-                ElementsAre(Pair("Client.lua", "text"), Pair("Common/Util.lua", "text"), Pair("Main.lua", "text")));
+    EXPECT_THAT(
+        EntriesOf("lua.corvel3d"),
+        ElementsAre(Pair("Client.lua", "text"), Pair("Common/Util.lua", "text"), Pair("Main.lua", "text")));
     EXPECT_THAT(EntriesOf("assets/res/environments/materials.corvel3d"),
                 ElementsAre(Pair("Assets/Res/Environments/Materials/Ground.mat.json", "material")));
 
@@ -133,14 +134,15 @@ TEST_F(PackSampleTest, TheManifestAndResPathNameEveryBundleAndAsset) {
     ASSERT_EQ(manifest->Entries().size(), 1u);
     EXPECT_EQ(manifest->Entries()[0].name, "AssetBundleManifest");
     EXPECT_EQ(manifest->Entries()[0].kind, Engine::BundleAssetKind::Manifest);
-    EXPECT_EQ(*manifest->Read("AssetBundleManifest"),
-              R"({"format":1,"bundles":{)"
-              R"("assets/art/ui/common.corvel3d":[],)"
-              R"("assets/res/environments/level/town.corvel3d":["assets/res/environments/textures.corvel3d"],)"
-              R"("assets/res/environments/materials.corvel3d":["assets/res/environments/textures.corvel3d"],)"
-              R"("assets/res/environments/textures.corvel3d":[],)"
-              R"("assets/resources/windows.corvel3d":["assets/art/ui/common.corvel3d"],)"
-              R"("lua.corvel3d":[]}})")
+    EXPECT_EQ(
+        *manifest->Read("AssetBundleManifest"),
+        R"({"format":1,"bundles":{)"
+        R"("assets/art/ui/common.corvel3d":[],)"
+        R"("assets/res/environments/level/town.corvel3d":["assets/res/environments/textures.corvel3d"],)"
+        R"("assets/res/environments/materials.corvel3d":["assets/res/environments/textures.corvel3d"],)"
+        R"("assets/res/environments/textures.corvel3d":[],)"
+        R"("assets/resources/windows.corvel3d":["assets/art/ui/common.corvel3d"],)"
+        R"("lua.corvel3d":[]}})")
         << "loose icons are no dependency; the templates need the common sprites";
 
     EXPECT_EQ(Slurp(ServerRoot(out) / "resPath.txt"),
@@ -156,16 +158,21 @@ TEST_F(PackSampleTest, TheManifestAndResPathNameEveryBundleAndAsset) {
 
 TEST_F(PackSampleTest, ASplitPackageCarriesTheBaseSubsetAndTheLists) {
     PackSample(out, true);
-    const std::vector<std::string> base = {
-        "assetbundles",      "assets/art/ui/common.corvel3d", "assets/art/ui/img/icon_01.png",
-        "assets/resources/windows.corvel3d", "config/notice.txt", "lua.corvel3d", "resPath.txt"};
+    const std::vector<std::string> base = {"assetbundles",
+                                           "assets/art/ui/common.corvel3d",
+                                           "assets/art/ui/img/icon_01.png",
+                                           "assets/resources/windows.corvel3d",
+                                           "config/notice.txt",
+                                           "lua.corvel3d",
+                                           "resPath.txt"};
     EXPECT_EQ(Lines(Slurp(ServerRoot(out) / "baseFile.txt")), base);
     auto streaming = TreeOf(out / "package/streaming");
     std::vector<std::string> carried;
     for (const auto& [path, bytes] : streaming)
         if (path != "files.txt" && path != "baseFile.txt" && path != "ver.txt") carried.push_back(path);
     EXPECT_EQ(carried, base);
-    EXPECT_EQ(streaming.at("files.txt"), Slurp(ServerRoot(out) / "files.txt")) << "the lists are the whole release's";
+    EXPECT_EQ(streaming.at("files.txt"), Slurp(ServerRoot(out) / "files.txt"))
+        << "the lists are the whole release's";
     EXPECT_EQ(streaming.at("baseFile.txt"), Slurp(ServerRoot(out) / "baseFile.txt"));
 }
 
@@ -201,7 +208,8 @@ TEST_F(PackSampleTest, ScrambledBundlesReadBackWithTheKeyAndTheListsHashWhatWasW
             }
             continue;
         }
-        ASSERT_EQ(bytes.substr(0, 4), std::string(BundleEncryption::kHeader.begin(), BundleEncryption::kHeader.end()))
+        ASSERT_EQ(bytes.substr(0, 4),
+                  std::string(BundleEncryption::kHeader.begin(), BundleEncryption::kHeader.end()))
             << path;
         EXPECT_FALSE(Engine::BundleFile::FromMemory(bytes)) << path << " is not readable unscrambled";
         const ByteArray plain = BundleEncryption::Decrypt(AsBytes(bytes));

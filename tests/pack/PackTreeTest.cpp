@@ -26,7 +26,8 @@ TEST_F(PackTreeTest, BundlesDependOnTheBundlesOfWhatTheirFilesNameTransitively) 
     Put("Assets/UI/Windows/Bag.template.json",
         R"({"name": "Bag", "children": [{"name": "x", "ref": "Assets/UI/Shared/Panel.template.json"}],
             "icon": "Assets/art/ui/img/icon.png", "note": "Assets/UI/Missing.png"})");
-    Put("Assets/UI/Shared/Panel.template.json", R"({"name": "Panel", "sprite": "Assets/UI/Common/frame.png"})");
+    Put("Assets/UI/Shared/Panel.template.json",
+        R"({"name": "Panel", "sprite": "Assets/UI/Common/frame.png"})");
     Put("Assets/UI/Common/frame.png", SmallPng());
     Put("Assets/art/ui/img/icon.png", SmallPng());
     Put("Assets/Level/Town.scene.json", R"({"objects": [], "uses": ["Assets/Mat/Ground.mat.json"]})");
@@ -48,8 +49,10 @@ TEST_F(PackTreeTest, BundlesDependOnTheBundlesOfWhatTheirFilesNameTransitively) 
 
 TEST_F(PackTreeTest, TheBaseSubsetTakesWhatBaseBundlesNeed) {
     Put("bundles.json", R"({"rules": [{"match": "Assets/UI/Windows/**", "base": true}]})");
-    Put("Assets/UI/Windows/Bag.template.json", R"({"name": "Bag", "ref": "Assets/UI/Shared/Panel.template.json"})");
-    Put("Assets/UI/Shared/Panel.template.json", R"({"name": "Panel", "sprite": "Assets/UI/Common/frame.png"})");
+    Put("Assets/UI/Windows/Bag.template.json",
+        R"({"name": "Bag", "ref": "Assets/UI/Shared/Panel.template.json"})");
+    Put("Assets/UI/Shared/Panel.template.json",
+        R"({"name": "Panel", "sprite": "Assets/UI/Common/frame.png"})");
     Put("Assets/UI/Common/frame.png", SmallPng());
     Put("Assets/Other/notes.txt", "not base");
     Put("config/notice.txt", "not base either");

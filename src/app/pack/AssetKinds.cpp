@@ -43,10 +43,14 @@ BundleAssetKind AssetKindOf(std::string_view path) {
         BundleAssetKind kind;
     };
     static constexpr Suffix kSuffixes[] = {
-        {".template.json", BundleAssetKind::ObjectTemplate}, {".scene.json", BundleAssetKind::Scene},
-        {".mat.json", BundleAssetKind::Material},            {".mesh.json", BundleAssetKind::Mesh},
-        {".png", BundleAssetKind::Texture},                  {".wav", BundleAssetKind::AudioClip},
-        {".ttf", BundleAssetKind::Font},                     {".otf", BundleAssetKind::Font},
+        {".template.json", BundleAssetKind::ObjectTemplate},
+        {".scene.json", BundleAssetKind::Scene},
+        {".mat.json", BundleAssetKind::Material},
+        {".mesh.json", BundleAssetKind::Mesh},
+        {".png", BundleAssetKind::Texture},
+        {".wav", BundleAssetKind::AudioClip},
+        {".ttf", BundleAssetKind::Font},
+        {".otf", BundleAssetKind::Font},
         {".shader", BundleAssetKind::ShaderReference},
     };
     for (const Suffix& suffix : kSuffixes)

@@ -14,7 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string Quoted(std::string_view text) { return Engine::QuotedForLog(text, 400); }
+std::string Quoted(std::string_view text) {
+    return Engine::QuotedForLog(text, 400);
+}
 
 std::string ParentOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -49,7 +51,8 @@ Engine::Result<BuildRules> BuildRules::Parse(std::string_view text, std::string_
     }
     if (!document.is_object()) return Engine::Failure{where + "expected an object with \"rules\""};
     for (const auto& [key, value] : document.items())
-        if (key != "rules") return Engine::Failure{where + "unknown key " + Quoted(key) + " (expected \"rules\")"};
+        if (key != "rules")
+            return Engine::Failure{where + "unknown key " + Quoted(key) + " (expected \"rules\")"};
     BuildRules rules;
     if (!document.contains("rules")) return rules;
     const json& list = document["rules"];
@@ -69,7 +72,8 @@ Engine::Result<BuildRules> BuildRules::Parse(std::string_view text, std::string_
                 if (!value.is_string()) return Engine::Failure{at + "\"bundle\" must be a string"};
                 auto bundle = BundleKey(value.get<std::string>());
                 if (!bundle)
-                    return Engine::Failure{at + "the bundle " + Quoted(value.get<std::string>()) + " " + bundle.Error()};
+                    return Engine::Failure{at + "the bundle " + Quoted(value.get<std::string>()) + " " +
+                                           bundle.Error()};
                 rule.kind = PlacementKind::Bundle;
                 rule.bundle = *bundle;
                 ++placements;
@@ -86,7 +90,8 @@ Engine::Result<BuildRules> BuildRules::Parse(std::string_view text, std::string_
             }
         }
         if (rule.match.empty()) return Engine::Failure{at + "\"match\" is missing"};
-        if (placements > 1) return Engine::Failure{at + "give at most one of \"bundle\", \"loose\" and \"exclude\""};
+        if (placements > 1)
+            return Engine::Failure{at + "give at most one of \"bundle\", \"loose\" and \"exclude\""};
         if (rule.lowerCase && rule.kind != PlacementKind::Loose)
             return Engine::Failure{at + "\"lowerCase\" goes with \"loose\" only"};
         rules.m_rules.push_back(std::move(rule));
@@ -145,9 +150,10 @@ Engine::Result<Placement> BuildRules::DefaultPlacement(std::string_view path) {
     } else {
         const std::string folder = ParentOf(path);
         if (folder.empty())
-            return Engine::Failure{"the file " + Quoted(path) +
-                                   " lies at the source root, where no bundle takes it; move it into a folder, or "
-                                   "give it a rule in bundles.json (\"exclude\": true to leave it out)"};
+            return Engine::Failure{
+                "the file " + Quoted(path) +
+                " lies at the source root, where no bundle takes it; move it into a folder, or "
+                "give it a rule in bundles.json (\"exclude\": true to leave it out)"};
         placement.target = LowerAscii(folder) + std::string(kBundleExtension);
         placement.entryName = std::string(path);
     }

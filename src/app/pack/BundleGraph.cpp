@@ -60,7 +60,9 @@ void PostOrder(const std::map<std::string, std::set<std::string>>& direct, const
 
 }  // namespace
 
-void BundleGraph::AddBundle(const std::string& key) { m_direct[key]; }
+void BundleGraph::AddBundle(const std::string& key) {
+    m_direct[key];
+}
 
 void BundleGraph::AddDependency(const std::string& from, const std::string& to) {
     AddBundle(to);

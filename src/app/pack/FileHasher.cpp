@@ -81,7 +81,9 @@ Engine::Result<FileDigest> HashOne(const std::filesystem::path& path, EVP_MD_CTX
 
 }  // namespace
 
-unsigned DefaultHashThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned DefaultHashThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
 
 Engine::Result<std::vector<FileDigest>> HashFiles(const std::vector<std::filesystem::path>& files,
                                                   unsigned threads) {

@@ -9,7 +9,8 @@
 namespace Vela::App::Pack {
 
 std::string FilesTxt(std::vector<ListedFile> files) {
-    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.path < b.path; });
+    std::sort(files.begin(), files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return a.path < b.path; });
     std::string text;
     for (const ListedFile& file : files)
         text += file.path + "|" + file.digest.md5 + "|" + std::to_string(file.digest.size) + "\n";
@@ -25,10 +26,12 @@ std::string BaseFileTxt(std::vector<std::string> paths) {
 
 std::string ResPathTxt(std::vector<ResPathLine> lines) {
     std::sort(lines.begin(), lines.end(), [](const ResPathLine& a, const ResPathLine& b) {
-        return std::tie(a.assetPath, a.bundleKey, a.assetName) < std::tie(b.assetPath, b.bundleKey, b.assetName);
+        return std::tie(a.assetPath, a.bundleKey, a.assetName) <
+               std::tie(b.assetPath, b.bundleKey, b.assetName);
     });
     std::string text;
-    for (const ResPathLine& line : lines) text += line.assetPath + "|" + line.bundleKey + "|" + line.assetName + "\n";
+    for (const ResPathLine& line : lines)
+        text += line.assetPath + "|" + line.bundleKey + "|" + line.assetName + "\n";
     return text;
 }
 
@@ -36,7 +39,8 @@ Engine::Status CheckVersionText(std::string_view version) {
     const std::string shown = Engine::QuotedForLog(version);
     if (version.empty()) return Engine::Failure{"the version is empty"};
     if (std::none_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return Engine::Failure{"the version " + shown + " holds no digit (versions are compared by their digits)"};
+        return Engine::Failure{"the version " + shown +
+                               " holds no digit (versions are compared by their digits)"};
     if (version.find('|') != std::string_view::npos ||
         Engine::EscapeForLog(version, std::numeric_limits<std::size_t>::max()) != version)
         return Engine::Failure{"the version " + shown +

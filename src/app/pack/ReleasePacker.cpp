@@ -85,7 +85,9 @@ Status MoveIntoPlace(const fs::path& built, const fs::path& target, const fs::pa
     const bool hadOld = fs::exists(fs::symlink_status(target, error));
     if (hadOld) {
         fs::rename(target, aside, error);
-        if (error) return Failure{"cannot move the old " + Engine::PathForLog(target) + " aside: " + error.message()};
+        if (error)
+            return Failure{"cannot move the old " + Engine::PathForLog(target) +
+                           " aside: " + error.message()};
     }
     fs::rename(built, target, error);
     if (error) {
@@ -106,19 +108,24 @@ public:
     Engine::Result<PackSummary> Run(const ReleasePlan& plan) {
         BundleGraph graph;
         for (const auto& [key, bundle] : plan.bundles)
-            if (Status written = WriteBundle(key, bundle, plan, graph); !written) return Failure{written.Error()};
+            if (Status written = WriteBundle(key, bundle, plan, graph); !written)
+                return Failure{written.Error()};
         for (const PlannedFile& file : plan.loose)
-            if (Status copied = CheckAndCopy(file.source, m_server / file.target); !copied) return Failure{copied.Error()};
+            if (Status copied = CheckAndCopy(file.source, m_server / file.target); !copied)
+                return Failure{copied.Error()};
         // The package has a built-in resources folder even when the source has no Builtin files.
-        if (Status folder = Engine::CreateFolders(m_package / "resources"); !folder) return Failure{folder.Error()};
+        if (Status folder = Engine::CreateFolders(m_package / "resources"); !folder)
+            return Failure{folder.Error()};
         for (const PlannedFile& file : plan.builtin)
             if (Status copied = CheckAndCopy(file.source, m_package / "resources" / file.target); !copied)
                 return Failure{copied.Error()};
 
         auto dependencies = graph.AllDependencies();
         if (!dependencies) return Failure{dependencies.Error()};
-        if (Status s = WriteBytes(m_server / kManifestFile, ManifestBundleBytes(*dependencies)); !s) return Failure{s.Error()};
-        if (Status s = WriteBytes(m_server / kResPathFile, ResPathTxt(plan.resPaths)); !s) return Failure{s.Error()};
+        if (Status s = WriteBytes(m_server / kManifestFile, ManifestBundleBytes(*dependencies)); !s)
+            return Failure{s.Error()};
+        if (Status s = WriteBytes(m_server / kResPathFile, ResPathTxt(plan.resPaths)); !s)
+            return Failure{s.Error()};
 
         std::vector<std::string> paths{std::string(kManifestFile), std::string(kResPathFile)};
         for (const auto& [key, bundle] : plan.bundles) paths.push_back(key);
@@ -142,7 +149,8 @@ public:
         if (Status s = WriteLists(m_server, filesTxt, baseTxt); !s) return Failure{s.Error()};
         const std::vector<std::string>& packaged = m_options.split ? base : paths;
         for (const std::string& path : packaged)
-            if (Status s = CopyFile(m_server / path, m_package / "streaming" / path); !s) return Failure{s.Error()};
+            if (Status s = CopyFile(m_server / path, m_package / "streaming" / path); !s)
+                return Failure{s.Error()};
         if (Status s = WriteLists(m_package / "streaming", filesTxt, baseTxt); !s) return Failure{s.Error()};
 
         summary.bundles = plan.bundles.size();
@@ -163,7 +171,8 @@ private:
             auto bytes = Engine::ReadFile(entry.source.file, kMaxAssetBytes);
             if (!bytes) return Failure{bytes.Error()};
             std::set<std::string> strings;
-            if (Status checked = CheckAsset(entry.source.path, entry.kind, *bytes, &strings); !checked) return checked;
+            if (Status checked = CheckAsset(entry.source.path, entry.kind, *bytes, &strings); !checked)
+                return checked;
             for (const std::string& text : strings)
                 if (auto needed = plan.bundleOfSource.find(text); needed != plan.bundleOfSource.end())
                     graph.AddDependency(key, needed->second);
@@ -261,10 +270,12 @@ Engine::Result<PackSummary> PackRelease(const PackOptions& options) {
     auto summary = Packer(options, staging.Path()).Run(*plan);
     if (!summary) return summary;
     const fs::path server = options.out / "server" / options.channel;
-    if (Status moved = MoveIntoPlace(staging.Path() / "server" / options.channel, server, staging.Path() / "old-server");
+    if (Status moved =
+            MoveIntoPlace(staging.Path() / "server" / options.channel, server, staging.Path() / "old-server");
         !moved)
         return Failure{moved.Error()};
-    if (Status moved = MoveIntoPlace(staging.Path() / "package", options.out / "package", staging.Path() / "old-package");
+    if (Status moved = MoveIntoPlace(staging.Path() / "package", options.out / "package",
+                                     staging.Path() / "old-package");
         !moved)
         return Failure{moved.Error()};
     summary->serverFolder = server / "Android" / "assetbundles";

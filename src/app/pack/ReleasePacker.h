@@ -37,7 +37,7 @@ struct PackOptions {
 };
 
 struct PackSummary {
-    std::size_t bundles = 0;       // without the manifest
+    std::size_t bundles = 0;  // without the manifest
     std::size_t looseFiles = 0;
     std::size_t builtinFiles = 0;
     std::size_t releaseFiles = 0;  // files.txt's lines

@@ -9,12 +9,14 @@
 namespace Vela::App::Pack {
 namespace {
 
-std::string Quoted(std::string_view text) { return Engine::QuotedForLog(text, 400); }
+std::string Quoted(std::string_view text) {
+    return Engine::QuotedForLog(text, 400);
+}
 
 // The names the release and the client's sandbox use for themselves.
 bool IsReservedName(std::string_view path) {
-    static constexpr std::string_view kReserved[] = {kManifestFile, kResPathFile, "files.txt", "baseFile.txt",
-                                                     "ver.txt",     "full.txt",   "downfile.txt"};
+    static constexpr std::string_view kReserved[] = {
+        kManifestFile, kResPathFile, "files.txt", "baseFile.txt", "ver.txt", "full.txt", "downfile.txt"};
     for (std::string_view name : kReserved)
         if (path == name) return true;
     return false;

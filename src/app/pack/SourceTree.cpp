@@ -11,7 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& text) { return Engine::QuotedForLog(text, 400); }
+std::string Quoted(const std::string& text) {
+    return Engine::QuotedForLog(text, 400);
+}
 
 // `path` lies inside `root` (both absolute and normal).
 bool IsInside(const fs::path& path, const fs::path& root) {
@@ -27,11 +29,13 @@ public:
         std::error_code error;
         fs::directory_iterator it(folder, error);
         if (error)
-            return Engine::Failure{"cannot read the folder " + Engine::PathForLog(folder) + ": " + error.message()};
+            return Engine::Failure{"cannot read the folder " + Engine::PathForLog(folder) + ": " +
+                                   error.message()};
         std::vector<fs::directory_entry> entries;
         for (; it != fs::directory_iterator(); it.increment(error)) entries.push_back(*it);
         if (error)
-            return Engine::Failure{"cannot read the folder " + Engine::PathForLog(folder) + ": " + error.message()};
+            return Engine::Failure{"cannot read the folder " + Engine::PathForLog(folder) + ": " +
+                                   error.message()};
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
             return a.path().filename().native() < b.path().filename().native();
         });
@@ -40,9 +44,10 @@ public:
             const std::string path = relative.empty() ? name : relative + "/" + name;
             if (name.starts_with('.')) continue;
             if (!IsListSafeName(name))
-                return Engine::Failure{"the name " + Quoted(path) +
-                                       " cannot be released: names may not hold \"|\", a backslash, a line feed or "
-                                       "another control character, and must be UTF-8"};
+                return Engine::Failure{
+                    "the name " + Quoted(path) +
+                    " cannot be released: names may not hold \"|\", a backslash, a line feed or "
+                    "another control character, and must be UTF-8"};
             if (Engine::Status status = Visit(entry, path); !status) return status;
         }
         return {};
@@ -99,7 +104,8 @@ Engine::Result<std::vector<SourceFile>> ListSourceFiles(const fs::path& root) {
         return Engine::Failure{"the source " + Engine::PathForLog(root) + " is a file, not a folder"};
     const fs::path canonical = fs::canonical(root, error);
     if (error)
-        return Engine::Failure{"cannot read the source folder " + Engine::PathForLog(root) + ": " + error.message()};
+        return Engine::Failure{"cannot read the source folder " + Engine::PathForLog(root) + ": " +
+                               error.message()};
     Walker walker(canonical);
     if (Engine::Status walked = walker.Walk(canonical, ""); !walked) return Engine::Failure{walked.Error()};
     if (walker.files.empty())

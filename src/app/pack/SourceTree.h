@@ -15,8 +15,8 @@
 namespace Vela::App::Pack {
 
 struct SourceFile {
-    std::string path;             // relative to the source root, "/"-separated, case kept
-    std::filesystem::path file;   // where its bytes are read (a link's target)
+    std::string path;            // relative to the source root, "/"-separated, case kept
+    std::filesystem::path file;  // where its bytes are read (a link's target)
 };
 
 // Every file under `root`, sorted by path (byte order), so two runs over the same tree see the
