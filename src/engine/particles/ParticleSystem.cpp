@@ -42,9 +42,11 @@ int ParticleSystem::CountAlive() const {
     const double rate = std::isfinite(emissionRate) ? std::max(0.0f, emissionRate) : 0.0;
     const double lifetime = std::isfinite(startLifetime) ? std::max(0.0f, startLifetime) : 0.0;
     const double emitUntil = looping ? m_time : std::min(m_time, static_cast<double>(std::max(0.0f, duration)));
-    // Particles are emitted evenly from time 0; those emitted within the last lifetime live on.
-    const double emitted = std::floor(rate * emitUntil);
-    const double died = std::floor(rate * std::clamp(m_time - lifetime, 0.0, emitUntil));
+    // Particles are emitted evenly from time 0; those emitted within the last lifetime live on. The
+    // clock is a sum of frame steps, so a whole count a hair below its integer still counts.
+    constexpr double kRounding = 1e-6;
+    const double emitted = std::floor(rate * emitUntil + kRounding);
+    const double died = std::floor(rate * std::clamp(m_time - lifetime, 0.0, emitUntil) + kRounding);
     const double alive = std::max(0.0, emitted - died);
     return static_cast<int>(std::min(alive, static_cast<double>(std::max(0, maxParticles))));
 }
