@@ -56,22 +56,19 @@ ViewFrustum ViewFrustum::Of(const Camera& camera) {
 
 bool ViewFrustum::Intersects(const glm::mat4& toWorld, glm::vec3 center, glm::vec3 size) const {
     if (m_empty) return false;
+    // The box in camera space: its centre and its three half-axes. Against each plane, the nearest
+    // corner lies the projected half-extent below the centre; the box is outside when that corner is.
     const glm::mat4 toCamera = m_worldToCamera * toWorld;
     const glm::vec3 half = glm::abs(size) * 0.5f;
-    std::array<glm::vec3, 8> corners;
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 local = center + glm::vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
-                                                   i & 4 ? half.z : -half.z);
-        corners[i] = glm::vec3(toCamera * glm::vec4(local, 1.0f));
-    }
+    const glm::vec3 middle = glm::vec3(toCamera * glm::vec4(center, 1.0f));
+    const glm::vec3 axisX = glm::vec3(toCamera[0]) * half.x;
+    const glm::vec3 axisY = glm::vec3(toCamera[1]) * half.y;
+    const glm::vec3 axisZ = glm::vec3(toCamera[2]) * half.z;
     for (const Plane& plane : m_planes) {
-        bool anyInside = false;
-        for (const glm::vec3& corner : corners)
-            if (glm::dot(plane.normal, corner) + plane.offset >= 0) {
-                anyInside = true;
-                break;
-            }
-        if (!anyInside) return false;
+        const float extent = std::abs(glm::dot(plane.normal, axisX)) + std::abs(glm::dot(plane.normal, axisY)) +
+                             std::abs(glm::dot(plane.normal, axisZ));
+        // Written so that a value that is not a number leaves the box outside.
+        if (!(glm::dot(plane.normal, middle) + plane.offset + extent >= 0)) return false;
     }
     return true;
 }
