@@ -3,11 +3,31 @@
 #include "assets/AtlasHelper.h"
 #include "assets/ResourceManager.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/render/Texture2D.h"
 
 namespace Qorvn {
 
 void RegisterAssetsTypes(Vela::Engine::TypeRegistry& registry) {
-    registry.Add<ResourceManager, Vela::Base>().Field("useAB", &ResourceManager::useAB);
+    registry.Add<ResourceManager, Vela::Base>()
+        .Updates()
+        .Field("useAB", &ResourceManager::useAB)
+        .Field("multiLoad", &ResourceManager::multiLoad)
+        .Method("Initialize", &ResourceManager::Initialize)
+        .Method("CheckResExists", &ResourceManager::CheckResExists)
+        .Method("AddConstAbPath", &ResourceManager::AddConstAbPath)
+        .Method("AddConstAbFolderPath", &ResourceManager::AddConstAbFolderPath)
+        .Method("ClearHasLoadMainfestAB", &ResourceManager::ClearHasLoadMainfestAB)
+        .Method("UpdateLogLev", &ResourceManager::UpdateLogLev)
+        .Method("UnLoadScene", &ResourceManager::UnLoadScene)
+        .Method("UnloadAssetBundle", &ResourceManager::UnloadAssetBundle)
+        .Method("SetSyncLoadAB", &ResourceManager::SetSyncLoadAB)
+        .Static("LoadConfig", &ResourceManager::LoadConfig)
+        .Static("GetConfigFileFullPath", &ResourceManager::GetConfigFileFullPath)
+        .Static("PathCombineRes", &ResourceManager::PathCombineRes)
+        .Static("PathCombineStream", &ResourceManager::PathCombineStream)
+        .Static("GetWebResPath", &ResourceManager::GetWebResPath)
+        .Static("GetTextureWidth", &ResourceManager::GetTextureWidth)
+        .Static("GetTextureHeight", &ResourceManager::GetTextureHeight);
     registry.Add<Vela::Tool::AtlasHelper, Vela::Engine::Component>();
 }
 

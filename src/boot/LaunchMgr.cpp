@@ -18,8 +18,8 @@ LaunchMgr& LaunchMgr::g_Ins() {
 void LaunchMgr::InitGameAndStartCheckRes() {
     Engine::Ref<Engine::SceneObject> uiRoot;
     if (auto resources = AppFacade::Instance().GetManager<Qorvn::ResourceManager>(ManagerName::Resource)) {
-        Qorvn::LoadedAsset loaded = resources->Load("Assets/Resources/Windows/UIRoot", Qorvn::AssetType::SceneObject, true);
-        uiRoot = loaded.gameObject;
+        uiRoot = Engine::RefCast<Engine::SceneObject>(
+            resources->Load("Assets/Resources/Windows/UIRoot", &Engine::TypeOf<Engine::SceneObject>(), true));
         if (uiRoot) uiRoot->SetName("UIRoot");
     } else {
         Engine::Log::Error("InitGameAndStartCheckRes: no ResourceManager registered");

@@ -12,6 +12,12 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/DataAssets.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/ui/UiTypes.h"
 
 namespace Vela::Engine {
@@ -92,6 +98,25 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Property("height", &Texture2D::Height)
         .Method("Apply", &Texture2D::Apply);
     registry.Add<Sprite, Asset>().NotCreatable().Property("texture", &Sprite::Texture);
+    registry.Add<TextAsset, Asset>().NotCreatable().Property("text", &TextAsset::Text);
+    registry.Add<TemplateAsset, Asset>().NotCreatable();
+    registry.Add<FontAsset, Asset>().NotCreatable();
+    registry.Add<Shader, Asset>().NotCreatable();
+    registry.Add<AudioClip, Asset>()
+        .NotCreatable()
+        .Property("channels", &AudioClip::Channels)
+        .Property("frequency", &AudioClip::Frequency)
+        .Property("length", &AudioClip::Length);
+    registry.Add<Material, Asset>().NotCreatable();
+    registry.Add<Mesh, Asset>().NotCreatable();
+    registry.Add<AssetBundleManifest, Asset>()
+        .NotCreatable()
+        .Method("GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles);
+    registry.Add<AssetBundle, Asset>()
+        .NotCreatable()
+        .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)
+        .Method("GetAllScenePaths", &AssetBundle::GetAllScenePaths)
+        .Method("Unload", &AssetBundle::Unload);
 
     registry.Add<LogViewer, Component>()
         .Field("numOfCircleToShow", &LogViewer::numOfCircleToShow)

@@ -18,9 +18,14 @@ public:
     static constexpr std::string_view kTypeName = "Asset";
     using Object::Object;
 
+protected:
+    // Runs when the asset is destroyed while the engine runs (not at engine shutdown).
+    virtual void OnRelease() {}
+
 private:
     friend class AssetObjects;
     std::size_t m_slot = 0;  // position in the owner's list
+    bool m_releasing = false;
 };
 
 // The owner of every live asset.
@@ -40,6 +45,8 @@ public:
     }
     // Frees the asset now; handles to it turn null.
     void Release(Asset& asset);
+    // Frees every asset without their release hooks (shutdown).
+    void ReleaseAll();
     std::size_t Count() const { return m_owned.size(); }
 
 private:

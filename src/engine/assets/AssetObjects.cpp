@@ -2,7 +2,9 @@
 
 namespace Vela::Engine {
 
-AssetObjects::~AssetObjects() {
+AssetObjects::~AssetObjects() { ReleaseAll(); }
+
+void AssetObjects::ReleaseAll() {
     // Newest first, so an asset made from another one goes before it.
     while (!m_owned.empty()) m_owned.pop_back();
 }
@@ -14,8 +16,10 @@ void AssetObjects::Keep(std::unique_ptr<Asset> asset, const TypeInfo& type) {
 }
 
 void AssetObjects::Release(Asset& asset) {
+    if (asset.m_slot >= m_owned.size() || m_owned[asset.m_slot].get() != &asset || asset.m_releasing) return;
+    asset.m_releasing = true;
+    asset.OnRelease();  // may release other assets, which moves slots
     const std::size_t slot = asset.m_slot;
-    if (slot >= m_owned.size() || m_owned[slot].get() != &asset) return;
     std::unique_ptr<Asset> doomed = std::move(m_owned[slot]);
     if (slot + 1 != m_owned.size()) {
         m_owned[slot] = std::move(m_owned.back());

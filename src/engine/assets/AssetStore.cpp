@@ -1,5 +1,7 @@
 #include "engine/assets/AssetStore.h"
 
+#include "engine/assets/AssetLoadRunner.h"
+
 #include <algorithm>
 
 #include "engine/core/Engine.h"
@@ -39,10 +41,14 @@ void ParseInBackground(Detail::BackgroundParse& parse) {
 
 }  // namespace
 
-AssetStore::AssetStore(Engine& engine) : m_engine(engine) { m_sources.push_back(FolderSource::PackageResources()); }
+AssetStore::AssetStore(Engine& engine) : m_engine(engine), m_bundleLoads(std::make_unique<AssetLoadRunner>(engine)) {
+    m_sources.push_back(FolderSource::PackageResources());
+}
 
 AssetStore::~AssetStore() {
     for (Load& load : m_loads) CancelLoad(load);
+    m_bundleLoads.reset();
+    m_objects.ReleaseAll();
 }
 
 void AssetStore::AddSource(std::shared_ptr<const AssetSource> source) {
@@ -197,6 +203,7 @@ void AssetStore::Deliver(Load& load) {
 }
 
 void AssetStore::Update() {
+    m_bundleLoads->Update();
     // Loads whose owner is gone are cancelled wherever they are in the queue.
     for (auto it = m_loads.begin(); it != m_loads.end();) {
         if (OwnerGone(*it)) {

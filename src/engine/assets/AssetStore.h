@@ -26,6 +26,7 @@
 
 namespace Vela::Engine {
 
+class AssetLoadRunner;
 class Engine;
 class WorkerPool;
 
@@ -91,6 +92,8 @@ public:
 
     // Every live asset object (textures, sprites, bundles...).
     AssetObjects& Objects() { return m_objects; }
+    // The background work of bundles (AssetBundle.h).
+    AssetLoadRunner& BundleLoads() { return *m_bundleLoads; }
 
 private:
     struct Load {
@@ -110,6 +113,7 @@ private:
 
     Engine& m_engine;
     AssetObjects m_objects;
+    std::unique_ptr<AssetLoadRunner> m_bundleLoads;
     std::vector<std::shared_ptr<const AssetSource>> m_sources;
     std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> m_registered;
     std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> m_cache;

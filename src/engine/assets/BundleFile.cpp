@@ -53,11 +53,15 @@ std::string_view BundleAssetKindName(BundleAssetKind kind) {
     return "unknown";
 }
 
-// Where the bytes are: a file read by range, or a buffer.
+// Where the bytes are: a file read by range, or a buffer. A scrambled bundle's bytes start after
+// the scramble mark; byte i after it was combined with key[i mod key length], which a range read
+// undoes by position.
 struct BundleFile::Source {
     std::FILE* file = nullptr;
     std::string bytes;
-    std::uint64_t size = 0;
+    std::uint64_t start = 0;  // where the bundle's byte 0 lies
+    std::uint64_t size = 0;   // the bundle's bytes, after `start`
+    std::string key;          // set for a scrambled bundle
 
     ~Source() {
         if (file) std::fclose(file);
@@ -65,13 +69,41 @@ struct BundleFile::Source {
     // Exactly `length` bytes at `offset`, within the size checked at open.
     Result<std::string> ReadRange(std::uint64_t offset, std::uint64_t length) const {
         if (offset > size || length > size - offset) return Failure{"range beyond the end of the data"};
-        if (!file) return bytes.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-        std::string out(static_cast<std::size_t>(length), '\0');
-        if (length == 0) return out;
-        if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return Failure{std::strerror(errno)};
-        if (std::fread(out.data(), 1, out.size(), file) != out.size())
-            return Failure{std::ferror(file) ? std::strerror(errno) : "the file ended early"};
+        std::string out;
+        if (!file) {
+            out = bytes.substr(static_cast<std::size_t>(start + offset), static_cast<std::size_t>(length));
+        } else {
+            out.assign(static_cast<std::size_t>(length), '\0');
+            if (length == 0) return out;
+            if (fseeko(file, static_cast<off_t>(start + offset), SEEK_SET) != 0) return Failure{std::strerror(errno)};
+            if (std::fread(out.data(), 1, out.size(), file) != out.size())
+                return Failure{std::ferror(file) ? std::strerror(errno) : "the file ended early"};
+        }
+        if (!key.empty()) {
+            std::size_t k = static_cast<std::size_t>(offset % key.size());
+            for (char& c : out) {
+                c = static_cast<char>(c ^ key[k]);
+                if (++k == key.size()) k = 0;
+            }
+        }
         return out;
+    }
+    // Looks for the scramble mark at the start; a scrambled bundle needs the key.
+    Status DetectScrambling(const std::string& label, std::string_view scrambleKey) {
+        const std::string_view mark = BundleFormat::kScrambleMark;
+        if (size <= mark.size()) return {};
+        std::string head(mark.size(), '\0');
+        if (!file) {
+            head = bytes.substr(0, mark.size());
+        } else if (fseeko(file, 0, SEEK_SET) != 0 || std::fread(head.data(), 1, head.size(), file) != head.size()) {
+            return {};
+        }
+        if (head != mark) return {};
+        if (scrambleKey.empty()) return Failure{"bundle " + label + " is scrambled and no scramble key is set"};
+        start = mark.size();
+        size -= mark.size();
+        key = std::string(scrambleKey);
+        return {};
     }
 };
 
@@ -79,7 +111,7 @@ BundleFile::BundleFile(BundleFile&&) noexcept = default;
 BundleFile& BundleFile::operator=(BundleFile&&) noexcept = default;
 BundleFile::~BundleFile() = default;
 
-Result<BundleFile> BundleFile::Open(const std::filesystem::path& path) {
+Result<BundleFile> BundleFile::Open(const std::filesystem::path& path, std::string_view scrambleKey) {
     const std::string label = PathForLog(path);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return Failure{"bundle " + label + " is a folder, not a file"};
@@ -90,13 +122,15 @@ Result<BundleFile> BundleFile::Open(const std::filesystem::path& path) {
     const off_t end = ftello(source->file);
     if (end < 0) return Failure{"bundle " + label + ": " + std::strerror(errno)};
     source->size = static_cast<std::uint64_t>(end);
+    if (Status scrambled = source->DetectScrambling(label, scrambleKey); !scrambled) return Failure{scrambled.Error()};
     return Parse(std::move(source), label);
 }
 
-Result<BundleFile> BundleFile::FromMemory(std::string bytes, std::string label) {
+Result<BundleFile> BundleFile::FromMemory(std::string bytes, std::string label, std::string_view scrambleKey) {
     auto source = std::make_unique<Source>();
     source->size = bytes.size();
     source->bytes = std::move(bytes);
+    if (Status scrambled = source->DetectScrambling(label, scrambleKey); !scrambled) return Failure{scrambled.Error()};
     return Parse(std::move(source), std::move(label));
 }
 

@@ -50,6 +50,8 @@ struct BundleFormat {
     static constexpr std::size_t kHeaderBytes = 16;
     static constexpr std::uint32_t kMaxEntries = 1u << 20;
     static constexpr std::size_t kMaxNameBytes = 1024;
+    // A scrambled bundle file starts with these bytes (docs/bundle-format.md).
+    static constexpr std::string_view kScrambleMark{"\x4A\xDF\x92\xEB", 4};
     // Flags.
     static constexpr std::uint16_t kSceneBundle = 1;  // its scenes are the entries of kind Scene
 };
@@ -57,8 +59,10 @@ struct BundleFormat {
 class BundleFile {
 public:
     // Reads a bundle's header and table from a file, or from bytes in memory (kept by the reader).
-    static Result<BundleFile> Open(const std::filesystem::path& path);
-    static Result<BundleFile> FromMemory(std::string bytes, std::string label = "bundle in memory");
+    // A scrambled bundle is read through `scrambleKey`; without one it is refused.
+    static Result<BundleFile> Open(const std::filesystem::path& path, std::string_view scrambleKey = {});
+    static Result<BundleFile> FromMemory(std::string bytes, std::string label = "bundle in memory",
+                                         std::string_view scrambleKey = {});
 
     BundleFile(BundleFile&&) noexcept;
     BundleFile& operator=(BundleFile&&) noexcept;

@@ -102,6 +102,7 @@ void Engine::Frame() {
     m_ui->Layout();
     m_tasks.ResumeEndOfFrame(m_frameCount);
     RunDeferredDestroys();
+    m_scenes->ProcessUnloads();
     m_scenes->ProcessPending();
     SettingsStore::Instance().SaveAtEndOfFrame();
     Input::EndFrame();

@@ -137,6 +137,36 @@ bool SceneManager::Advance(Request& request) {
     return done;
 }
 
+std::shared_ptr<AsyncOperation> SceneManager::UnloadAsync(std::string_view name) {
+    auto scene = std::find_if(m_loaded.rbegin(), m_loaded.rend(), [&](const SceneInfo& s) { return s.name == name; });
+    if (scene == m_loaded.rend()) {
+        Log::Error("scene " + QuotedForLog(name) + " cannot be unloaded: it is not loaded");
+        return nullptr;
+    }
+    if (m_loaded.size() == 1) {
+        Log::Error("scene " + QuotedForLog(name) + " cannot be unloaded: it is the only scene loaded");
+        return nullptr;
+    }
+    auto operation = std::make_shared<AsyncOperation>();
+    m_unloads.push_back(Unload{scene->id, operation});
+    return operation;
+}
+
+void SceneManager::ProcessUnloads() {
+    std::vector<Unload> unloads = std::move(m_unloads);
+    m_unloads.clear();
+    for (Unload& unload : unloads) {
+        std::vector<Ref<SceneObject>> doomed;
+        for (const Ref<SceneObject>& root : m_engine.Roots())
+            if (root->SceneId() == unload.sceneId) doomed.push_back(root);
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+            if (SceneObject* root = it->Get()) m_engine.DestroyImmediate(*root);
+        std::erase_if(m_loaded, [&](const SceneInfo& s) { return s.id == unload.sceneId; });
+        if (m_active.id == unload.sceneId && !m_loaded.empty()) m_active = m_loaded.back();
+        unload.operation->Complete();
+    }
+}
+
 void SceneManager::Start(Request& request) {
     request.started = true;
     if (request.mode == LoadSceneMode::Single) {

@@ -74,6 +74,11 @@ public:
     std::shared_ptr<SceneLoad> LoadAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single,
                                          Ref<Object> owner = {});
 
+    // Destroys the objects of the loaded scene `name` (the newest of that name) at the end of the
+    // frame and forgets the scene; the operation completes then. Null (error logged) when no
+    // loaded scene has that name, or it is the only one loaded.
+    std::shared_ptr<AsyncOperation> UnloadAsync(std::string_view name);
+
     const SceneInfo& Active() const { return m_active; }
     int ActiveSceneId() const { return m_active.id; }
     const std::vector<SceneInfo>& Loaded() const { return m_loaded; }
@@ -84,10 +89,17 @@ public:
 
     // End-of-frame step of the engine.
     void ProcessPending();
+    void ProcessUnloads();
     // Cancels every load in flight (engine shutdown).
     void CancelPending();
 
 private:
+    struct Unload {
+        int sceneId = 0;
+        std::shared_ptr<AsyncOperation> operation;
+    };
+    std::vector<Unload> m_unloads;
+
     struct Source {
         std::function<void()> build;
         std::shared_ptr<const ObjectTemplate> scene;
