@@ -46,7 +46,8 @@ bool BoxMeets(const glm::mat4& toCamera, const std::array<Plane, 6>& planes) {
 // tests over the same world matrices held in a plain array (no objects, layers or hooks).
 VELA_BENCH_FIGURE("engine.visibility_1k_renderers_2_cameras") {
     Engine::Engine engine;
-    for (int i = 0; i < kCameraCount; ++i) engine.CreateObject("Camera" + std::to_string(i))->AddComponent<Engine::Camera>();
+    for (int i = 0; i < kCameraCount; ++i)
+        engine.CreateObject("Camera" + std::to_string(i))->AddComponent<Engine::Camera>();
     std::vector<glm::mat4> worlds;
     for (int i = 0; i < kRendererCount; ++i) {
         auto object = engine.CreateObject("Rock" + std::to_string(i));
@@ -56,7 +57,8 @@ VELA_BENCH_FIGURE("engine.visibility_1k_renderers_2_cameras") {
     }
     engine.StepFrames(2);  // judged once: from now on nothing changes and no hook is sent
 
-    Engine::ViewFrustum frustum = Engine::ViewFrustum::Of(*engine.Find("Camera0")->GetComponent<Engine::Camera>());
+    Engine::ViewFrustum frustum =
+        Engine::ViewFrustum::Of(*engine.Find("Camera0")->GetComponent<Engine::Camera>());
     const float t = 0.57735f, tx = t * 16 / 9;
     const std::array<Plane, 6> planes{{{glm::normalize(glm::vec3(1, 0, tx)), 0},
                                        {glm::normalize(glm::vec3(-1, 0, tx)), 0},
@@ -65,15 +67,16 @@ VELA_BENCH_FIGURE("engine.visibility_1k_renderers_2_cameras") {
                                        {{0, 0, 1}, -0.3f},
                                        {{0, 0, -1}, 1000}}};
     int seen = 0;
-    const auto timing = Bench::MeasurePair([&] { engine.Rendering().UpdateVisibility(); },
-                                           [&] {
-                                               for (const glm::mat4& world : worlds)
-                                                   for (int c = 0; c < kCameraCount; ++c)
-                                                       if (BoxMeets(frustum.WorldToCamera() * world, planes)) {
-                                                           ++seen;  // seen by one camera: the rest need not look
-                                                           break;
-                                                       }
-                                               benchmark::DoNotOptimize(seen);
-                                           });
+    const auto timing =
+        Bench::MeasurePair([&] { engine.Rendering().UpdateVisibility(); },
+                           [&] {
+                               for (const glm::mat4& world : worlds)
+                                   for (int c = 0; c < kCameraCount; ++c)
+                                       if (BoxMeets(frustum.WorldToCamera() * world, planes)) {
+                                           ++seen;  // seen by one camera: the rest need not look
+                                           break;
+                                       }
+                               benchmark::DoNotOptimize(seen);
+                           });
     return {.vela = timing.vela, .reference = timing.reference, .unit = "ns/pass", .target = 2};
 }

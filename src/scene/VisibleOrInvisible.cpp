@@ -15,16 +15,22 @@ void VisibleOrInvisible::OnStart() {
     if (known) Show(visible);
 }
 
-void VisibleOrInvisible::OnBecameVisible() { Show(true); }
+void VisibleOrInvisible::OnBecameVisible() {
+    Show(true);
+}
 
-void VisibleOrInvisible::OnBecameInvisible() { Show(false); }
+void VisibleOrInvisible::OnBecameInvisible() {
+    Show(false);
+}
 
 void VisibleOrInvisible::Show(bool visible) {
     if (!Enabled()) return;
     Engine::ParticleSystem* system = ps.Get();
     if (!system) return;
-    if (visible) system->Play();
-    else system->Pause();
+    if (visible)
+        system->Play();
+    else
+        system->Pause();
 }
 
 }  // namespace Vela

@@ -20,8 +20,9 @@ protected:
     SceneMgrTest() {
         Engine::Application::SetDataPath(folder.Path());
         std::filesystem::create_directories(folder / "resources/scenes");
-        std::filesystem::copy_file(std::filesystem::path(VELA_SOURCE_DIR) / "tests/scene/fixtures/Level.scene.json",
-                                   folder / "resources/scenes/Level.scene.json");
+        std::filesystem::copy_file(
+            std::filesystem::path(VELA_SOURCE_DIR) / "tests/scene/fixtures/Level.scene.json",
+            folder / "resources/scenes/Level.scene.json");
     }
     ~SceneMgrTest() override {
         SceneMgr::combineSingle = SceneMgr::runtimeCombineMech = SceneMgr::outStopEffect = true;
@@ -50,7 +51,8 @@ protected:
     Ref<ParticleSystem> System(std::string_view name) const {
         for (const Ref<SceneObject>& root : engine->Roots())
             if (root->Name() == "Effect")
-                if (Ref<SceneObject> object = root->FindChild(name)) return object->GetComponent<ParticleSystem>();
+                if (Ref<SceneObject> object = root->FindChild(name))
+                    return object->GetComponent<ParticleSystem>();
         return {};
     }
     static bool Batched(const char* path) {
@@ -111,7 +113,8 @@ TEST_F(SceneMgrTest, TheLevelsSceneIsBatchedAtEntryAsTheFlagsSay) {
         bool runtimeCombineMech, combineSingle;
         bool rocks, tree;
     };
-    for (Case c : {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, true, false, false}}) {
+    for (Case c :
+         {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, true, false, false}}) {
         SCOPED_TRACE(testing::Message() << "runtimeCombineMech " << c.runtimeCombineMech << ", combineSingle "
                                         << c.combineSingle);
         SceneMgr::runtimeCombineMech = c.runtimeCombineMech;
@@ -119,7 +122,8 @@ TEST_F(SceneMgrTest, TheLevelsSceneIsBatchedAtEntryAsTheFlagsSay) {
         LoadLevel();
         EXPECT_EQ(Batched("Scene/RockNear"), c.rocks);
         Ref<SceneObject> far = SceneObject::Find("Scene")->FindChild("RockFar");
-        EXPECT_EQ(far->GetComponent<MeshRenderer>()->IsPartOfStaticBatch(), c.rocks) << "inactive, batched too";
+        EXPECT_EQ(far->GetComponent<MeshRenderer>()->IsPartOfStaticBatch(), c.rocks)
+            << "inactive, batched too";
         EXPECT_EQ(Batched("Scene/Tree"), c.tree);
     }
 }

@@ -26,7 +26,9 @@ protected:
     }
     ~StaticBatchingTest() override { SceneMgr::combineSingle = true; }
 
-    static int BatchOf(const Ref<SceneObject>& object) { return object->GetComponent<MeshRenderer>()->StaticBatchId(); }
+    static int BatchOf(const Ref<SceneObject>& object) {
+        return object->GetComponent<MeshRenderer>()->StaticBatchId();
+    }
     static bool Batched(const Ref<SceneObject>& object) {
         return object->GetComponent<MeshRenderer>()->IsPartOfStaticBatch();
     }

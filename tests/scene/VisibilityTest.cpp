@@ -11,9 +11,9 @@
 namespace Vela::Testing {
 namespace {
 
+using Engine::Testing::TakeJournal;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Engine::Testing::TakeJournal;
 
 // Destroys its object at once when it comes into sight (a hook that reshapes the scene mid-pass).
 class VanishWhenSeen : public Engine::Component {
@@ -52,14 +52,21 @@ TEST_F(VisibilityTest, ARendererIsSeenOnlyInsideAnEnabledCamerasViewAndMask) {
         {"above the view (the vertical field of view)", {0, 7, 10}, none, false},
         {"within the width of a wide screen", {9, 0, 10}, none, true},
         {"beyond the far plane", {0, 0, 200}, [](Camera& c, SceneObject&) { c.farClipPlane = 100; }, false},
-        {"nearer than the near plane", {0, 0, 1}, [](Camera& c, SceneObject&) { c.nearClipPlane = 5; }, false},
+        {"nearer than the near plane",
+         {0, 0, 1},
+         [](Camera& c, SceneObject&) { c.nearClipPlane = 5; },
+         false},
         {"a box across the near plane",
          {0, 0, 0},
-         [](Camera&, SceneObject& r) { r.GetComponent<Engine::Renderer>()->boundsSize = {10, 10, 10}; },
+         [](Camera&, SceneObject& r) {
+             r.GetComponent<Engine::Renderer>()->boundsSize = {10, 10, 10};
+         },
          true},
         {"bounds placed in front of an object behind",
          {0, 0, -10},
-         [](Camera&, SceneObject& r) { r.GetComponent<Engine::Renderer>()->boundsCenter = {0, 0, 20}; },
+         [](Camera&, SceneObject& r) {
+             r.GetComponent<Engine::Renderer>()->boundsCenter = {0, 0, 20};
+         },
          true},
         {"a layer outside the culling mask",
          {0, 0, 10},
@@ -83,11 +90,15 @@ TEST_F(VisibilityTest, ARendererIsSeenOnlyInsideAnEnabledCamerasViewAndMask) {
         {"a viewport without area", {0, 0, 10}, [](Camera& c, SceneObject&) { c.rect.width = 0; }, false},
         {"a camera turned away",
          {0, 0, 10},
-         [](Camera& c, SceneObject&) { c.GetTransform().SetEulerAngles({0, 180, 0}); },
+         [](Camera& c, SceneObject&) {
+             c.GetTransform().SetEulerAngles({0, 180, 0});
+         },
          false},
         {"a camera turned towards it",
          {10, 0, 0},
-         [](Camera& c, SceneObject&) { c.GetTransform().SetEulerAngles({0, 90, 0}); },
+         [](Camera& c, SceneObject&) {
+             c.GetTransform().SetEulerAngles({0, 90, 0});
+         },
          true},
         {"orthographic: wide near the camera, where perspective is narrow",
          {4, 0, 1},
@@ -168,8 +179,8 @@ TEST_F(VisibilityTest, HooksThatDestroyOrThrowLeaveThePassWhole) {
 
     EXPECT_EQ(engine->Find("First"), nullptr);
     EXPECT_EQ(engine->Find("Second"), nullptr);
-    EXPECT_THAT(TakeJournal(),
-                ElementsAre("First.visible", "Second.visible", "Thrower.visible", "AfterThrow.visible", "Last.visible"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("First.visible", "Second.visible", "Thrower.visible",
+                                           "AfterThrow.visible", "Last.visible"));
     EXPECT_THAT(capture.Messages(Engine::LogLevel::Error),
                 ElementsAre(HasSubstr("hook failed (ThrowWhenSeen.OnBecameVisible on Thrower)")));
     EXPECT_EQ(engine->Rendering().RendererCount(), 2u);

@@ -41,7 +41,8 @@ void ParticleSystem::OnUpdate() {
 int ParticleSystem::CountAlive() const {
     const double rate = std::isfinite(emissionRate) ? std::max(0.0f, emissionRate) : 0.0;
     const double lifetime = std::isfinite(startLifetime) ? std::max(0.0f, startLifetime) : 0.0;
-    const double emitUntil = looping ? m_time : std::min(m_time, static_cast<double>(std::max(0.0f, duration)));
+    const double emitUntil =
+        looping ? m_time : std::min(m_time, static_cast<double>(std::max(0.0f, duration)));
     // Particles are emitted evenly from time 0; those emitted within the last lifetime live on. The
     // clock is a sum of frame steps, so a whole count a hair below its integer still counts.
     constexpr double kRounding = 1e-6;

@@ -14,8 +14,12 @@ float Camera::Aspect() const {
     return width / height;
 }
 
-void Camera::OnEnable() { Owner().GetEngine().Rendering().AddCamera(*this); }
+void Camera::OnEnable() {
+    Owner().GetEngine().Rendering().AddCamera(*this);
+}
 
-void Camera::OnDisable() { Owner().GetEngine().Rendering().RemoveCamera(*this); }
+void Camera::OnDisable() {
+    Owner().GetEngine().Rendering().RemoveCamera(*this);
+}
 
 }  // namespace Vela::Engine

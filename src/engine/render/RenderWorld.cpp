@@ -26,10 +26,13 @@ struct CameraView {
 }  // namespace
 
 void RenderWorld::AddCamera(Camera& camera) {
-    if (std::find(m_cameras.begin(), m_cameras.end(), &camera) == m_cameras.end()) m_cameras.push_back(&camera);
+    if (std::find(m_cameras.begin(), m_cameras.end(), &camera) == m_cameras.end())
+        m_cameras.push_back(&camera);
 }
 
-void RenderWorld::RemoveCamera(Camera& camera) { std::erase(m_cameras, &camera); }
+void RenderWorld::RemoveCamera(Camera& camera) {
+    std::erase(m_cameras, &camera);
+}
 
 std::vector<Ref<Camera>> RenderWorld::Cameras() const {
     std::vector<Ref<Camera>> cameras;
@@ -43,8 +46,10 @@ void RenderWorld::AddRenderer(Renderer& renderer) {
     m_renderers.push_back(&renderer);
     ++m_rendererCount;
     // Back before the pass that owed it the hook: nothing happened as far as its object can tell.
-    if (renderer.m_leftWhileVisible) renderer.m_leftWhileVisible = false;
-    else renderer.m_visibility = Renderer::Visibility::Unknown;
+    if (renderer.m_leftWhileVisible)
+        renderer.m_leftWhileVisible = false;
+    else
+        renderer.m_visibility = Renderer::Visibility::Unknown;
 }
 
 void RenderWorld::RemoveRenderer(Renderer& renderer) {
@@ -91,8 +96,8 @@ void RenderWorld::UpdateVisibility() {
             bool seen = false;
             for (const CameraView& view : views) {
                 if (!LayerSeen(view.cullingMask, layer)) continue;
-                if (view.frustum.Intersects(object.GetTransform().LocalToWorldMatrix(), renderer->boundsCenter,
-                                            renderer->boundsSize)) {
+                if (view.frustum.Intersects(object.GetTransform().LocalToWorldMatrix(),
+                                            renderer->boundsCenter, renderer->boundsSize)) {
                     seen = true;
                     break;
                 }
@@ -115,12 +120,15 @@ void RenderWorld::Send(Renderer& renderer, bool visible) {
         Component* component = receiver.Get();
         if (!component) continue;
         try {
-            if (visible) component->OnBecameVisible();
-            else component->OnBecameInvisible();
+            if (visible)
+                component->OnBecameVisible();
+            else
+                component->OnBecameInvisible();
         } catch (const std::exception& e) {
             Component* still = receiver.Get();
             Log::Error(std::string(e.what()) + " (" +
-                       (still ? still->Type().name + "." + hook + " on " + still->Owner().Path() : std::string(hook)) +
+                       (still ? still->Type().name + "." + hook + " on " + still->Owner().Path()
+                              : std::string(hook)) +
                        ")");
         }
     }

@@ -6,8 +6,12 @@
 
 namespace Vela::Engine {
 
-void Renderer::OnEnable() { Owner().GetEngine().Rendering().AddRenderer(*this); }
+void Renderer::OnEnable() {
+    Owner().GetEngine().Rendering().AddRenderer(*this);
+}
 
-void Renderer::OnDisable() { Owner().GetEngine().Rendering().RemoveRenderer(*this); }
+void Renderer::OnDisable() {
+    Owner().GetEngine().Rendering().RemoveRenderer(*this);
+}
 
 }  // namespace Vela::Engine

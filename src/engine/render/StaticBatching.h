@@ -25,12 +25,14 @@ public:
     static std::vector<StaticBatch> Combine(Ref<SceneObject> root);
     // The renderers of the given objects (not of their children), under `root` (null: in world
     // space).
-    static std::vector<StaticBatch> Combine(const std::vector<Ref<SceneObject>>& objects, Ref<SceneObject> root);
+    static std::vector<StaticBatch> Combine(const std::vector<Ref<SceneObject>>& objects,
+                                            Ref<SceneObject> root);
 
     static bool CanBatch(const MeshRenderer& renderer);
 
 private:
-    static std::vector<StaticBatch> Batch(const std::vector<MeshRenderer*>& renderers, const Ref<SceneObject>& root);
+    static std::vector<StaticBatch> Batch(const std::vector<MeshRenderer*>& renderers,
+                                          const Ref<SceneObject>& root);
 };
 
 }  // namespace Vela::Engine

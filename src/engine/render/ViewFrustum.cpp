@@ -9,7 +9,9 @@
 
 namespace Vela::Engine {
 namespace {
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v) {
+    return std::isfinite(v);
+}
 }  // namespace
 
 ViewFrustum ViewFrustum::Of(const Camera& camera) {
@@ -23,10 +25,10 @@ ViewFrustum ViewFrustum::Of(const Camera& camera) {
         if (!(halfHeight > 0) || !Finite(halfHeight)) return frustum;
         const float halfWidth = halfHeight * aspect;
         frustum.m_planes = {{
-            {{1, 0, 0}, halfWidth},   // left:   x >= -w
-            {{-1, 0, 0}, halfWidth},  // right:  x <= w
-            {{0, 1, 0}, halfHeight},  // bottom: y >= -h
-            {{0, -1, 0}, halfHeight}, // top:    y <= h
+            {{1, 0, 0}, halfWidth},    // left:   x >= -w
+            {{-1, 0, 0}, halfWidth},   // right:  x <= w
+            {{0, 1, 0}, halfHeight},   // bottom: y >= -h
+            {{0, -1, 0}, halfHeight},  // top:    y <= h
             {{0, 0, 1}, -near},
             {{0, 0, -1}, far},
         }};
@@ -47,8 +49,8 @@ ViewFrustum ViewFrustum::Of(const Camera& camera) {
     }
 
     const Transform& transform = camera.GetTransform();
-    const glm::mat4 cameraToWorld = glm::translate(glm::mat4(1.0f), transform.Position()) *
-                                    glm::mat4_cast(transform.Rotation());
+    const glm::mat4 cameraToWorld =
+        glm::translate(glm::mat4(1.0f), transform.Position()) * glm::mat4_cast(transform.Rotation());
     frustum.m_worldToCamera = glm::inverse(cameraToWorld);
     frustum.m_empty = false;
     return frustum;
@@ -65,7 +67,8 @@ bool ViewFrustum::Intersects(const glm::mat4& toWorld, glm::vec3 center, glm::ve
     const glm::vec3 axisY = glm::vec3(toCamera[1]) * half.y;
     const glm::vec3 axisZ = glm::vec3(toCamera[2]) * half.z;
     for (const Plane& plane : m_planes) {
-        const float extent = std::abs(glm::dot(plane.normal, axisX)) + std::abs(glm::dot(plane.normal, axisY)) +
+        const float extent = std::abs(glm::dot(plane.normal, axisX)) +
+                             std::abs(glm::dot(plane.normal, axisY)) +
                              std::abs(glm::dot(plane.normal, axisZ));
         // Written so that a value that is not a number leaves the box outside.
         if (!(glm::dot(plane.normal, middle) + plane.offset + extent >= 0)) return false;
