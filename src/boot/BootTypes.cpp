@@ -8,6 +8,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "lua/LuaTypes.h"
 #include "registry/RegistryTypes.h"
+#include "scene/SceneTypes.h"
 #include "sdk/SdkTypes.h"
 #include "update/UpdateTypes.h"
 
@@ -30,6 +31,7 @@ void RegisterClientTypes(Engine::TypeRegistry& registry) {
     Qorvn::RegisterLuaTypes(registry);
     RegisterAudioTypes(registry);
     RegisterSdkTypes(registry);
+    RegisterSceneTypes(registry);
     RegisterBootTypes(registry);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "lua/GameManager.h"
 #include "lua/LuaManager.h"
+#include "scene/SceneMgr.h"
 #include "sdk/CrashReporter.h"
 #include "sdk/SDKManager.h"
 
@@ -50,6 +51,7 @@ void Client::OnStart() {
             },
     });
     Qorvn::GameManager::InitGameAndStartCheckRes = [] { Scence::Launch::LaunchMgr::g_Ins().InitGameAndStartCheckRes(); };
+    Qorvn::ResourceManager::onSceneEntered = &SceneMgr::EnterScene;
 
     TotalManager::GetInstance();
     Engine::Engine::Instance().DontDestroyOnLoad(Owner());

@@ -4,8 +4,12 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/platform/LogViewer.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Material.h"
@@ -49,8 +53,43 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Add<Camera, Component>()
         .Field("rect", &Camera::rect)
         .Field("depth", &Camera::depth)
-        .Field("cullingMask", &Camera::cullingMask);
-    registry.Add<Renderer, Component>().Field("sortingOrder", &Renderer::sortingOrder);
+        .Field("cullingMask", &Camera::cullingMask)
+        .Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Field("orthographic", &Camera::orthographic)
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Property("aspect", &Camera::Aspect);
+    registry.Add<Renderer, Component>()
+        .Field("sortingOrder", &Renderer::sortingOrder)
+        .Field("boundsCenter", &Renderer::boundsCenter)
+        .Field("boundsSize", &Renderer::boundsSize)
+        .Property("isVisible", &Renderer::IsVisible);
+    registry.Add<MeshFilter, Component>()
+        .Field("mesh", &MeshFilter::mesh)
+        .Field("vertexCount", &MeshFilter::vertexCount);
+    registry.Add<MeshRenderer, Renderer>()
+        .Field("sharedMaterial", &MeshRenderer::sharedMaterial)
+        .Property("isPartOfStaticBatch", &MeshRenderer::IsPartOfStaticBatch)
+        .Property("staticBatchRoot", &MeshRenderer::StaticBatchRoot)
+        .Property("staticBatchId", &MeshRenderer::StaticBatchId);
+    registry.Add<ParticleSystem, Component>()
+        .Updates()
+        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("looping", &ParticleSystem::looping)
+        .Field("duration", &ParticleSystem::duration)
+        .Field("startLifetime", &ParticleSystem::startLifetime)
+        .Field("emissionRate", &ParticleSystem::emissionRate)
+        .Field("maxParticles", &ParticleSystem::maxParticles)
+        .Method("Play", &ParticleSystem::Play)
+        .Method("Pause", &ParticleSystem::Pause)
+        .Method("Stop", &ParticleSystem::Stop)
+        .Property("isPlaying", &ParticleSystem::IsPlaying)
+        .Property("isPaused", &ParticleSystem::IsPaused)
+        .Property("isStopped", &ParticleSystem::IsStopped)
+        .Property("time", &ParticleSystem::Time)
+        .Property("particleCount", &ParticleSystem::ParticleCount);
+    registry.Add<ParticleSystemRenderer, Renderer>();
 
     registry.Add<Asset, Object>().NotCreatable();
     registry.Add<Texture2D, Asset>()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/ResourceManager.h"
 #include "registry/AppConst.h"
 #include "registry/AppFacade.h"
 #include "boot/BootTypes.h"
@@ -49,6 +50,7 @@ protected:
         CameraManager::Clear();
         Sdk::CrashReporter::Shutdown();
         AppConst::UseSettings({});
+        Qorvn::ResourceManager::onSceneEntered = nullptr;
     }
 
     // Loads the boot scene and runs the frames that bring the client up to the update scene.

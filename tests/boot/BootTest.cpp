@@ -13,6 +13,8 @@
 #include "engine/core/Log.h"
 #include "lua/GameManager.h"
 #include "lua/LuaManager.h"
+#include "engine/particles/ParticleSystem.h"
+#include "scene/VisibleOrInvisible.h"
 #include "net/ClientSocket.h"
 #include "sdk/PhoneBridge.h"
 #include "sdk/SDKManager.h"
@@ -46,6 +48,17 @@ TEST_F(BootTest, BringsTheClientUpInTheStatedOrder) {
     EXPECT_TRUE(engine->SurvivesSceneLoads(*atlasRoot));
     EXPECT_EQ(Engine::SceneObject::Find("NewNormCamera"), nullptr) << "the boot scene was replaced";
     EXPECT_NE(Engine::SceneObject::Find("ResUpdateWindow"), nullptr);
+}
+
+TEST_F(BootTest, TheResourceManagersSceneEntryPreparesTheLevel) {
+    Boot();
+    ASSERT_TRUE(Qorvn::ResourceManager::onSceneEntered);
+    Engine::Ref<Engine::SceneObject> effects = Engine::SceneObject::Create("Effect");
+    auto fire = Engine::SceneObject::Create("Fire", effects)->AddComponent<Engine::ParticleSystem>();
+    Qorvn::ResourceManager::onSceneEntered();
+    auto controller = fire->Owner().GetComponent<VisibleOrInvisible>();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->ps, fire);
 }
 
 TEST_F(BootTest, AManagerAlreadyRegisteredIsNotCreatedAgain) {

@@ -59,6 +59,9 @@ public:
     virtual void OnLateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // A renderer of the object came into or went out of sight of every camera (RenderWorld.h).
+    virtual void OnBecameVisible() {}
+    virtual void OnBecameInvisible() {}
 
 private:
     friend class Engine;

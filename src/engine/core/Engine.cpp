@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
@@ -34,6 +35,7 @@ Engine::Engine(std::unique_ptr<Clock> clock)
     Detail::MarkMainThread();
     m_assets = std::make_unique<AssetStore>(*this);
     m_ui = std::make_unique<UiSystem>();
+    m_render = std::make_unique<RenderWorld>();
     m_scenes = std::make_unique<SceneManager>(*this);
     m_lastRealTime = m_clock->Now();
 }
@@ -96,6 +98,7 @@ void Engine::Frame() {
     m_tasks.ResumeReady(m_frameCount, m_time, m_clock->Now());
     m_assets->Update();
     RunLateUpdates();
+    m_render->UpdateVisibility();
     m_ui->Layout();
     m_tasks.ResumeEndOfFrame(m_frameCount);
     RunDeferredDestroys();

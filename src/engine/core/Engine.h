@@ -2,7 +2,8 @@
 // The engine: owns every scene object, runs frames in fixed phases and keeps time.
 //
 // `Frame()` runs: main-thread queue → first-frame calls → fixed updates → updates → timed invokes →
-// tweens → web requests → task resumption → asynchronous loads → after-update calls → UI layout → end of frame
+// tweens → web requests → task resumption → asynchronous loads → after-update calls → visibility to
+// cameras → UI layout → end of frame
 // (end-of-frame waits, deferred destroys, scene switches). One engine exists at a time, on the thread that made it;
 // framework code reaches it through `Engine::Instance()`.
 
@@ -24,6 +25,7 @@ namespace Vela::Engine {
 
 class AssetStore;
 class Component;
+class RenderWorld;
 class SceneObject;
 class UiSystem;
 class WorkerPool;
@@ -97,6 +99,8 @@ public:
     SceneManager& Scenes() { return *m_scenes; }
     AssetStore& Assets() { return *m_assets; }
     UiSystem& Ui() { return *m_ui; }
+    // Cameras and renderers: visibility and static batches.
+    RenderWorld& Rendering() { return *m_render; }
     // The background threads of asynchronous loads, started on first use.
     WorkerPool& Workers();
     // Threads of the worker pool (at least one); takes effect when the pool starts.
@@ -160,6 +164,7 @@ private:
     std::unique_ptr<SceneManager> m_scenes;
     std::unique_ptr<AssetStore> m_assets;
     std::unique_ptr<UiSystem> m_ui;
+    std::unique_ptr<RenderWorld> m_render;
     std::unique_ptr<WorkerPool> m_workers;
     std::unique_ptr<WebRequests> m_web;
     unsigned m_workerThreads = 2;
