@@ -1,7 +1,9 @@
 #include "TestAssembly.h"
 #include "assets/AssetsTypes.h"
 #include "engine/EngineTypes.h"
+#include "lua/LuaTypes.h"
 #include "registry/RegistryTypes.h"
+#include "scene/SceneTypes.h"
 #include "update/UpdateTypes.h"
 
 namespace Vela::Testing {
@@ -10,5 +12,7 @@ void RegisterModuleTypes(Engine::TypeRegistry& registry) {
     RegisterRegistryTypes(registry);
     RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
+    Qorvn::RegisterLuaTypes(registry);
+    RegisterSceneTypes(registry);
 }
 }  // namespace Vela::Testing

@@ -9,7 +9,11 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/DataAssets.h"
 #include "engine/core/SceneManager.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/ui/Images.h"
+#include "scene/SceneMgr.h"
+#include "scene/VisibleOrInvisible.h"
 
 namespace Qorvn::Testing {
 namespace {
@@ -88,14 +92,27 @@ TEST_F(PackedSampleTest, TheTownLevelLoadsWithProgressAndUnloadsSpareProtectedBu
     manager->Initialize();
     std::vector<std::string> calls;
     std::vector<float> progress;
-    ResourceManager::onSceneEntered = [&] { calls.push_back("EnterScene"); };
+    ResourceManager::onSceneEntered = [&] {
+        calls.push_back("EnterScene");
+        Vela::SceneMgr::EnterScene();
+    };
     manager->LoadSceneAsync("Town", [&] { calls.push_back("done"); }, [&](float p) { progress.push_back(p); }, true);
     ASSERT_TRUE(RunUntil([&] { return calls.size() == 2; }));
     ResourceManager::onSceneEntered = nullptr;
     EXPECT_THAT(calls, ElementsAre("EnterScene", "done"));
     EXPECT_THAT(progress, Each(Ge(0.5f)));
     EXPECT_TRUE(engine->Find("Scene"));
-    EXPECT_TRUE(engine->Find("Effect"));
+    // The scene switcher batched the three grounds sharing one material and put the effects under
+    // the cameras' control: the one in front of the camera plays, the one behind it is paused.
+    ASSERT_EQ(engine->Rendering().Batches().size(), 1u);
+    EXPECT_EQ(engine->Rendering().Batches()[0].rendererCount, 3);
+    Frame();
+    auto fireflies = engine->Find("Effect/Fireflies");
+    auto embers = engine->Find("Effect/Embers");
+    ASSERT_TRUE(fireflies && embers);
+    EXPECT_TRUE(fireflies->GetComponent<Vela::VisibleOrInvisible>());
+    EXPECT_TRUE(fireflies->GetComponent<Vela::Engine::ParticleSystem>()->IsPlaying());
+    EXPECT_TRUE(embers->GetComponent<Vela::Engine::ParticleSystem>()->IsPaused());
 
     ASSERT_TRUE(manager->Load("Assets/Resources/Windows/BagWindow", &TypeOf<SceneObject>(), true));
     manager->AddConstAbFolderPath("assets/art/ui/");

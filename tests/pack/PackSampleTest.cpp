@@ -58,6 +58,7 @@ TEST_F(PackSampleTest, GivesBothLayoutsWithListsThatMatchTheFiles) {
         "assets/art/ui/img/icon_03.png",
         "assets/res/environments/level/town.corvel3d",
         "assets/res/environments/materials.corvel3d",
+        "assets/res/environments/meshes.corvel3d",
         "assets/res/environments/textures.corvel3d",
         "assets/resources/windows.corvel3d",
         "config/notice.txt",
@@ -138,18 +139,22 @@ TEST_F(PackSampleTest, TheManifestAndResPathNameEveryBundleAndAsset) {
         *manifest->Read("AssetBundleManifest"),
         R"({"format":1,"bundles":{)"
         R"("assets/art/ui/common.corvel3d":[],)"
-        R"("assets/res/environments/level/town.corvel3d":["assets/res/environments/textures.corvel3d"],)"
+        R"("assets/res/environments/level/town.corvel3d":["assets/res/environments/textures.corvel3d",)"
+        R"("assets/res/environments/materials.corvel3d","assets/res/environments/meshes.corvel3d"],)"
         R"("assets/res/environments/materials.corvel3d":["assets/res/environments/textures.corvel3d"],)"
+        R"("assets/res/environments/meshes.corvel3d":[],)"
         R"("assets/res/environments/textures.corvel3d":[],)"
         R"("assets/resources/windows.corvel3d":["assets/art/ui/common.corvel3d"],)"
         R"("lua.corvel3d":[]}})")
-        << "loose icons are no dependency; the templates need the common sprites";
+        << "loose icons are no dependency; the templates need the common sprites; the level's dependencies "
+           "come in load order (the material's texture before the material)";
 
     EXPECT_EQ(Slurp(ServerRoot(out) / "resPath.txt"),
               "assets/art/ui/common/button|assets/art/ui/common.corvel3d|button\n"
               "assets/art/ui/common/panel|assets/art/ui/common.corvel3d|panel\n"
               "assets/res/environments/level/town|assets/res/environments/level/town.corvel3d|Town\n"
               "assets/res/environments/materials/ground|assets/res/environments/materials.corvel3d|Ground\n"
+              "assets/res/environments/meshes/quad|assets/res/environments/meshes.corvel3d|Quad\n"
               "assets/res/environments/textures/ground|assets/res/environments/textures.corvel3d|ground\n"
               "assets/resources/windows/bagwindow|assets/resources/windows.corvel3d|BagWindow\n"
               "assets/resources/windows/loginwindow|assets/resources/windows.corvel3d|LoginWindow\n"
