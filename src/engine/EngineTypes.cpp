@@ -14,6 +14,7 @@
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/DataAssets.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UiTypes.h"
 
 namespace Vela::Engine {
@@ -51,6 +52,9 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Field("depth", &Camera::depth)
         .Field("cullingMask", &Camera::cullingMask);
     registry.Add<Renderer, Component>().Field("sortingOrder", &Renderer::sortingOrder);
+    registry.Add<SpriteRenderer, Renderer>()
+        .Field("color", &SpriteRenderer::color)
+        .Property("sprite", &SpriteRenderer::GetSprite, &SpriteRenderer::SetSprite);
 
     registry.Add<Asset, Object>().NotCreatable();
     registry.Add<Texture2D, Asset>()
