@@ -243,8 +243,8 @@ Ref<Vela::Engine::AssetBundle> ResourceManager::LoadAB(std::string_view abPath, 
             m_LoadedAssetBundles[key] = *bundle;
             return *bundle;
         }
-        Log::Error("LoadAB failed:url=" + file + ",isManual=" + (IsManualLoad ? "True" : "False") + " (" +
-                   bundle.Error() + ")");
+        Log::Error("LoadAB failed:url=" + file + ",isManual=" + (IsManualLoad ? "True" : "False"));
+        Log::Error(bundle.Error());
         return {};
     }
     Log::Error(key + "加载无论如何都拿不到");

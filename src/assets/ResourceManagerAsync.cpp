@@ -172,9 +172,11 @@ Task ResourceManager::LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectC
         if (_syncLoadAB) {
             auto bundle = AssetBundle::LoadFromFile(file);
             if (bundle) m_LoadedAssetBundles[abPath] = *bundle;
-            else
+            else {
                 Log::Error("LoadAsyncAB _syncLoadAB failed:url=" + file + ",isManual=" + TrueFalse(IsManualLoad) +
-                           ",loadingCount=" + std::to_string(loadingCount) + " (" + bundle.Error() + ")");
+                           ",loadingCount=" + std::to_string(loadingCount));
+                Log::Error(bundle.Error());
+            }
             co_await Vela::Engine::NextFrame();
             break;
         }
@@ -197,7 +199,8 @@ Task ResourceManager::LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectC
             break;
         }
         Log::Error("LoadAsyncAB failed:abPath=" + abPath + ",isManual=" + TrueFalse(IsManualLoad) +
-                   ",loadingCount=" + std::to_string(loadingCount) + " (" + held->Error() + ")");
+                   ",loadingCount=" + std::to_string(loadingCount));
+        Log::Error(held->Error());
         abRequests.erase(abPath);
         held.reset();
         if (++attempts >= kAsyncOpenAttempts) break;

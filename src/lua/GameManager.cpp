@@ -1,11 +1,14 @@
 #include "lua/GameManager.h"
 
+#include "assets/ResourceManager.h"
 #include "engine/core/Log.h"
 
 namespace Qorvn {
 
 void GameManager::OnResourceInited() {
     Vela::Engine::Log::Info("GameManager OnResourceInited");
+    if (auto resources = ResManager()) resources->Initialize();
+    else Vela::Engine::Log::Error("OnResourceInited: no ResourceManager registered");
     if (InitGameAndStartCheckRes) InitGameAndStartCheckRes();
     Initialize = true;
 }

@@ -12,9 +12,9 @@ class GameManager : public Vela::Base {
 public:
     static constexpr std::string_view kTypeName = "GameManager";
 
-    // The resource check's last step: the game's root UI is loaded, then the manager counts as
-    // initialised. The resource manager's bundle mode and the scripts' start join it with their
-    // own modules.
+    // The resource check's last step: the resource manager switches to bundle mode, the game's
+    // root UI is loaded (from the bundles), then the manager counts as initialised. The scripts'
+    // start joins it with the Lua module.
     void OnResourceInited();
 
     // Loads the root UI; the launch manager (a module above this one) sets it at boot.
