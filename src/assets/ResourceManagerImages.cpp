@@ -112,7 +112,8 @@ void ResourceManager::SyncLoadPng(std::string_view pPath, bool pIsNeedSprite, Ob
         return;
     }
     AppendDownFile(key);
-    SyncStartLoadPng(request.v_PathName, request.v_IsNeedSprite, DeliveryOf(std::move(request)));
+    const bool needSprite = request.v_IsNeedSprite;
+    SyncStartLoadPng(file, needSprite, DeliveryOf(std::move(request)));
 }
 
 void ResourceManager::AsyncLoadPng(std::string_view pPath, bool pIsNeedSprite, ObjectCallback pFinshCB) {
@@ -165,8 +166,11 @@ void ResourceManager::StartFinishedImageLoads() {
         finished.swap(m_AsyncDownPngFinsh);
     }
     // Started outside the lock, so a callback that asks for another image never waits on it.
-    for (DownLoadFileInfo& request : finished)
-        StartTask(AsyncStartLoadPng(request.v_PathName, request.v_IsNeedSprite, DeliveryOf(std::move(request))));
+    for (DownLoadFileInfo& request : finished) {
+        std::string file = request.v_PathName;
+        const bool needSprite = request.v_IsNeedSprite;
+        StartTask(AsyncStartLoadPng(std::move(file), needSprite, DeliveryOf(std::move(request))));
+    }
 }
 
 void ResourceManager::OnDestroy() {
