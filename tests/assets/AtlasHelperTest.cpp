@@ -198,7 +198,11 @@ TEST_F(AtlasTest, IconsFilledInOneFrameCostOneUploadPerAtlasAndShowOnlyAfterIt) 
     };
 
     engine->Step();
-    PutIcon("first", 80, 80, kBlue);
+    // Its upper half blue, its lower half green: the screen shows the cell upright.
+    auto icon = Vela::Engine::Bitmap::Create(80, 80, kGreen);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) icon->Set(x, y, kBlue);
+    PutImage("assets/art/ui/img/first.png", *Vela::Engine::EncodePng(*icon));
     helper->F_ChangeImageIcon(shown, "first");
     ShowIcons(0, 149);  // the rest of the first atlas and 6 cells of a second
     ASSERT_EQ(helper->AtlasList().size(), 2u);
@@ -208,8 +212,9 @@ TEST_F(AtlasTest, IconsFilledInOneFrameCostOneUploadPerAtlasAndShowOnlyAfterIt) 
     engine->Step();
     EXPECT_EQ(AtlasTexture(0).UploadCount(), 2u);
     EXPECT_EQ(AtlasTexture(1).UploadCount(), 2u);
-    EXPECT_EQ(pixel(8, 8), kBlue);
-    EXPECT_EQ(pixel(2, 2), (Rgba8{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(8, 12), kBlue);
+    EXPECT_EQ(pixel(8, 5), kGreen);
+    EXPECT_EQ(pixel(2, 2), (Rgba8{0, 0, 0, 255})) << "outside the image";
 
     engine->Step();
     EXPECT_EQ(AtlasTexture(0).UploadCount(), 2u) << "nothing changed, nothing uploaded";
