@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "assets/AssetsTypes.h"
 #include "engine/EngineTypes.h"
+#include "registry/RegistryTypes.h"
+#include "update/UpdateTypes.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace Vela::Bench {
@@ -21,6 +24,9 @@ bool AddBenchTypes(TypeRegistration registration) {
 void RegisterBenchTypes() {
     Engine::TypeRegistry& registry = Engine::TypeRegistry::Instance();
     Engine::RegisterEngineTypes(registry);
+    RegisterRegistryTypes(registry);
+    RegisterUpdateTypes(registry);
+    Qorvn::RegisterAssetsTypes(registry);
     for (TypeRegistration registration : Registrations()) registration(registry);
     registry.Freeze();
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "app/PackCommand.h"
 #include "app/RunCommand.h"
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
@@ -103,6 +104,36 @@ int main(int argc, char** argv) {
         "1 the run could not start; 2 command-line error; 3 update declined; 4 network error without retries "
         "left.");
 
+    Vela::App::PackCommandOptions pack;
+    CLI::App* packCommand =
+        app.add_subcommand("pack", "Build a release (bundles, manifest, lists) from a source folder");
+    packCommand->add_option("SRC", pack.pack.source, "Source folder of the game (see docs/packing.md)")
+        ->required();
+    packCommand
+        ->add_option("OUT", pack.pack.out,
+                     "Output folder: OUT/server/<CODE>/Android/assetbundles/ and OUT/package/")
+        ->required();
+    packCommand
+        ->add_option(
+            "--version", pack.pack.version,
+            "Resource version for ver.txt, e.g. 1.0.0.2 (with a digit; no \"|\" or control characters)")
+        ->type_name("V")
+        ->required();
+    packCommand->add_flag("--split", pack.pack.split,
+                          "The package carries only the base subset (baseFile.txt)");
+    packCommand->add_flag("--scramble", pack.scramble,
+                          "Scramble every bundle file with the setting BundleScrambleKey (not the manifest)");
+    packCommand
+        ->add_option(
+            "--channel", pack.pack.channel,
+            "Channel code of the server layout: 15 upper-case letters and digits (default DEMOCHANNEL0001)")
+        ->type_name("CODE");
+    packCommand->add_option("--settings", pack.settings,
+                            "Settings file (JSON) giving BundleScrambleKey; see docs/settings.md");
+    packCommand->footer(
+        "Exit codes: 0 packed; 1 the pack failed (nothing complete-looking is left in OUT); 2 command-line "
+        "error.");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -112,6 +143,7 @@ int main(int argc, char** argv) {
                      Vela::Engine::EscapeForLog(e.what(), 1000).c_str());
         return 2;
     }
+    if (packCommand->parsed()) return Vela::App::RunPack(pack);
     if (!runCommand->parsed()) return 2;
     // Checked by the validators above.
     if (frames->count()) run.frames = *Vela::Engine::ParseDecimalInteger(framesText);

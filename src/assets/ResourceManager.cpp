@@ -206,18 +206,21 @@ Ref<Object> ResourceManager::LoadBuiltin(std::string_view pPath) {
 
 Ref<Object> ResourceManager::LoadBuiltinAsset(const std::string& shortPath) {
     if (!Vela::Engine::IsSafeRelativePath(shortPath, Vela::Engine::PathForm::Canonical)) return {};
+    // One object per path, as a bundle hands out one per load: repeated loads do not pile up copies.
+    if (auto kept = m_builtinAssets.find(shortPath); kept != m_builtinAssets.end() && kept->second) return kept->second;
     const std::string name(AssetNameOfPath(shortPath));
-    if (auto asset = Vela::Engine::BuiltinResources::LoadTemplate(shortPath))
-        return Vela::Engine::MakeAsset<Vela::Engine::TemplateAsset>(std::move(asset), name);
-    if (auto png = Vela::Engine::Engine::Instance().Assets().Read(shortPath + ".png")) {
+    Ref<Object> asset;
+    if (auto parsed = Vela::Engine::BuiltinResources::LoadTemplate(shortPath)) {
+        asset = Vela::Engine::MakeAsset<Vela::Engine::TemplateAsset>(std::move(parsed), name);
+    } else if (auto png = Vela::Engine::Engine::Instance().Assets().Read(shortPath + ".png")) {
         auto texture = Vela::Engine::Texture2D::FromPng(*png, name);
-        if (texture) return *texture;
-        Log::Error(texture.Error());
-        return {};
+        if (!texture) Log::Error(texture.Error());
+        else asset = *texture;
+    } else if (auto text = Vela::Engine::BuiltinResources::LoadText(shortPath)) {
+        asset = Vela::Engine::MakeAsset<Vela::Engine::TextAsset>(std::move(*text), name);
     }
-    if (auto text = Vela::Engine::BuiltinResources::LoadText(shortPath))
-        return Vela::Engine::MakeAsset<Vela::Engine::TextAsset>(std::move(*text), name);
-    return {};
+    if (asset) m_builtinAssets[shortPath] = asset;
+    return asset;
 }
 
 Ref<Vela::Engine::AssetBundle> ResourceManager::LoadAB(std::string_view abPath, bool IsManualLoad) {

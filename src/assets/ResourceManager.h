@@ -141,6 +141,9 @@ public:
     std::vector<DownLoadFileInfo> m_AsyncDownPngFinsh;
 
 private:
+    // Built-in assets already made, by their path below the resources root.
+    std::map<std::string, Vela::Engine::Ref<Vela::Engine::Object>, std::less<>> m_builtinAssets;
+
     // The sandbox file of a relative path, or empty (logged) when the path would leave the sandbox.
     std::string SandboxFileOf(std::string_view relative, std::string_view what) const;
     Vela::Engine::Ref<Vela::Engine::Object> LoadBuiltin(std::string_view pPath);

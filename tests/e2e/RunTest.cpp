@@ -23,11 +23,18 @@ std::string Quote(const std::filesystem::path& path) { return "'" + path.string(
 
 class RunTest : public ::testing::Test {
 protected:
+    // The sample game, packed the way a developer packs it.
+    void SetUp() override {
+        RunResult pack = RunVela("pack " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample") + " " +
+                                 Quote(folder / "packed") + " --version 1.0.0.1");
+        ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    }
+    std::string Package() const { return Quote(folder / "packed/package"); }
+
     // No server answers at the URL: the check's network errors are retried, so they never end a
     // run that is about something else.
     std::string BaseArguments(const std::string& url = "http://127.0.0.1:1/DEMOCHANNEL0001/") const {
-        return "run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
-               " --sandbox " + Quote(folder / "sandbox") + " --url " + url + kRetryAlways;
+        return "run --package " + Package() + " --sandbox " + Quote(folder / "sandbox") + " --url " + url + kRetryAlways;
     }
     static constexpr const char* kRetryAlways = " --retry 1000";
     TempFolder folder;
@@ -80,7 +87,7 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
         {"run --package " + file + " --sandbox " + Quote(folder / "s") +
              " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
          1, "vela run: package " + (folder / "a-file").string() + " is a file, not a folder"},
-        {"run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") + " --sandbox " +
+        {"run --package " + Package() + " --sandbox " +
              Quote(folder / "a-file" / "sandbox") + " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
          1,
          "vela run: sandbox: cannot create the folder " + (folder / "a-file" / "sandbox").string() + ": " +
@@ -139,8 +146,7 @@ TEST_F(RunTest, TheUpdateServerUrlMayComeFromAnyDocumentedSource) {
         const std::string environment =
             "env -u VELA_WEB_URL " + (c.environment.empty() ? "" : "VELA_WEB_URL=" + c.environment + " ");
         RunResult run =
-            RunVela("run --package " + Quote(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package") +
-                        " --sandbox " + Quote(folder / "sandbox") + c.arguments + kRetryAlways + " --frames 2",
+            RunVela("run --package " + Package() + " --sandbox " + Quote(folder / "sandbox") + c.arguments + kRetryAlways + " --frames 2",
                     environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << environment << c.arguments << "\n" << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.message)) << environment << c.arguments;

@@ -51,9 +51,9 @@ protected:
             GTEST_SKIP() << "nginx is not installed (scripts/install-deps installs nginx-light); the run against "
                             "a real update server is skipped";
 
-        // The sample package's scenes (boot, update window), with an older release of its own.
+        // The sample game's built-in scenes (boot, update window), with an older release of its own.
         std::filesystem::create_directories(folder / "package");
-        std::filesystem::copy(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package/resources",
+        std::filesystem::copy(std::filesystem::path(VELA_SOURCE_DIR) / "sample/Builtin",
                               folder / "package/resources", std::filesystem::copy_options::recursive);
         WritePackageRelease(folder / "package", older);
         WriteServerRelease(folder / "web", kTrickle, newer);

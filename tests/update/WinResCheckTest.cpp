@@ -1,4 +1,4 @@
-// The update window of the sample package's scene "ResUpdate", driven frame by frame: the check's
+// The update window of the sample game's built-in scene "ResUpdate", driven frame by frame: the check's
 // events come through the shared state, the buttons are pressed by pointer clicks on the screen.
 
 #include <gmock/gmock.h>
@@ -44,7 +44,13 @@ protected:
     WinResCheckTest() : input(*engine) {
         Engine::Input::Reset();
         Engine::Screen::SetSize(1280, 720);
-        Engine::Application::SetDataPath(std::filesystem::path(VELA_SOURCE_DIR) / "sample/package");
+        // A package whose built-in resources are the sample game's (its scene "ResUpdate"), kept
+        // in a corner of the sandbox folder, which the test removes with it.
+        const std::filesystem::path package = sandbox / "installed-package";
+        std::filesystem::create_directories(package);
+        std::filesystem::create_directory_symlink(std::filesystem::path(VELA_SOURCE_DIR) / "sample/Builtin",
+                                                  package / "resources");
+        Engine::Application::SetDataPath(package);
         // A sandbox the check can read, and no network: a check started here ends at once.
         Put("ver.txt", "1.0.0");
         Put("files.txt", "");

@@ -122,7 +122,7 @@ void SettingsStore::DeleteAll() {
 bool SettingsStore::Save() {
     if (!m_loaded || !m_dirty) return true;
     nlohmann::json json = nlohmann::json::object();
-    for (auto& [key, value] : m_values) std::visit([&](auto& v) { json[key] = v; }, value);
+    for (auto& entry : m_values) std::visit([&](auto& v) { json[entry.first] = v; }, entry.second);
     if (Status written = WriteFileAtomic(m_loadedFrom, json.dump(2) + "\n"); !written) {
         Log::Error("cannot save settings: " + written.Error());
         m_lastSaveFailed = true;

@@ -1,0 +1,113 @@
+#include "app/pack/ReleasePlan.h"
+
+#include <set>
+
+#include "app/pack/AssetKinds.h"
+#include "engine/core/LogText.h"
+#include "engine/io/SafePath.h"
+
+namespace Vela::App::Pack {
+namespace {
+
+std::string Quoted(std::string_view text) {
+    return Engine::QuotedForLog(text, 400);
+}
+
+// The names the release and the client's sandbox use for themselves.
+bool IsReservedName(std::string_view path) {
+    static constexpr std::string_view kReserved[] = {
+        kManifestFile, kResPathFile, "files.txt", "baseFile.txt", "ver.txt", "full.txt", "downfile.txt"};
+    for (std::string_view name : kReserved)
+        if (path == name) return true;
+    return false;
+}
+
+class Planner {
+public:
+    explicit Planner(const BuildRules& rules) : m_rules(rules) {}
+
+    Engine::Status Add(const SourceFile& file) {
+        auto placed = m_rules.Place(file.path);
+        if (!placed) return Engine::Failure{placed.Error()};
+        Placement& placement = *placed;
+        if (placement.base) plan.anyBase = true;
+        switch (placement.kind) {
+            case PlacementKind::Excluded:
+                return {};
+            case PlacementKind::Builtin:
+                plan.builtin.push_back({file, placement.target, placement.base});
+                return {};
+            case PlacementKind::Loose:
+                if (!Engine::IsSafeRelativePath(placement.target, Engine::PathForm::Canonical))
+                    return Engine::Failure{"the file " + Quoted(file.path) + " has no release path"};
+                if (Engine::Status claimed = Claim(placement.target, file.path); !claimed) return claimed;
+                plan.loose.push_back({file, placement.target, placement.base});
+                return {};
+            case PlacementKind::Bundle:
+                return AddToBundle(file, placement);
+        }
+        return {};
+    }
+
+    ReleasePlan plan;
+
+private:
+    Engine::Status AddToBundle(const SourceFile& file, const Placement& placement) {
+        const std::string& key = placement.target;
+        auto [at, added] = plan.bundles.try_emplace(key);
+        if (added)
+            if (Engine::Status claimed = Claim(key, file.path); !claimed) return claimed;
+        PlannedBundle& bundle = at->second;
+        const Engine::BundleAssetKind kind = AssetKindOf(file.path);
+        const bool scene = kind == Engine::BundleAssetKind::Scene;
+        if (!bundle.entries.empty() && scene != bundle.scenes)
+            return Engine::Failure{"the bundle " + Quoted(key) + " would hold the scene " +
+                                   Quoted(scene ? file.path : bundle.entries.front().source.path) +
+                                   " and the other asset " +
+                                   Quoted(scene ? bundle.entries.front().source.path : file.path) +
+                                   "; a bundle with a scene holds only scenes"};
+        bundle.scenes = scene;
+        bundle.base = bundle.base || placement.base;
+        bundle.entries.push_back({file, placement.entryName, kind});
+        plan.bundleOfSource[file.path] = key;
+        if (key != kScriptBundle) {
+            ResPathLine line{AssetPathOf(file.path), key, AssetNameOf(file.path)};
+            auto [owner, fresh] = m_assetPaths.try_emplace(line.assetPath, file.path);
+            if (!fresh)
+                return Engine::Failure{"the assets " + Quoted(owner->second) + " and " + Quoted(file.path) +
+                                       " would share the asset path " + Quoted(line.assetPath) +
+                                       " in resPath.txt; rename one of them"};
+            plan.resPaths.push_back(std::move(line));
+        }
+        return {};
+    }
+
+    // Takes release path `path` for the source file `source`.
+    Engine::Status Claim(const std::string& path, const std::string& source) {
+        if (IsReservedName(path))
+            return Engine::Failure{"the file " + Quoted(source) + " would be released as " + Quoted(path) +
+                                   ", a name the release keeps for its own file"};
+        auto [owner, fresh] = m_releasePaths.try_emplace(path, source);
+        if (!fresh)
+            return Engine::Failure{"the files " + Quoted(owner->second) + " and " + Quoted(source) +
+                                   " would both be released as " + Quoted(path)};
+        return {};
+    }
+
+    const BuildRules& m_rules;
+    std::map<std::string, std::string> m_releasePaths;  // release path -> the source that took it
+    std::map<std::string, std::string> m_assetPaths;    // resPath.txt key -> its source
+};
+
+}  // namespace
+
+Engine::Result<ReleasePlan> PlanRelease(const std::vector<SourceFile>& files, const BuildRules& rules) {
+    Planner planner(rules);
+    for (const SourceFile& file : files) {
+        if (file.path == kBuildFileName) continue;
+        if (Engine::Status added = planner.Add(file); !added) return Engine::Failure{added.Error()};
+    }
+    return std::move(planner.plan);
+}
+
+}  // namespace Vela::App::Pack
