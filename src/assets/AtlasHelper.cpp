@@ -49,10 +49,12 @@ void AtlasHelper::F_ChangeImageIcon(Engine::Ref<Engine::Image> pSprite, std::str
     if (IconNode* node = findCanUseIcon(std::string(pImagePath))) image->spriteObject = node->V_Image();
 }
 
-void AtlasHelper::F_ChangeSpriteRendererIcon(Engine::Ref<Engine::SpriteRenderer> pSprite, std::string_view pImagePath) {
+void AtlasHelper::F_ChangeSpriteRendererIcon(Engine::Ref<Engine::SpriteRenderer> pSprite,
+                                             std::string_view pImagePath) {
     Engine::SpriteRenderer* renderer = pSprite.Get();
     if (!renderer) {
-        Log::Error("F_ChangeSpriteRendererIcon: no sprite renderer to show the icon " + Engine::QuotedForLog(pImagePath));
+        Log::Error("F_ChangeSpriteRendererIcon: no sprite renderer to show the icon " +
+                   Engine::QuotedForLog(pImagePath));
         return;
     }
     if (IconNode* node = findCanUseIcon(std::string(pImagePath))) renderer->sprite = node->V_Image();
@@ -76,8 +78,10 @@ void AtlasHelper::OnDestroy() {
     // The atlases' textures and cell sprites are assets: they go with their owner.
     Engine::Engine& engine = Engine::Engine::Instance();
     for (const auto& atlas : m_AtlasList)
-        for (const IconNode& node : atlas->NodeList()) engine.DestroyImmediate(Engine::Ref<Engine::Object>(node.V_Image()));
-    for (const Engine::Ref<Engine::Texture2D>& texture : m_CurrShowTex) engine.DestroyImmediate(Engine::Ref<Engine::Object>(texture));
+        for (const IconNode& node : atlas->NodeList())
+            engine.DestroyImmediate(Engine::Ref<Engine::Object>(node.V_Image()));
+    for (const Engine::Ref<Engine::Texture2D>& texture : m_CurrShowTex)
+        engine.DestroyImmediate(Engine::Ref<Engine::Object>(texture));
     m_AtlasList.clear();
     m_CurrShowTex.clear();
 }

@@ -9,15 +9,18 @@ namespace Vela::Tool {
 
 using Engine::Log;
 
-bool IconAtlas::F_InitAtlasInfo(std::int32_t index, std::int32_t texSize, std::int32_t gridSize, std::int32_t space) {
+bool IconAtlas::F_InitAtlasInfo(std::int32_t index, std::int32_t texSize, std::int32_t gridSize,
+                                std::int32_t space) {
     // As many cells per side as fit with the spacing between them (12 of 80 in 1024 with 1 pixel).
-    const std::int32_t cells = gridSize > 0 && space >= 0 && texSize >= gridSize ? (texSize + space) / (gridSize + space) : 0;
+    const std::int32_t cells =
+        gridSize > 0 && space >= 0 && texSize >= gridSize ? (texSize + space) / (gridSize + space) : 0;
     if (cells == 0) {
-        Log::Error("an atlas of " + std::to_string(texSize) + " pixels holds no cell of " + std::to_string(gridSize) +
-                   " pixels spaced " + std::to_string(space));
+        Log::Error("an atlas of " + std::to_string(texSize) + " pixels holds no cell of " +
+                   std::to_string(gridSize) + " pixels spaced " + std::to_string(space));
         return false;
     }
-    auto texture = Engine::Texture2D::Create(texSize, texSize, std::string(kTextureNamePrefix) + std::to_string(index));
+    auto texture =
+        Engine::Texture2D::Create(texSize, texSize, std::string(kTextureNamePrefix) + std::to_string(index));
     if (!texture) {
         Log::Error(texture.Error());
         return false;
@@ -34,7 +37,8 @@ bool IconAtlas::F_InitAtlasInfo(std::int32_t index, std::int32_t texSize, std::i
     for (std::int32_t row = 0; row < m_iRowNum; ++row) {
         for (std::int32_t col = 0; col < m_iColNum; ++col) {
             const float x = float(col * (gridSize + space)), y = float(row * (gridSize + space));
-            m_NodeList.emplace_back(row, col, gridSize, space, Engine::Sprite::Create(m_Tex, {x, y, size, size}));
+            m_NodeList.emplace_back(row, col, gridSize, space,
+                                    Engine::Sprite::Create(m_Tex, {x, y, size, size}));
         }
     }
     return true;
@@ -98,8 +102,8 @@ void IconAtlas::LoadPngFinsh(Engine::Ref<Engine::Object> tex) {
         Log::Error("the atlas texture is gone; the icon " + Engine::QuotedForLog(path) + " cannot be shown");
         return;
     }
-    if (Engine::Status copied = m_Tex->SetPixels(m_SyncChangeIcon->V_iStartPixelRow(), m_SyncChangeIcon->V_iStartPixelCol(),
-                                                 icon->Pixels());
+    if (Engine::Status copied = m_Tex->SetPixels(m_SyncChangeIcon->V_iStartPixelRow(),
+                                                 m_SyncChangeIcon->V_iStartPixelCol(), icon->Pixels());
         !copied) {
         Log::Error(copied.Error());
         return;

@@ -41,8 +41,8 @@ std::string FileUrl(const std::string& path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string url = "file://";
     for (const unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {
             url += static_cast<char>(c);
         } else {
@@ -64,8 +64,8 @@ std::set<const ResourceManager*>& LiveImageOwners() {
 
 // The downloaded file's requests leave the pending list; when it arrived they wait for the main
 // thread in `finished`. The caller holds `m_DownPngFinshLock`.
-void MoveDownloaded(std::vector<DownLoadFileInfo>& pending, std::vector<DownLoadFileInfo>& finished, bool arrived,
-                    const std::string& file) {
+void MoveDownloaded(std::vector<DownLoadFileInfo>& pending, std::vector<DownLoadFileInfo>& finished,
+                    bool arrived, const std::string& file) {
     bool matched = false;
     for (std::size_t i = pending.size(); i-- > 0;) {
         if (pending[i].v_PathName != file) continue;
@@ -83,7 +83,9 @@ ObjectCallback DeliveryOf(DownLoadFileInfo info) {
 }
 
 // The texture's name: the image file's name without ".png".
-std::string TextureName(const std::string& file) { return std::filesystem::path(file).stem().string(); }
+std::string TextureName(const std::string& file) {
+    return std::filesystem::path(file).stem().string();
+}
 
 }  // namespace
 
@@ -100,10 +102,11 @@ void ResourceManager::SyncLoadPng(std::string_view pPath, bool pIsNeedSprite, Ob
     m_SyncDownLoadPngInfo.AddSameDownLoadCB(std::move(pFinshCB));
     bool downloaded = false;
     std::string error;
-    Vela::DownloadUtil::GetInstance().DownloadFile(GetWebResPath(key), file, [&](bool success, const std::string& text) {
-        downloaded = success;
-        error = text;
-    });
+    Vela::DownloadUtil::GetInstance().DownloadFile(GetWebResPath(key), file,
+                                                   [&](bool success, const std::string& text) {
+                                                       downloaded = success;
+                                                       error = text;
+                                                   });
     // Taken out before anything is delivered: a callback may load another image.
     DownLoadFileInfo request = std::move(m_SyncDownLoadPngInfo);
     m_SyncDownLoadPngInfo = {};
@@ -128,17 +131,16 @@ void ResourceManager::AsyncLoadPng(std::string_view pPath, bool pIsNeedSprite, O
     if (!IsNeedDownLoad(file, key, pIsNeedSprite, std::move(pFinshCB))) return;
     // The download engine joins requests for the same file, so the texture and the sprite request
     // of one image share one transfer.
-    Vela::DownloadUtil::GetInstance().DownloadFileAsync(GetWebResPath(key), file, false,
-                                                        [this, file](bool success, const std::string&) {
-                                                            std::lock_guard lock(m_DownPngFinshLock);
-                                                            if (!LiveImageOwners().contains(this)) return;
-                                                            MoveDownloaded(m_AsyncDownLoadPngInfo, m_AsyncDownPngFinsh,
-                                                                           success, file);
-                                                        });
+    Vela::DownloadUtil::GetInstance().DownloadFileAsync(
+        GetWebResPath(key), file, false, [this, file](bool success, const std::string&) {
+            std::lock_guard lock(m_DownPngFinshLock);
+            if (!LiveImageOwners().contains(this)) return;
+            MoveDownloaded(m_AsyncDownLoadPngInfo, m_AsyncDownPngFinsh, success, file);
+        });
 }
 
-bool ResourceManager::IsNeedDownLoad(const std::string& pPath, const std::string& pResName, bool pIsNeedSprite,
-                                     ObjectCallback pFinshCB) {
+bool ResourceManager::IsNeedDownLoad(const std::string& pPath, const std::string& pResName,
+                                     bool pIsNeedSprite, ObjectCallback pFinshCB) {
     std::lock_guard lock(m_DownPngFinshLock);
     LiveImageOwners().insert(this);
     for (DownLoadFileInfo& pending : m_AsyncDownLoadPngInfo) {
@@ -180,7 +182,8 @@ void ResourceManager::OnDestroy() {
     m_AsyncDownPngFinsh.clear();
 }
 
-void ResourceManager::SyncStartLoadPng(const std::string& pPathName, bool pIsNeedSprite, const ObjectCallback& pFinshCB) {
+void ResourceManager::SyncStartLoadPng(const std::string& pPathName, bool pIsNeedSprite,
+                                       const ObjectCallback& pFinshCB) {
     if (!FileExists(pPathName)) {
         Log::Error(pPathName + "尝试加载一个不存在的文件？");
         return;
@@ -197,19 +200,23 @@ void ResourceManager::SyncStartLoadPng(const std::string& pPathName, bool pIsNee
         Vela::Engine::Engine::Instance().DestroyImmediate(Ref<Object>(*texture));
         return;
     }
-    if (pIsNeedSprite) pFinshCB(Texture2DToSprite(*texture));
-    else pFinshCB(*texture);
+    if (pIsNeedSprite)
+        pFinshCB(Texture2DToSprite(*texture));
+    else
+        pFinshCB(*texture);
 }
 
-Vela::Engine::Task ResourceManager::AsyncStartLoadPng(std::string pPathName, bool pIsNeedSprite, ObjectCallback pFinshCB) {
+Vela::Engine::Task ResourceManager::AsyncStartLoadPng(std::string pPathName, bool pIsNeedSprite,
+                                                      ObjectCallback pFinshCB) {
     if (!FileExists(pPathName)) {
         Log::Error(pPathName + "加载文件不存在");
         co_return;
     }
     auto read = Vela::Engine::Engine::Instance().Web().Get(FileUrl(pPathName), Ref<Object>(this));
     co_await read;
-    auto texture = read->Succeeded() ? Texture2D::FromPng(read->Text(), TextureName(pPathName))
-                                     : Vela::Engine::Result<Ref<Texture2D>>(Vela::Engine::Failure{read->Error()});
+    auto texture = read->Succeeded()
+                       ? Texture2D::FromPng(read->Text(), TextureName(pPathName))
+                       : Vela::Engine::Result<Ref<Texture2D>>(Vela::Engine::Failure{read->Error()});
     if (!texture) {
         Log::Error("图片加载错误：" + texture.Error());
         co_return;
@@ -219,10 +226,14 @@ Vela::Engine::Task ResourceManager::AsyncStartLoadPng(std::string pPathName, boo
         Vela::Engine::Engine::Instance().DestroyImmediate(Ref<Object>(*texture));
         co_return;
     }
-    if (pIsNeedSprite) pFinshCB(Texture2DToSprite(*texture));
-    else pFinshCB(*texture);
+    if (pIsNeedSprite)
+        pFinshCB(Texture2DToSprite(*texture));
+    else
+        pFinshCB(*texture);
 }
 
-Ref<Sprite> ResourceManager::Texture2DToSprite(Ref<Texture2D> pTex) { return Sprite::OfWholeTexture(pTex); }
+Ref<Sprite> ResourceManager::Texture2DToSprite(Ref<Texture2D> pTex) {
+    return Sprite::OfWholeTexture(pTex);
+}
 
 }  // namespace Qorvn

@@ -37,7 +37,9 @@ protected:
         PutImage("assets/art/ui/img/" + name + ".png", SolidPng(width, height, color));
     }
     Ref<Image> NewImage(const std::string& name) { return SceneObject::Create(name)->AddComponent<Image>(); }
-    const IconNode& Cell(std::size_t atlas, std::size_t index) const { return helper->AtlasList()[atlas]->NodeList()[index]; }
+    const IconNode& Cell(std::size_t atlas, std::size_t index) const {
+        return helper->AtlasList()[atlas]->NodeList()[index];
+    }
     Texture2D& AtlasTexture(std::size_t atlas) const { return *helper->AtlasList()[atlas]->Tex(); }
     // Shows `count` different icons "icon<first>".. on images of their own.
     void ShowIcons(int first, int count) {

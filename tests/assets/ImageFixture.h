@@ -31,19 +31,23 @@ struct Deliveries {
             if (auto* texture = Vela::Engine::RefCast<Vela::Engine::Texture2D>(object).Get())
                 got.push_back("texture " + Size(texture->Width(), texture->Height()));
             else if (auto* sprite = Vela::Engine::RefCast<Vela::Engine::Sprite>(object).Get())
-                got.push_back("sprite " + Size(int(sprite->TextureRect().width), int(sprite->TextureRect().height)));
+                got.push_back("sprite " +
+                              Size(int(sprite->TextureRect().width), int(sprite->TextureRect().height)));
             else
                 got.push_back(object ? "other" : "null");
         };
     }
-    static std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+    static std::string Size(int width, int height) {
+        return std::to_string(width) + "x" + std::to_string(height);
+    }
 };
 
 class ImageTest : public ResourceTest {
 protected:
     void PutImage(std::string_view key, std::string_view png) const { Put(key, png); }
     void ServeImage(std::string_view key, std::string_view png) const {
-        ASSERT_TRUE(Vela::Engine::WriteFileAtomic(web / (std::string(kChannel) + "/Android/assetbundles/" + std::string(key)), png));
+        ASSERT_TRUE(Vela::Engine::WriteFileAtomic(
+            web / (std::string(kChannel) + "/Android/assetbundles/" + std::string(key)), png));
     }
     // The waiting asynchronous requests, read under their lock (the download thread changes them).
     std::vector<DownLoadFileInfo> Pending() const {

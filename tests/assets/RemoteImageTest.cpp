@@ -85,7 +85,8 @@ TEST_F(ImageTest, AnImageInTheSandboxLoadsWithoutAPendingRecordOrADownload) {
 TEST_F(ImageTest, ASynchronousLoadDownloadsRecordsOneLineAndDeliversBeforeItReturns) {
     const std::string png = SolidPng(3, 3, kGreen);
     ServeImage(kSword, png);
-    Put("files.txt", std::string(kSword) + "|0123456789abcdef0123456789abcdef|" + std::to_string(png.size()) + "\n");
+    Put("files.txt",
+        std::string(kSword) + "|0123456789abcdef0123456789abcdef|" + std::to_string(png.size()) + "\n");
     manager->RefreshDicFiles();
     Deliveries got;
     manager->SyncLoadPng("Assets/art/ui/img/Sword", false, got.Note());
@@ -146,7 +147,8 @@ TEST_F(ImageTest, AFileThatIsNoImageIsReportedAndNothingIsDelivered) {
         std::string bytes;
     };
     const std::string png = SolidPng(8, 8, kGreen);
-    for (const Case& c : {Case{"text", "not a picture"}, Case{"cut", png.substr(0, png.size() / 2)}, Case{"empty", ""}}) {
+    for (const Case& c :
+         {Case{"text", "not a picture"}, Case{"cut", png.substr(0, png.size() / 2)}, Case{"empty", ""}}) {
         SCOPED_TRACE(c.name);
         PutImage(kSword, c.bytes);
         Deliveries got;
@@ -155,9 +157,11 @@ TEST_F(ImageTest, AFileThatIsNoImageIsReportedAndNothingIsDelivered) {
         for (int i = 0; i < 3; ++i) Frame();
         EXPECT_THAT(got.got, IsEmpty());
         const auto errors = log.Messages(Vela::Engine::LogLevel::Error);
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& m) {
+            return m.starts_with(file + "图片加载错误：");
+        }));
         EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
-                                [&](const std::string& m) { return m.starts_with(file + "图片加载错误："); }));
-        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& m) { return m.starts_with("图片加载错误："); }));
+                                [](const std::string& m) { return m.starts_with("图片加载错误："); }));
     }
 }
 
