@@ -28,7 +28,15 @@ void RegisterAssetsTypes(Vela::Engine::TypeRegistry& registry) {
         .Static("GetWebResPath", &ResourceManager::GetWebResPath)
         .Static("GetTextureWidth", &ResourceManager::GetTextureWidth)
         .Static("GetTextureHeight", &ResourceManager::GetTextureHeight);
-    registry.Add<Vela::Tool::AtlasHelper, Vela::Engine::Component>();
+    using Vela::Tool::AtlasHelper;
+    registry.Add<AtlasHelper, Vela::Engine::Component>()
+        .LateUpdates()
+        .Field("m_DefaultTexSize", &AtlasHelper::m_DefaultTexSize)
+        .Field("m_DefaultGridSize", &AtlasHelper::m_DefaultGridSize)
+        .Field("m_GridSpace", &AtlasHelper::m_GridSpace)
+        .Method("F_ChangeImageIcon", &AtlasHelper::F_ChangeImageIcon)
+        .Method("F_ChangeSpriteRendererIcon", &AtlasHelper::F_ChangeSpriteRendererIcon)
+        .Method("F_ReleaseIcon", &AtlasHelper::F_ReleaseIcon);
 }
 
 }  // namespace Qorvn

@@ -113,6 +113,8 @@ public:
     bool IsNeedDownLoad(const std::string& pPath, const std::string& pResName, bool pIsNeedSprite, ObjectCallback pFinshCB);
     void DownFinshAsyncLoadPngCB(bool pIsFinsh, const std::string& pInfo);
     static Vela::Engine::Ref<Vela::Engine::Sprite> Texture2DToSprite(Vela::Engine::Ref<Vela::Engine::Texture2D> pTex);
+    // Drops the image requests; a download that completes later no longer touches this manager.
+    void OnDestroy() override;
 
     // --- State ------------------------------------------------------------------------------------
     bool useAB = false;

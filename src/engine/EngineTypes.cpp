@@ -18,6 +18,7 @@
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/DataAssets.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UiTypes.h"
 
 namespace Vela::Engine {
@@ -90,6 +91,9 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Property("time", &ParticleSystem::Time)
         .Property("particleCount", &ParticleSystem::ParticleCount);
     registry.Add<ParticleSystemRenderer, Renderer>();
+    registry.Add<SpriteRenderer, Renderer>()
+        .Field("color", &SpriteRenderer::color)
+        .Property("sprite", &SpriteRenderer::GetSprite, &SpriteRenderer::SetSprite);
 
     registry.Add<Asset, Object>().NotCreatable();
     registry.Add<Texture2D, Asset>()

@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/PngCodec.h"
 #include "engine/render/Rasterizer.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Images.h"
@@ -130,19 +131,27 @@ void ScreenRenderer::DrawGraphic(Rasterizer& raster, Graphic& graphic, const Qua
     const TypeInfo& type = graphic.Type();
     if (type.IsA(TypeOf<Image>())) {
         auto& image = static_cast<Image&>(graphic);
-        const Bitmap* picture = image.sprite.path.empty() ? nullptr : Picture(image.sprite.path);
         ImageStyle style{color, {0, 0, 1, 1}, Sampling::Bilinear};
-        if (image.sprite.path.empty()) {
+        const Bitmap* picture = nullptr;
+        if (image.spriteObject) {
+            picture = SpritePicture(*image.spriteObject, style.uv);
+        } else if (image.sprite.path.empty()) {
             raster.FillQuad(quad, color);
-        } else if (picture) {
+        } else {
+            picture = Picture(image.sprite.path);
+        }
+        if (picture) {
+            // The drawn part of the picture in its pixels: all of it, or a sprite's rectangle.
+            const float pictureWidth = style.uv.width * float(picture->Width());
+            const float pictureHeight = style.uv.height * float(picture->Height());
             if (image.type == ImageType::Sliced) {
                 raster.DrawSliced(*picture, Bounds(quad), {image.border.x, image.border.w, image.border.z, image.border.y}, style);
             } else if (image.type == ImageType::Filled) {
                 raster.DrawFilled(*picture, quad, image.fillMethod, image.fillAmount, style);
-            } else if (image.preserveAspect && picture->Width() > 0 && picture->Height() > 0) {
+            } else if (image.preserveAspect && pictureWidth > 0 && pictureHeight > 0) {
                 // The picture's aspect, centred in the rectangle.
                 const Rect box = Bounds(quad);
-                const float aspect = float(picture->Width()) / float(picture->Height());
+                const float aspect = pictureWidth / pictureHeight;
                 float w = box.width, h = box.height;
                 if (w / std::max(h, 1e-6f) > aspect) w = h * aspect;
                 else h = w / aspect;
@@ -183,6 +192,19 @@ std::shared_ptr<const CoverageMap> ScreenRenderer::Stencil(SceneObject& masking,
         for (std::size_t i = 0; i < stencil->Values().size(); ++i)
             stencil->Values()[i] = static_cast<std::uint8_t>(stencil->Values()[i] * outer->Values()[i] / 255);
     return stencil;
+}
+
+const Bitmap* ScreenRenderer::SpritePicture(const Sprite& sprite, Rect& uv) {
+    const Texture2D* texture = sprite.Texture().Get();
+    if (!texture) return nullptr;
+    // What the device shows: pixels set since the last upload are not drawn yet.
+    const Bitmap& shown = texture->Shown();
+    if (shown.Empty()) return nullptr;
+    const Rect& r = sprite.TextureRect();
+    const float width = float(shown.Width()), height = float(shown.Height());
+    // The sprite's rectangle counts from the lower left; the bitmap's rows from the top.
+    uv = Rect{r.x / width, 1 - (r.y + r.height) / height, r.width / width, r.height / height};
+    return &shown;
 }
 
 const Bitmap* ScreenRenderer::Picture(const std::string& path) {

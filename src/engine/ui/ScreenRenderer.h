@@ -25,6 +25,7 @@ class Engine;
 class Graphic;
 class Rasterizer;
 class SceneObject;
+class Sprite;
 class Text;
 struct Quad;
 
@@ -37,6 +38,9 @@ public:
 
 private:
     const Bitmap* Picture(const std::string& path);
+    // The texture a sprite object shows, with `uv` set to the sprite's part of it; null when the
+    // texture is gone.
+    const Bitmap* SpritePicture(const Sprite& sprite, Rect& uv);
     void DrawGraphic(Rasterizer& raster, Graphic& graphic, const Quad& quad);
     void DrawText(Rasterizer& raster, Text& text, const Quad& quad);
     // The stencil of `masking`'s graphics drawn alone, within `outer` when there is one.

@@ -113,7 +113,8 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillAmount", &Image::fillAmount)
-        .Field("border", &Image::border);
+        .Field("border", &Image::border)
+        .Property("spriteObject", &Image::GetSpriteObject, &Image::SetSpriteObject);
     registry.AddEnum<FontStyle>("FontStyle")
         .Value("Normal", FontStyle::Normal)
         .Value("Bold", FontStyle::Bold)
