@@ -4,9 +4,9 @@
 
 #include "assets/AssetsTypes.h"
 #include "engine/EngineTypes.h"
+#include "engine/core/TypeRegistry.h"
 #include "registry/RegistryTypes.h"
 #include "update/UpdateTypes.h"
-#include "engine/core/TypeRegistry.h"
 
 namespace Vela::Bench {
 namespace {

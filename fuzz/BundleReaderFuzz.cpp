@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Vela::Engine;
     Vela::Fuzz::RegisterTypesOnce();
-    auto bundle = BundleFile::FromMemory(std::string(reinterpret_cast<const char*>(data), size), "fuzz", "key");
+    auto bundle =
+        BundleFile::FromMemory(std::string(reinterpret_cast<const char*>(data), size), "fuzz", "key");
     if (!bundle) return 0;
     (void)bundle->ScenePaths();
     for (const BundleEntry& entry : bundle->Entries()) {

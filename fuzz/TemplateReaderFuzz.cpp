@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Vela::Fuzz::RegisterTypesOnce();
-    auto parsed = Vela::Engine::ObjectTemplate::Parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
+    auto parsed = Vela::Engine::ObjectTemplate::Parse(
+        std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
     if (parsed) (void)parsed->ToJson();
     return 0;
 }

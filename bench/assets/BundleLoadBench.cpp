@@ -3,8 +3,8 @@
 // load in flight against ten.
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -123,7 +123,8 @@ VELA_BENCH_FIGURE("assets.load_ab_64mib_vs_raw_read") {
             benchmark::DoNotOptimize(bytes);
         },
         {.samples = 9, .sampleSeconds = 0.05, .warmupSeconds = 0.1});
-    return {.vela = timing.vela * 1e-6, .reference = timing.reference * 1e-6, .unit = "ms/load", .target = 1.3};
+    return {
+        .vela = timing.vela * 1e-6, .reference = timing.reference * 1e-6, .unit = "ms/load", .target = 1.3};
 }
 
 // The memory that load adds at its peak, against the size of the bundle.
@@ -139,7 +140,10 @@ VELA_BENCH_FIGURE("assets.load_ab_64mib_peak_memory") {
         auto asset = bundle->LoadAsset("Blob");
         benchmark::DoNotOptimize(asset);
     });
-    return {.vela = peak / double(1 << 20), .reference = bundleBytes / double(1 << 20), .unit = "MiB", .target = 1.5};
+    return {.vela = peak / double(1 << 20),
+            .reference = bundleBytes / double(1 << 20),
+            .unit = "MiB",
+            .target = 1.5};
 }
 
 namespace {
@@ -162,7 +166,8 @@ int FramesToLoad200(int multiLoad) {
     for (int l = 0; l < 180; ++l) {
         const std::string key = "leaf/l" + std::to_string(l) + ".corvel3d";
         sandbox.Bundle(key, {{"Assets/Leaf/L" + std::to_string(l) + ".txt", std::string(4096, 'l')}});
-        graph[key] = {"base/b" + std::to_string(l % 16 % 4) + ".corvel3d", "mid/m" + std::to_string(l % 16) + ".corvel3d"};
+        graph[key] = {"base/b" + std::to_string(l % 16 % 4) + ".corvel3d",
+                      "mid/m" + std::to_string(l % 16) + ".corvel3d"};
         resPath += "assets/leaf/l" + std::to_string(l) + "|" + key + "|L" + std::to_string(l) + "\n";
     }
     sandbox.Manifest(graph);
@@ -171,8 +176,9 @@ int FramesToLoad200(int multiLoad) {
     client.manager->multiLoad = multiLoad;
     int delivered = 0;
     for (int l = 0; l < 180; ++l)
-        client.manager->LoadAsync("Assets/Leaf/L" + std::to_string(l), nullptr,
-                                  [&](Engine::Ref<Engine::Object> asset) { delivered += bool(asset); }, false);
+        client.manager->LoadAsync(
+            "Assets/Leaf/L" + std::to_string(l), nullptr,
+            [&](Engine::Ref<Engine::Object> asset) { delivered += bool(asset); }, false);
     // Each frame lets the workers finish what they took (the assets are read there), as paced
     // frames of a running client would; frames then count the loading logic, not the machine.
     int frames = 0;

@@ -57,11 +57,13 @@ int main(int argc, char** argv) {
     CLI::App* runCommand = app.add_subcommand("run", "Boot the client on an installed-package folder");
     runCommand->add_option("--package", run.package, "Installed-package folder (resources/, streaming/)")
         ->required();
-    runCommand->add_option("--sandbox", run.sandbox, "Writable data folder of the client; created when missing")
+    runCommand
+        ->add_option("--sandbox", run.sandbox, "Writable data folder of the client; created when missing")
         ->required();
-    runCommand->add_option("--url", run.url,
-                           "Update-server base URL, e.g. http://host:port/CHANNELCODE/; overrides WebUrl of the "
-                           "settings file and VELA_WEB_URL");
+    runCommand->add_option(
+        "--url", run.url,
+        "Update-server base URL, e.g. http://host:port/CHANNELCODE/; overrides WebUrl of the "
+        "settings file and VELA_WEB_URL");
     runCommand->add_option("--settings", run.settings, "Settings file (JSON); see docs/settings.md");
     CLI::Option* frames =
         runCommand->add_option("--frames", framesText, "Stop after N frames (a whole number, 1 or more)")
@@ -74,20 +76,22 @@ int main(int argc, char** argv) {
             ->check(Duration());
     frames->excludes(seconds);
     runCommand->add_option("--log-file", run.logFile, "Also append the log to this file");
-    runCommand->add_flag("--trace", run.trace, "Log boot steps: manager registrations, scene loads, a timer tick a second");
-    runCommand->add_option("--screenshot", run.screenshot, "Write what the screen shows as a PNG to this file");
+    runCommand->add_flag("--trace", run.trace,
+                         "Log boot steps: manager registrations, scene loads, a timer tick a second");
+    runCommand->add_option("--screenshot", run.screenshot,
+                           "Write what the screen shows as a PNG to this file");
     std::string shotFrameText;
-    CLI::Option* shotFrame =
-        runCommand
-            ->add_option("--screenshot-frame", shotFrameText, "Take the screenshot after frame N (default: the last frame)")
-            ->type_name("N")
-            ->check(FrameCount());
+    CLI::Option* shotFrame = runCommand
+                                 ->add_option("--screenshot-frame", shotFrameText,
+                                              "Take the screenshot after frame N (default: the last frame)")
+                                 ->type_name("N")
+                                 ->check(FrameCount());
     shotFrame->needs(runCommand->get_option("--screenshot"));
     bool yes = false, no = false;
     CLI::Option* yesFlag =
         runCommand->add_flag("--yes", yes, "Answer the prompt before a large update with yes: download it");
-    CLI::Option* noFlag = runCommand->add_flag(
-        "--no", no, "Answer it with no: decline the update and stop (exit code 3)");
+    CLI::Option* noFlag =
+        runCommand->add_flag("--no", no, "Answer it with no: decline the update and stop (exit code 3)");
     yesFlag->excludes(noFlag);
     std::string retryText;
     CLI::Option* retry =

@@ -25,7 +25,8 @@ ResPathTable ParseResPath(std::string_view text) {
         if (second == std::string_view::npos) continue;
         const std::size_t third = line.find('|', second + 1);
         std::string_view abPath = line.substr(first + 1, second - first - 1);
-        std::string_view name = line.substr(second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1);
+        std::string_view name = line.substr(
+            second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1);
         if (!abPath.empty() && !Vela::Engine::IsSafeRelativePath(abPath)) {
             if (table.refusedLines++ == 0) table.firstRefused = std::string(line);
             continue;

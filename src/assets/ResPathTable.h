@@ -22,5 +22,4 @@ struct ResPathTable {
 
 ResPathTable ParseResPath(std::string_view text);
 
-
 }  // namespace Qorvn

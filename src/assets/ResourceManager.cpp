@@ -50,21 +50,32 @@ void ResourceManager::OnCreate() {
     logAssets = true;
 }
 
-void ResourceManager::OnUpdate() { StartFinishedImageLoads(); }
+void ResourceManager::OnUpdate() {
+    StartFinishedImageLoads();
+}
 
 // --- Paths ------------------------------------------------------------------------------------
 
-std::string ResourceManager::PathCombineRes(std::string_view p) { return ResPaths::InSandbox(p); }
-std::string ResourceManager::PathCombineStream(std::string_view p) { return ResPaths::InPackage(p); }
-std::string ResourceManager::GetWebResPath(std::string_view p) { return ResPaths::WebUrl(p); }
-std::string ResourceManager::GetAbPathName(std::string_view name) const { return PathCombineRes(AsciiLowered(name)); }
+std::string ResourceManager::PathCombineRes(std::string_view p) {
+    return ResPaths::InSandbox(p);
+}
+std::string ResourceManager::PathCombineStream(std::string_view p) {
+    return ResPaths::InPackage(p);
+}
+std::string ResourceManager::GetWebResPath(std::string_view p) {
+    return ResPaths::WebUrl(p);
+}
+std::string ResourceManager::GetAbPathName(std::string_view name) const {
+    return PathCombineRes(AsciiLowered(name));
+}
 std::string ResourceManager::GetConfigFileFullPath(std::string_view name) {
     return PathCombineRes("config/" + std::string(name));
 }
 
 std::string ResourceManager::LoadConfig(std::string_view name) {
     if (!Vela::Engine::IsSafeRelativePath(name)) {
-        Log::Error("LoadConfig: refused " + Vela::Engine::QuotedForLog(name) + ", which would leave the config folder");
+        Log::Error("LoadConfig: refused " + Vela::Engine::QuotedForLog(name) +
+                   ", which would leave the config folder");
         return {};
     }
     auto text = Vela::Engine::ReadFile(GetConfigFileFullPath(name));
@@ -100,8 +111,10 @@ void ResourceManager::Initialize() {
     if (FileExists(manifestFile)) {
         if (m_mainfestAB) ClearHasLoadMainfestAB();
         auto bytes = Vela::Engine::ReadFile(manifestFile);
-        auto bundle = bytes ? Vela::Engine::AssetBundle::LoadFromMemory(std::move(*bytes), manifestFile)
-                            : Vela::Engine::Result<Ref<Vela::Engine::AssetBundle>>(Vela::Engine::Failure{bytes.Error()});
+        auto bundle =
+            bytes
+                ? Vela::Engine::AssetBundle::LoadFromMemory(std::move(*bytes), manifestFile)
+                : Vela::Engine::Result<Ref<Vela::Engine::AssetBundle>>(Vela::Engine::Failure{bytes.Error()});
         if (!bundle) {
             Log::Error("Initialize: " + bundle.Error());
         } else {
@@ -143,8 +156,8 @@ void ResourceManager::RefreshDicFiles() {
         const std::size_t bar = line.find('|');
         if (bar == std::string_view::npos) continue;
         const std::size_t next = line.find('|', bar + 1);
-        m_DicFilesInfo[std::string(line.substr(0, bar))] =
-            std::string(line.substr(bar + 1, next == std::string_view::npos ? std::string_view::npos : next - bar - 1));
+        m_DicFilesInfo[std::string(line.substr(0, bar))] = std::string(
+            line.substr(bar + 1, next == std::string_view::npos ? std::string_view::npos : next - bar - 1));
     }
 }
 
@@ -195,7 +208,8 @@ Ref<Object> ResourceManager::Load(std::string_view pPath, const TypeInfo* pType,
 
 Ref<Object> ResourceManager::LoadBuiltin(std::string_view pPath) {
     if (!pPath.starts_with(kResourcesPrefix)) {
-        if (!pPath.starts_with(kAtlasPrefix)) Log::Error("有新的加载路径无法处理，目录为" + std::string(pPath));
+        if (!pPath.starts_with(kAtlasPrefix))
+            Log::Error("有新的加载路径无法处理，目录为" + std::string(pPath));
         return {};
     }
     const std::string shortPath(pPath.substr(kResourcesPrefix.size()));
@@ -207,15 +221,18 @@ Ref<Object> ResourceManager::LoadBuiltin(std::string_view pPath) {
 Ref<Object> ResourceManager::LoadBuiltinAsset(const std::string& shortPath) {
     if (!Vela::Engine::IsSafeRelativePath(shortPath, Vela::Engine::PathForm::Canonical)) return {};
     // One object per path, as a bundle hands out one per load: repeated loads do not pile up copies.
-    if (auto kept = m_builtinAssets.find(shortPath); kept != m_builtinAssets.end() && kept->second) return kept->second;
+    if (auto kept = m_builtinAssets.find(shortPath); kept != m_builtinAssets.end() && kept->second)
+        return kept->second;
     const std::string name(AssetNameOfPath(shortPath));
     Ref<Object> asset;
     if (auto parsed = Vela::Engine::BuiltinResources::LoadTemplate(shortPath)) {
         asset = Vela::Engine::MakeAsset<Vela::Engine::TemplateAsset>(std::move(parsed), name);
     } else if (auto png = Vela::Engine::Engine::Instance().Assets().Read(shortPath + ".png")) {
         auto texture = Vela::Engine::Texture2D::FromPng(*png, name);
-        if (!texture) Log::Error(texture.Error());
-        else asset = *texture;
+        if (!texture)
+            Log::Error(texture.Error());
+        else
+            asset = *texture;
     } else if (auto text = Vela::Engine::BuiltinResources::LoadText(shortPath)) {
         asset = Vela::Engine::MakeAsset<Vela::Engine::TextAsset>(std::move(*text), name);
     }
@@ -231,10 +248,12 @@ Ref<Vela::Engine::AssetBundle> ResourceManager::LoadAB(std::string_view abPath, 
     const std::string key(abPath);
     if (!FileExists(file)) {
         m_SyncDownSucess = false;
-        Vela::DownloadUtil::GetInstance().DownloadFile(GetWebResPath(key), file, [this](bool success, const std::string& error) {
-            m_SyncDownSucess = success;
-            if (!success) Log::Error("下载失败，错误信息为" + error);
-        });
+        Vela::DownloadUtil::GetInstance().DownloadFile(GetWebResPath(key), file,
+                                                       [this](bool success, const std::string& error) {
+                                                           m_SyncDownSucess = success;
+                                                           if (!success)
+                                                               Log::Error("下载失败，错误信息为" + error);
+                                                       });
         if (!m_SyncDownSucess) return {};
         AppendDownFile(key);
     }
@@ -306,7 +325,8 @@ void ResourceManager::AppendDownFile(std::string_view szName) {
 }
 
 void ResourceManager::AddConstAbPath(std::string_view pPath) {
-    if (std::find(m_constABs.begin(), m_constABs.end(), pPath) == m_constABs.end()) m_constABs.emplace_back(pPath);
+    if (std::find(m_constABs.begin(), m_constABs.end(), pPath) == m_constABs.end())
+        m_constABs.emplace_back(pPath);
 }
 
 void ResourceManager::AddConstAbFolderPath(std::string_view pPath) {
@@ -316,7 +336,8 @@ void ResourceManager::AddConstAbFolderPath(std::string_view pPath) {
 
 void ResourceManager::SaveUseAssets(std::string_view pAbPath) {
     if (!logAssets) return;
-    if (std::find(usedAssets.begin(), usedAssets.end(), pAbPath) == usedAssets.end()) usedAssets.emplace_back(pAbPath);
+    if (std::find(usedAssets.begin(), usedAssets.end(), pAbPath) == usedAssets.end())
+        usedAssets.emplace_back(pAbPath);
 }
 
 void ResourceManager::PrintUseAssets() {

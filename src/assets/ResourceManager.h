@@ -78,7 +78,8 @@ public:
                                                  bool pIsNeedGo);
     Vela::Engine::Ref<Vela::Engine::AssetBundle> LoadAB(std::string_view abPath, bool IsManualLoad);
     void LoadAllDependenAB(std::string_view abPath);
-    static Vela::Engine::Ref<Vela::Engine::SceneObject> CreatGo(Vela::Engine::Ref<Vela::Engine::Object> pAssetObj);
+    static Vela::Engine::Ref<Vela::Engine::SceneObject> CreatGo(
+        Vela::Engine::Ref<Vela::Engine::Object> pAssetObj);
     bool CheckResExists(std::string_view pPath);
     void AppendDownFile(std::string_view szName);
     void AddConstAbPath(std::string_view pPath);
@@ -90,14 +91,15 @@ public:
     static std::int32_t GetTextureHeight(Vela::Engine::Ref<Vela::Engine::Texture2D> pTex);
 
     // --- Asynchronous loads, scenes, unloading ---------------------------------------------------
-    void LoadAsync(std::string_view path, const Vela::Engine::TypeInfo* type, ObjectCallback endFun, bool pIsNeedGo);
-    void LoadAsyncStart(const std::string& abPath, const std::string& assetName, const Vela::Engine::TypeInfo* type,
-                        ObjectCallback endFun, bool pIsNeedGo);
+    void LoadAsync(std::string_view path, const Vela::Engine::TypeInfo* type, ObjectCallback endFun,
+                   bool pIsNeedGo);
+    void LoadAsyncStart(const std::string& abPath, const std::string& assetName,
+                        const Vela::Engine::TypeInfo* type, ObjectCallback endFun, bool pIsNeedGo);
     Vela::Engine::Task LoadAsyncCreateRequet(std::string abPath);
     Vela::Engine::Task LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectCallback endFun);
     Vela::Engine::Task LoadResourceAsync(std::string pPath, ObjectCallback pEndFun, bool pIsNeedGo);
-    void LoadSceneAsync(std::string sceneName, std::function<void()> endFun, std::function<void(float)> progressFunc,
-                        bool loadSceneModeSingle);
+    void LoadSceneAsync(std::string sceneName, std::function<void()> endFun,
+                        std::function<void(float)> progressFunc, bool loadSceneModeSingle);
     void UnLoadScene(std::string_view sceneName, bool async);
     void UnloadAssetBundle(std::string_view abPath, bool isThorough);
     void UnloadRes(std::string_view path, bool isThorough = false);
@@ -110,9 +112,11 @@ public:
     void AsyncLoadPng(std::string_view pPath, bool pIsNeedSprite, ObjectCallback pFinshCB);
     void SyncStartLoadPng(const std::string& pPathName, bool pIsNeedSprite, const ObjectCallback& pFinshCB);
     Vela::Engine::Task AsyncStartLoadPng(std::string pPathName, bool pIsNeedSprite, ObjectCallback pFinshCB);
-    bool IsNeedDownLoad(const std::string& pPath, const std::string& pResName, bool pIsNeedSprite, ObjectCallback pFinshCB);
+    bool IsNeedDownLoad(const std::string& pPath, const std::string& pResName, bool pIsNeedSprite,
+                        ObjectCallback pFinshCB);
     void DownFinshAsyncLoadPngCB(bool pIsFinsh, const std::string& pInfo);
-    static Vela::Engine::Ref<Vela::Engine::Sprite> Texture2DToSprite(Vela::Engine::Ref<Vela::Engine::Texture2D> pTex);
+    static Vela::Engine::Ref<Vela::Engine::Sprite> Texture2DToSprite(
+        Vela::Engine::Ref<Vela::Engine::Texture2D> pTex);
     // Drops the image requests; a download that completes later no longer touches this manager.
     void OnDestroy() override;
 

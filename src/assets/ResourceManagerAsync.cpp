@@ -47,13 +47,17 @@ bool FileExists(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
 
 }  // namespace
 
-void ResourceManager::LoadAsync(std::string_view path, const TypeInfo* type, ObjectCallback endFun, bool pIsNeedGo) {
+void ResourceManager::LoadAsync(std::string_view path, const TypeInfo* type, ObjectCallback endFun,
+                                bool pIsNeedGo) {
     if (!useAB) {
-        std::string_view rest = path.starts_with(kResourcesPrefix) ? path.substr(kResourcesPrefix.size()) : path;
+        std::string_view rest =
+            path.starts_with(kResourcesPrefix) ? path.substr(kResourcesPrefix.size()) : path;
         StartTask(LoadResourceAsync(std::string(rest), std::move(endFun), pIsNeedGo));
         return;
     }
@@ -67,8 +71,8 @@ void ResourceManager::LoadAsync(std::string_view path, const TypeInfo* type, Obj
     LoadAsyncStart(key, info.AssetName, type, std::move(endFun), pIsNeedGo);
 }
 
-void ResourceManager::LoadAsyncStart(const std::string& abPath, const std::string& assetName, const TypeInfo* type,
-                                     ObjectCallback endFun, bool pIsNeedGo) {
+void ResourceManager::LoadAsyncStart(const std::string& abPath, const std::string& assetName,
+                                     const TypeInfo* type, ObjectCallback endFun, bool pIsNeedGo) {
     if (!endFun) return;
     LoadAssetRequest request{assetName, type, std::move(endFun), pIsNeedGo};
     if (auto waiting = m_LoadRequests.find(abPath); waiting != m_LoadRequests.end()) {
@@ -82,7 +86,9 @@ void ResourceManager::LoadAsyncStart(const std::string& abPath, const std::strin
 Task ResourceManager::LoadAsyncCreateRequet(std::string abPath) {
     while (multiLoad > 0 && loadingCount >= multiLoad) co_await Vela::Engine::NextFrame();
     Ref<AssetBundle> bundle;
-    co_await LoadAsyncAB(abPath, true, [&bundle](Ref<Object> delivered) { bundle = Vela::Engine::RefCast<AssetBundle>(delivered); });
+    co_await LoadAsyncAB(abPath, true, [&bundle](Ref<Object> delivered) {
+        bundle = Vela::Engine::RefCast<AssetBundle>(delivered);
+    });
 
     auto waiting = m_LoadRequests.find(abPath);
     if (waiting == m_LoadRequests.end()) co_return;
@@ -149,10 +155,11 @@ Task ResourceManager::LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectC
         Vela::DownloadUtil& downloads = Vela::DownloadUtil::GetInstance();
         downloads.SetInfiniteRetry(true);
         auto outcome = std::make_shared<DownloadOutcome>();
-        downloads.DownloadFileAsync(GetWebResPath(abPath), file, false, [outcome](bool success, const std::string&) {
-            outcome->success = success;
-            outcome->done.store(true, std::memory_order_release);
-        });
+        downloads.DownloadFileAsync(GetWebResPath(abPath), file, false,
+                                    [outcome](bool success, const std::string&) {
+                                        outcome->success = success;
+                                        outcome->done.store(true, std::memory_order_release);
+                                    });
         while (!outcome->done.load(std::memory_order_acquire)) co_await Vela::Engine::EndOfFrame();
         if (!outcome->success) {
             Log::Error("LoadAsyncAB failed: " + file);
@@ -171,10 +178,11 @@ Task ResourceManager::LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectC
     while (!loaded()) {
         if (_syncLoadAB) {
             auto bundle = AssetBundle::LoadFromFile(file);
-            if (bundle) m_LoadedAssetBundles[abPath] = *bundle;
+            if (bundle)
+                m_LoadedAssetBundles[abPath] = *bundle;
             else {
-                Log::Error("LoadAsyncAB _syncLoadAB failed:url=" + file + ",isManual=" + TrueFalse(IsManualLoad) +
-                           ",loadingCount=" + std::to_string(loadingCount));
+                Log::Error("LoadAsyncAB _syncLoadAB failed:url=" + file + ",isManual=" +
+                           TrueFalse(IsManualLoad) + ",loadingCount=" + std::to_string(loadingCount));
                 Log::Error(bundle.Error());
             }
             co_await Vela::Engine::NextFrame();
@@ -194,8 +202,10 @@ Task ResourceManager::LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectC
         }
         if (Ref<AssetBundle> bundle = held->Bundle()) {
             // Another path may have loaded the same file meanwhile; one copy stays.
-            if (loaded() && m_LoadedAssetBundles[abPath] != bundle) bundle->Unload(false);
-            else m_LoadedAssetBundles[abPath] = bundle;
+            if (loaded() && m_LoadedAssetBundles[abPath] != bundle)
+                bundle->Unload(false);
+            else
+                m_LoadedAssetBundles[abPath] = bundle;
             break;
         }
         Log::Error("LoadAsyncAB failed:abPath=" + abPath + ",isManual=" + TrueFalse(IsManualLoad) +
@@ -208,7 +218,8 @@ Task ResourceManager::LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectC
     if (held) abRequests.erase(abPath);
     if (loadingCount > 0) --loadingCount;
     Ref<AssetBundle> result;
-    if (auto found = m_LoadedAssetBundles.find(abPath); found != m_LoadedAssetBundles.end()) result = found->second;
+    if (auto found = m_LoadedAssetBundles.find(abPath); found != m_LoadedAssetBundles.end())
+        result = found->second;
     if (endFun) endFun(result);
 }
 
@@ -216,11 +227,13 @@ Task ResourceManager::LoadResourceAsync(std::string pPath, ObjectCallback pEndFu
     Vela::Engine::AssetStore& assets = Vela::Engine::Engine::Instance().Assets();
     Ref<Object> asset;
     const std::string templatePath = pPath + ".template.json";
-    if (Vela::Engine::IsSafeRelativePath(pPath, Vela::Engine::PathForm::Canonical) && assets.Exists(templatePath)) {
+    if (Vela::Engine::IsSafeRelativePath(pPath, Vela::Engine::PathForm::Canonical) &&
+        assets.Exists(templatePath)) {
         auto load = assets.LoadTemplateAsync(templatePath, Ref<Object>(this));
         co_await load;
         if (load->Succeeded() && load->Asset())
-            asset = Vela::Engine::MakeAsset<Vela::Engine::TemplateAsset>(load->Asset(), std::string(AssetNameOfPath(pPath)));
+            asset = Vela::Engine::MakeAsset<Vela::Engine::TemplateAsset>(load->Asset(),
+                                                                         std::string(AssetNameOfPath(pPath)));
     } else {
         co_await Vela::Engine::NextFrame();
         asset = LoadBuiltinAsset(pPath);
@@ -232,7 +245,8 @@ Task ResourceManager::LoadResourceAsync(std::string pPath, ObjectCallback pEndFu
 
 void ResourceManager::LoadSceneAsync(std::string sceneName, std::function<void()> endFun,
                                      std::function<void(float)> progressFunc, bool loadSceneModeSingle) {
-    StartTask(LoadSceneTask(std::move(sceneName), std::move(endFun), std::move(progressFunc), loadSceneModeSingle));
+    StartTask(
+        LoadSceneTask(std::move(sceneName), std::move(endFun), std::move(progressFunc), loadSceneModeSingle));
 }
 
 Task ResourceManager::LoadSceneTask(std::string sceneName, std::function<void()> endFun,
@@ -255,7 +269,9 @@ Task ResourceManager::LoadSceneTask(std::string sceneName, std::function<void()>
     const std::string key = CheckExt(std::string(kLevelFolder) + sceneName);
     SaveUseAssets(key);
     Ref<AssetBundle> bundle;
-    co_await LoadAsyncAB(key, true, [&bundle](Ref<Object> delivered) { bundle = Vela::Engine::RefCast<AssetBundle>(delivered); });
+    co_await LoadAsyncAB(key, true, [&bundle](Ref<Object> delivered) {
+        bundle = Vela::Engine::RefCast<AssetBundle>(delivered);
+    });
     if (!bundle) co_return;
     const std::vector<std::string> paths = bundle->GetAllScenePaths();
     if (paths.empty()) {
@@ -293,7 +309,8 @@ void ResourceManager::UnLoadAB(const std::string& abPath, bool isThorough, bool,
 void ResourceManager::UnloadAssetBundle(std::string_view abPath, bool isThorough) {
     if (!useAB) return;
     if (abPath.empty()) {
-        Log::Warning("程序错误:UnloadAssetBundle:abPath=" + std::string(abPath) + ",isThorough=" + TrueFalse(isThorough));
+        Log::Warning("程序错误:UnloadAssetBundle:abPath=" + std::string(abPath) +
+                     ",isThorough=" + TrueFalse(isThorough));
         return;
     }
     UnLoadAB(CheckExt(abPath), isThorough, false, false);

@@ -3,11 +3,6 @@
 #include "assets/AtlasHelper.h"
 #include "assets/ResourceManager.h"
 #include "audio/SoundManager.h"
-#include "registry/AppConst.h"
-#include "registry/AppFacade.h"
-#include "registry/ManagerName.h"
-#include "registry/TaskMgr.h"
-#include "registry/ThreadManager.h"
 #include "boot/LaunchMgr.h"
 #include "boot/TotalManager.h"
 #include "engine/core/Application.h"
@@ -18,6 +13,11 @@
 #include "engine/render/Camera.h"
 #include "lua/GameManager.h"
 #include "lua/LuaManager.h"
+#include "registry/AppConst.h"
+#include "registry/AppFacade.h"
+#include "registry/ManagerName.h"
+#include "registry/TaskMgr.h"
+#include "registry/ThreadManager.h"
 #include "scene/SceneMgr.h"
 #include "sdk/CrashReporter.h"
 #include "sdk/SDKManager.h"
@@ -50,7 +50,9 @@ void Client::OnStart() {
                     game->OnResourceInited();
             },
     });
-    Qorvn::GameManager::InitGameAndStartCheckRes = [] { Scence::Launch::LaunchMgr::g_Ins().InitGameAndStartCheckRes(); };
+    Qorvn::GameManager::InitGameAndStartCheckRes = [] {
+        Scence::Launch::LaunchMgr::g_Ins().InitGameAndStartCheckRes();
+    };
     Qorvn::ResourceManager::onSceneEntered = &SceneMgr::EnterScene;
 
     TotalManager::GetInstance();

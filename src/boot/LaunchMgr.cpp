@@ -1,11 +1,11 @@
 #include "boot/LaunchMgr.h"
 
 #include "assets/ResourceManager.h"
-#include "registry/AppFacade.h"
-#include "registry/ManagerName.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/LogViewer.h"
+#include "registry/AppFacade.h"
+#include "registry/ManagerName.h"
 #include "scene/CameraManager.h"
 
 namespace Vela::Scence::Launch {

@@ -1,5 +1,9 @@
 #include "engine/EngineTypes.h"
 
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/DataAssets.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Application.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -8,16 +12,12 @@
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/platform/LogViewer.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
-#include "engine/assets/AssetBundle.h"
-#include "engine/assets/AssetBundleManifest.h"
-#include "engine/assets/DataAssets.h"
-#include "engine/audio/AudioClip.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UiTypes.h"
 
@@ -113,9 +113,8 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Property("length", &AudioClip::Length);
     registry.Add<Material, Asset>().NotCreatable();
     registry.Add<Mesh, Asset>().NotCreatable();
-    registry.Add<AssetBundleManifest, Asset>()
-        .NotCreatable()
-        .Method("GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles);
+    registry.Add<AssetBundleManifest, Asset>().NotCreatable().Method(
+        "GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles);
     registry.Add<AssetBundle, Asset>()
         .NotCreatable()
         .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)

@@ -7,8 +7,10 @@ namespace Qorvn {
 
 void GameManager::OnResourceInited() {
     Vela::Engine::Log::Info("GameManager OnResourceInited");
-    if (auto resources = ResManager()) resources->Initialize();
-    else Vela::Engine::Log::Error("OnResourceInited: no ResourceManager registered");
+    if (auto resources = ResManager())
+        resources->Initialize();
+    else
+        Vela::Engine::Log::Error("OnResourceInited: no ResourceManager registered");
     if (InitGameAndStartCheckRes) InitGameAndStartCheckRes();
     Initialize = true;
 }

@@ -7,7 +7,9 @@ namespace Qorvn::Testing {
 using Vela::Engine::BundleAssetKind;
 using Vela::Engine::BundleWriter;
 
-std::string TemplateNamed(const std::string& name) { return nlohmann::json{{"name", name}}.dump(); }
+std::string TemplateNamed(const std::string& name) {
+    return nlohmann::json{{"name", name}}.dump();
+}
 
 Vela::Testing::Release BundleRelease(const std::vector<FixtureBundle>& bundles, const std::string& resPath,
                                      std::vector<Vela::Testing::ReleaseFile> loose) {
@@ -21,7 +23,8 @@ Vela::Testing::Release BundleRelease(const std::vector<FixtureBundle>& bundles, 
         graph[bundle.key] = bundle.deps;
     }
     BundleWriter manifest;
-    manifest.Add("AssetBundleManifest", BundleAssetKind::Manifest, nlohmann::json{{"format", 1}, {"bundles", graph}}.dump());
+    manifest.Add("AssetBundleManifest", BundleAssetKind::Manifest,
+                 nlohmann::json{{"format", 1}, {"bundles", graph}}.dump());
     release.files.push_back({"assetbundles", manifest.Bytes()});
     release.files.push_back({"resPath.txt", resPath});
     for (auto& file : loose) release.files.push_back(std::move(file));

@@ -18,7 +18,7 @@ struct FixtureAsset {
 };
 
 struct FixtureBundle {
-    std::string key;                // "ui/main.corvel3d"
+    std::string key;  // "ui/main.corvel3d"
     std::vector<FixtureAsset> assets;
     std::vector<std::string> deps;  // every dependency, in load order
     bool scenes = false;

@@ -44,11 +44,14 @@ protected:
         // The server serves the pack's server release; the sandbox holds what extraction copies.
         fs::remove_all(web / std::string(kChannel));
         fs::copy(out / "server", web.Path(), fs::copy_options::recursive);
-        fs::copy(out / "package/streaming", sandbox.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(out / "package/streaming", sandbox.Path(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         Vela::Engine::Application::SetDataPath(out / "package");
     }
     std::string ServerMd5(std::string_view path) const {
-        const std::string files = Vela::Engine::ReadFile(web / std::string(kChannel) / "Android/assetbundles/files.txt").ValueOr("");
+        const std::string files =
+            Vela::Engine::ReadFile(web / std::string(kChannel) / "Android/assetbundles/files.txt")
+                .ValueOr("");
         const std::string prefix = std::string(path) + "|";
         const std::size_t at = files.find(prefix);
         if (at == std::string::npos) return "<not listed>";
@@ -63,10 +66,12 @@ TEST_F(PackedSampleTest, TheRootUiAndAWindowLoadWithTheirSharedSprites) {
     ASSERT_TRUE(manager->m_AssetBundleManifest);
     EXPECT_THAT(manager->GetAllDependencies(std::string(kWindows)), testing::Contains(std::string(kCommon)));
 
-    auto root = RefCast<SceneObject>(manager->Load("Assets/Resources/Windows/UIRoot", &TypeOf<SceneObject>(), true));
+    auto root =
+        RefCast<SceneObject>(manager->Load("Assets/Resources/Windows/UIRoot", &TypeOf<SceneObject>(), true));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->Name(), "UIRoot");
-    auto bag = RefCast<SceneObject>(manager->Load("Assets/Resources/Windows/BagWindow", &TypeOf<SceneObject>(), true));
+    auto bag = RefCast<SceneObject>(
+        manager->Load("Assets/Resources/Windows/BagWindow", &TypeOf<SceneObject>(), true));
     ASSERT_TRUE(bag);
     EXPECT_TRUE(Loaded().count(std::string(kCommon)));
     // The window's sprite is found in the loaded common bundle.
@@ -80,8 +85,9 @@ TEST_F(PackedSampleTest, AsynchronousLoadsAndAWindowFetchedOnDemand) {
     fs::remove(sandbox / std::string(kWindows));
     manager->Initialize();
     Ref<SceneObject> login;
-    manager->LoadAsync("Assets/Resources/Windows/LoginWindow", &TypeOf<SceneObject>(),
-                       [&](Ref<Object> made) { login = RefCast<SceneObject>(made); }, true);
+    manager->LoadAsync(
+        "Assets/Resources/Windows/LoginWindow", &TypeOf<SceneObject>(),
+        [&](Ref<Object> made) { login = RefCast<SceneObject>(made); }, true);
     ASSERT_TRUE(RunUntil([&] { return bool(login); }));
     EXPECT_EQ(login->Name(), "LoginWindow");
     EXPECT_EQ(server.RequestCount(ServerPath(kWindows)), 1);
@@ -96,7 +102,8 @@ TEST_F(PackedSampleTest, TheTownLevelLoadsWithProgressAndUnloadsSpareProtectedBu
         calls.push_back("EnterScene");
         Vela::SceneMgr::EnterScene();
     };
-    manager->LoadSceneAsync("Town", [&] { calls.push_back("done"); }, [&](float p) { progress.push_back(p); }, true);
+    manager->LoadSceneAsync(
+        "Town", [&] { calls.push_back("done"); }, [&](float p) { progress.push_back(p); }, true);
     ASSERT_TRUE(RunUntil([&] { return calls.size() == 2; }));
     ResourceManager::onSceneEntered = nullptr;
     EXPECT_THAT(calls, ElementsAre("EnterScene", "done"));

@@ -46,7 +46,9 @@ inline Vela::Testing::Release SampleRelease() {
              {{"Assets/UI/Main/Hero.template.json", Kind::ObjectTemplate, TemplateNamed("Hero")},
               {"Assets/UI/Main/notes.txt", Kind::Text, "notes"}},
              {"font/a.corvel3d", "ui/common.corvel3d"}},
-            {"ui/common.corvel3d", {{"Assets/UI/Common/Button.png", Kind::Texture, RedPng()}}, {"font/a.corvel3d"}},
+            {"ui/common.corvel3d",
+             {{"Assets/UI/Common/Button.png", Kind::Texture, RedPng()}},
+             {"font/a.corvel3d"}},
             {"font/a.corvel3d", {{"Assets/Font/A.txt", Kind::Text, "a"}}, {}},
             {"assets/res/environments/level/town.corvel3d",
              {{"Assets/Res/Environments/Level/Town.scene.json", Kind::Scene,
@@ -97,7 +99,9 @@ protected:
     std::string ServerPath(std::string_view file) const {
         return "/" + std::string(kChannel) + "/Android/assetbundles/" + std::string(file);
     }
-    std::string Md5Of(std::string_view path) const { return Vela::Testing::Md5Hex(release.Find(path)->content); }
+    std::string Md5Of(std::string_view path) const {
+        return Vela::Testing::Md5Hex(release.Find(path)->content);
+    }
     std::set<std::string> Loaded() const {
         std::set<std::string> keys;
         for (const auto& [key, bundle] : manager->m_LoadedAssetBundles)

@@ -11,8 +11,8 @@
 namespace Qorvn::Testing {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::Each;
+using ::testing::ElementsAre;
 using ::testing::Ge;
 using Vela::Engine::Object;
 using Vela::Engine::Ref;
@@ -31,7 +31,9 @@ protected:
 TEST_F(ResourceAsyncTest, RequestsForOneBundleShareOneTaskAndGetTheFirstRequestsAsset) {
     std::vector<std::string> delivered;
     auto note = [&](const char* who) {
-        return [&delivered, who](Ref<Object> asset) { delivered.push_back(std::string(who) + ":" + (asset ? asset->Name() : "null")); };
+        return [&delivered, who](Ref<Object> asset) {
+            delivered.push_back(std::string(who) + ":" + (asset ? asset->Name() : "null"));
+        };
     };
     manager->LoadAsync("Assets/UI/Main/Hero", nullptr, note("first"), false);
     manager->LoadAsync("Assets/UI/Main/notes", nullptr, note("second"), false);
@@ -45,12 +47,15 @@ TEST_F(ResourceAsyncTest, RequestsForOneBundleShareOneTaskAndGetTheFirstRequests
 
 TEST_F(ResourceAsyncTest, ACallbackThatAsksForTheSameBundleAgainIsServedToo) {
     std::vector<std::string> delivered;
-    manager->LoadAsync("Assets/UI/Main/Hero", nullptr, [&](Ref<Object> first) {
-        delivered.push_back(first ? first->Name() : "null");
-        manager->LoadAsync("Assets/UI/Main/notes", nullptr, [&](Ref<Object> again) {
-            delivered.push_back(again ? again->Name() : "null");
-        }, false);
-    }, false);
+    manager->LoadAsync(
+        "Assets/UI/Main/Hero", nullptr,
+        [&](Ref<Object> first) {
+            delivered.push_back(first ? first->Name() : "null");
+            manager->LoadAsync(
+                "Assets/UI/Main/notes", nullptr,
+                [&](Ref<Object> again) { delivered.push_back(again ? again->Name() : "null"); }, false);
+        },
+        false);
     ASSERT_TRUE(RunUntil([&] { return delivered.size() == 2; }));
     EXPECT_THAT(delivered, ElementsAre("Hero", "notes")) << "the second request starts a list of its own";
 }
@@ -64,8 +69,9 @@ TEST_F(ResourceAsyncTest, ARequestWithoutCallbackLoadsNothing) {
 TEST_F(ResourceAsyncTest, AnInstanceIsMadeForEveryRequestThatAsksForOne) {
     std::vector<Ref<SceneObject>> made;
     for (int i = 0; i < 2; ++i)
-        manager->LoadAsync("Assets/UI/Main/Hero", &TypeOf<SceneObject>(),
-                           [&](Ref<Object> o) { made.push_back(RefCast<SceneObject>(o)); }, true);
+        manager->LoadAsync(
+            "Assets/UI/Main/Hero", &TypeOf<SceneObject>(),
+            [&](Ref<Object> o) { made.push_back(RefCast<SceneObject>(o)); }, true);
     ASSERT_TRUE(RunUntil([&] { return made.size() == 2; }));
     ASSERT_TRUE(made[0] && made[1]);
     EXPECT_NE(made[0], made[1]);
@@ -77,7 +83,8 @@ TEST_F(ResourceAsyncTest, DependenciesLoadOneAtATimeBelowTwoAndInAWindowOtherwis
         manager->UnLoadAllAb();
         manager->multiLoad = limit;
         bool done = false;
-        manager->LoadAsync("Assets/UI/Main/Hero", nullptr, [&](Ref<Object>) { done = true; }, false);
+        manager->LoadAsync(
+            "Assets/UI/Main/Hero", nullptr, [&](Ref<Object>) { done = true; }, false);
         std::vector<int> counts;
         std::vector<std::set<std::string>> frames;
         for (int i = 0; i < 50 && !done; ++i) {
@@ -95,7 +102,8 @@ TEST_F(ResourceAsyncTest, DependenciesLoadOneAtATimeBelowTwoAndInAWindowOtherwis
             EXPECT_EQ(frames[0], (std::set<std::string>{"font/a.corvel3d", "ui/common.corvel3d"}))
                 << "both dependencies start in the first window";
         }
-        EXPECT_EQ(Loaded(), (std::set<std::string>{"font/a.corvel3d", "ui/common.corvel3d", "ui/main.corvel3d"}));
+        EXPECT_EQ(Loaded(),
+                  (std::set<std::string>{"font/a.corvel3d", "ui/common.corvel3d", "ui/main.corvel3d"}));
         EXPECT_EQ(manager->loadingCount, 0);
     }
 }
@@ -103,8 +111,10 @@ TEST_F(ResourceAsyncTest, DependenciesLoadOneAtATimeBelowTwoAndInAWindowOtherwis
 TEST_F(ResourceAsyncTest, EngineLoadsAreSharedBetweenTasksWhenReadingAsynchronously) {
     manager->SetSyncLoadAB(false);
     int served = 0;
-    manager->LoadAsync("Assets/UI/Main/Hero", nullptr, [&](Ref<Object> o) { served += bool(o); }, false);
-    manager->LoadAsync("Assets/UI/Common/Button", nullptr, [&](Ref<Object> o) { served += bool(o); }, false);
+    manager->LoadAsync(
+        "Assets/UI/Main/Hero", nullptr, [&](Ref<Object> o) { served += bool(o); }, false);
+    manager->LoadAsync(
+        "Assets/UI/Common/Button", nullptr, [&](Ref<Object> o) { served += bool(o); }, false);
     bool shared = false;
     for (int i = 0; i < 100 && served < 2; ++i) {
         engine->Step();
@@ -121,7 +131,8 @@ TEST_F(ResourceAsyncTest, AMissingBundleIsDownloadedAndAFailedDownloadLeavesTheC
     std::filesystem::remove(sandbox / "ui/main.corvel3d");
     Ref<Object> hero;
     bool called = false;
-    manager->LoadAsync("Assets/UI/Main/Hero", nullptr, [&](Ref<Object> o) { hero = o, called = true; }, false);
+    manager->LoadAsync(
+        "Assets/UI/Main/Hero", nullptr, [&](Ref<Object> o) { hero = o, called = true; }, false);
     ASSERT_TRUE(RunUntil([&] { return called; }));
     EXPECT_TRUE(hero);
     EXPECT_EQ(Text("downfile.txt"), "ui/main.corvel3d|" + Md5Of("ui/main.corvel3d") + "\n");
@@ -149,7 +160,8 @@ TEST_F(ResourceAsyncTest, ADamagedBundleIsRetriedAFewTimesThenDelivered) {
     }));
     ASSERT_TRUE(RunUntil([&] { return called; }));
     int failures = 0;
-    for (const std::string& m : log.Messages()) failures += m.starts_with("LoadAsyncAB failed:abPath=ui/common.corvel3d");
+    for (const std::string& m : log.Messages())
+        failures += m.starts_with("LoadAsyncAB failed:abPath=ui/common.corvel3d");
     EXPECT_EQ(failures, 3);
 }
 
@@ -186,7 +198,8 @@ TEST_F(ResourceAsyncTest, ALevelSceneLoadsFromItsBundleWithProgressFromOneHalf) 
     std::vector<std::string> calls;
     std::vector<float> progress;
     ResourceManager::onSceneEntered = [&] { calls.push_back("EnterScene"); };
-    manager->LoadSceneAsync("Town", [&] { calls.push_back("done"); }, [&](float p) { progress.push_back(p); }, true);
+    manager->LoadSceneAsync(
+        "Town", [&] { calls.push_back("done"); }, [&](float p) { progress.push_back(p); }, true);
     ASSERT_TRUE(RunUntil([&] { return !calls.empty(); }));
     ResourceManager::onSceneEntered = nullptr;
     EXPECT_THAT(calls, ElementsAre("EnterScene", "done"));
@@ -200,7 +213,8 @@ TEST_F(ResourceAsyncTest, ALevelSceneLoadsFromItsBundleWithProgressFromOneHalf) 
 TEST_F(ResourceAsyncTest, AMissingLevelCallsNothing) {
     bool called = false;
     ResourceManager::onSceneEntered = [&] { called = true; };
-    manager->LoadSceneAsync("Nowhere", [&] { called = true; }, [&](float) { called = true; }, true);
+    manager->LoadSceneAsync(
+        "Nowhere", [&] { called = true; }, [&](float) { called = true; }, true);
     for (int i = 0; i < 20; ++i) Frame();
     ResourceManager::onSceneEntered = nullptr;
     EXPECT_FALSE(called);

@@ -21,7 +21,8 @@ using Vela::Engine::TypeOf;
 TEST_F(ResourceTest, PathInfoAndBundleKeysNormaliseAndRemember) {
     const SPathInfo info = manager->GetPathInfo("Assets\\Res\\Hero.asset", true);
     EXPECT_EQ(info, (SPathInfo{"assets/res/hero.asset", "hero.asset"}));
-    EXPECT_EQ(manager->resPathList.at("assets/res/hero.asset"), info) << "a later lookup hits the stored record";
+    EXPECT_EQ(manager->resPathList.at("assets/res/hero.asset"), info)
+        << "a later lookup hits the stored record";
     EXPECT_EQ(manager->GetPathInfo("UI/Panel", false), (SPathInfo{"ui/panel", ""}));
 
     const std::pair<const char*, const char*> keys[] = {
@@ -37,7 +38,8 @@ TEST_F(ResourceTest, InitializeReadsTheTablesAndALoadBringsItsDependenciesFirst)
     manager->Initialize();
     EXPECT_TRUE(manager->useAB);
     ASSERT_TRUE(manager->m_AssetBundleManifest);
-    EXPECT_THAT(manager->GetAllDependencies("ui/main.corvel3d"), ElementsAre("font/a.corvel3d", "ui/common.corvel3d"));
+    EXPECT_THAT(manager->GetAllDependencies("ui/main.corvel3d"),
+                ElementsAre("font/a.corvel3d", "ui/common.corvel3d"));
     EXPECT_EQ(manager->resPathList.at("assets/ui/main/notes"), (SPathInfo{"ui/main.corvel3d", "notes"}))
         << "carriage returns are removed";
     EXPECT_FALSE(manager->resPathList.count("short")) << "lines of fewer than three fields are skipped";
@@ -52,7 +54,8 @@ TEST_F(ResourceTest, InitializeReadsTheTablesAndALoadBringsItsDependenciesFirst)
     EXPECT_EQ(server.TotalRequests(), 0);
 
     // Asked for an instance of something that is not a scene object: the asset itself.
-    auto notes = RefCast<Vela::Engine::TextAsset>(manager->Load("Assets/UI/Main/notes", &TypeOf<Vela::Engine::TextAsset>(), true));
+    auto notes = RefCast<Vela::Engine::TextAsset>(
+        manager->Load("Assets/UI/Main/notes", &TypeOf<Vela::Engine::TextAsset>(), true));
     ASSERT_TRUE(notes);
     EXPECT_EQ(notes->Text(), "notes");
     // A sprite picture from the dependency bundle, as a texture.
@@ -76,7 +79,8 @@ TEST_F(ResourceTest, ABundleMissingFromTheSandboxIsDownloadedOnceAndRecorded) {
 TEST_F(ResourceTest, CheckResExistsLooksAtTheDependenciesOnly) {
     Install({"ui/main.corvel3d"});
     manager->Initialize();
-    EXPECT_TRUE(manager->CheckResExists("Assets/UI/Main/Hero")) << "the asset's own bundle is fetched by the load";
+    EXPECT_TRUE(manager->CheckResExists("Assets/UI/Main/Hero"))
+        << "the asset's own bundle is fetched by the load";
     std::filesystem::remove(sandbox / "font/a.corvel3d");
     EXPECT_FALSE(manager->CheckResExists("Assets/UI/Main/Hero"));
 }
@@ -86,11 +90,13 @@ TEST_F(ResourceTest, FailuresAreLoggedAndGiveEmptyResults) {
     Put("ui/common.corvel3d", "VBDL cut short");
     std::filesystem::remove_all(web / std::string(kChannel) / "Android/assetbundles/ui/main.corvel3d");
     manager->Initialize();
-    EXPECT_TRUE(log.Contains("为何开启ab加载，却没有resPath.txt. resConfigPath:   " + (sandbox / "resPath.txt").string()));
+    EXPECT_TRUE(log.Contains("为何开启ab加载，却没有resPath.txt. resConfigPath:   " +
+                             (sandbox / "resPath.txt").string()));
 
     // Without the asset map the path is its own bundle path: ui/common.corvel3d, damaged.
     EXPECT_FALSE(manager->Load("UI/Common", nullptr, false));
-    EXPECT_TRUE(log.Contains("LoadAB failed:url=" + (sandbox / "ui/common.corvel3d").string() + ",isManual=True"));
+    EXPECT_TRUE(
+        log.Contains("LoadAB failed:url=" + (sandbox / "ui/common.corvel3d").string() + ",isManual=True"));
     // The server does not have it: the download fails, nothing is recorded.
     EXPECT_FALSE(manager->Load("UI/Main", nullptr, false));
     bool downloadLogged = false;
@@ -105,11 +111,13 @@ TEST_F(ResourceTest, FailuresAreLoggedAndGiveEmptyResults) {
 TEST_F(ResourceTest, PathsThatWouldLeaveTheSandboxAreRefused) {
     Install();
     manager->Initialize();
-    EXPECT_THAT(log.Messages(), testing::Contains(HasSubstr("skipped 1 lines whose bundle path would leave the sandbox")));
+    EXPECT_THAT(log.Messages(),
+                testing::Contains(HasSubstr("skipped 1 lines whose bundle path would leave the sandbox")));
     EXPECT_FALSE(manager->resPathList.count("assets/escape"));
     for (const char* path : {"../../outside", "/etc/passwd", "ui/../../x"}) {
         EXPECT_FALSE(manager->Load(path, nullptr, false)) << path;
-        EXPECT_THAT(log.Messages(), testing::Contains(HasSubstr("a path that would leave the sandbox"))) << path;
+        EXPECT_THAT(log.Messages(), testing::Contains(HasSubstr("a path that would leave the sandbox")))
+            << path;
     }
     EXPECT_EQ(server.TotalRequests(), 0) << "nothing is fetched for a refused path";
     EXPECT_EQ(ResourceManager::LoadConfig("../secret"), "");
@@ -137,8 +145,10 @@ TEST_F(ResourceTest, TheUsedBundleLogEndsWithTheLevel) {
 }
 
 TEST_F(ResourceTest, BeforeBundleModeLoadsComeFromTheBuiltInResources) {
-    ASSERT_TRUE(Vela::Engine::WriteFileAtomic(package / "resources/Windows/UIRoot.template.json", TemplateNamed("UIRoot")));
-    auto root = RefCast<SceneObject>(manager->Load("Assets/Resources/Windows/UIRoot", &TypeOf<SceneObject>(), true));
+    ASSERT_TRUE(Vela::Engine::WriteFileAtomic(package / "resources/Windows/UIRoot.template.json",
+                                              TemplateNamed("UIRoot")));
+    auto root =
+        RefCast<SceneObject>(manager->Load("Assets/Resources/Windows/UIRoot", &TypeOf<SceneObject>(), true));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->Name(), "UIRoot");
     EXPECT_FALSE(manager->Load("Assets/Resources/Windows/Missing", nullptr, false));

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "assets/ResourceManager.h"
-#include "registry/AppConst.h"
-#include "registry/AppFacade.h"
 #include "boot/BootTypes.h"
 #include "boot/Client.h"
-#include "registry/TaskMgr.h"
-#include "registry/TimerManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
+#include "registry/AppConst.h"
+#include "registry/AppFacade.h"
+#include "registry/TaskMgr.h"
+#include "registry/TimerManager.h"
 #include "scene/CameraManager.h"
 #include "sdk/CrashReporter.h"
 
@@ -36,7 +36,8 @@ protected:
             Engine::SceneObject::Create("GameManager")->AddComponent<Assets::Code::Scripts::Client>();
         });
         engine->Scenes().Register("ResUpdate", [] { Engine::SceneObject::Create("ResUpdateWindow"); });
-        AppFacade::Instance().SetAddedListener([this](std::string_view name) { registered.emplace_back(name); });
+        AppFacade::Instance().SetAddedListener(
+            [this](std::string_view name) { registered.emplace_back(name); });
     }
     ~BootTest() override {
         engine.reset();

@@ -6,16 +6,16 @@
 #include "assets/AtlasHelper.h"
 #include "assets/ResourceManager.h"
 #include "audio/SoundManager.h"
+#include "boot/TotalManager.h"
+#include "engine/core/Log.h"
+#include "engine/particles/ParticleSystem.h"
+#include "lua/GameManager.h"
+#include "lua/LuaManager.h"
+#include "net/ClientSocket.h"
 #include "registry/ManagerName.h"
 #include "registry/ThreadManager.h"
 #include "registry/Timer.h"
-#include "boot/TotalManager.h"
-#include "engine/core/Log.h"
-#include "lua/GameManager.h"
-#include "lua/LuaManager.h"
-#include "engine/particles/ParticleSystem.h"
 #include "scene/VisibleOrInvisible.h"
-#include "net/ClientSocket.h"
 #include "sdk/PhoneBridge.h"
 #include "sdk/SDKManager.h"
 
@@ -35,10 +35,12 @@ TEST_F(BootTest, BringsTheClientUpInTheStatedOrder) {
     Engine::Ref<Engine::SceneObject> host = AppFacade::Instance().AppGameManager();
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(engine->SurvivesSceneLoads(*host));
-    EXPECT_EQ(TaskMgr::gameEntry, Engine::Ref<Engine::Component>(host->GetComponent<Assets::Code::Scripts::Client>()));
+    EXPECT_EQ(TaskMgr::gameEntry,
+              Engine::Ref<Engine::Component>(host->GetComponent<Assets::Code::Scripts::Client>()));
     EXPECT_NE(host->GetComponent<TotalManager>(), nullptr);
     // The managers live on the host, in registration order after the entry component.
-    EXPECT_EQ(AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager"), host->GetComponent<Qorvn::LuaManager>());
+    EXPECT_EQ(AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager"),
+              host->GetComponent<Qorvn::LuaManager>());
     EXPECT_EQ(AppFacade::Instance().GetManager<SDKManager>("SDKManager"), host->GetComponent<SDKManager>());
     EXPECT_EQ(Qorvn::ResourceManager::Instance.Get(), host->GetComponent<Qorvn::ResourceManager>());
 
@@ -70,7 +72,8 @@ TEST_F(BootTest, AManagerAlreadyRegisteredIsNotCreatedAgain) {
     Boot();
     EXPECT_EQ(AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager"), earlier);
     EXPECT_EQ(AppFacade::Instance().AppGameManager()->GetComponent<Qorvn::LuaManager>(), nullptr);
-    EXPECT_THAT(registered, ElementsAre("SoundManager", "ResourceManager", "ThreadManager", "GameManager", "SDKManager"));
+    EXPECT_THAT(registered,
+                ElementsAre("SoundManager", "ResourceManager", "ThreadManager", "GameManager", "SDKManager"));
 }
 
 TEST_F(BootTest, RemovingAManagerDestroysItAndForgetsTheName) {
@@ -132,7 +135,8 @@ TEST_F(BootTest, AReturnToTheUpdateSceneKeepsManagersAndTheDriverStepping) {
     Boot();
     auto lua = AppFacade::Instance().GetManager<Qorvn::LuaManager>("LuaManager");
     int fired = 0;
-    std::shared_ptr<Timer> timer = Timer::Create(1.0f, [&fired] { ++fired; }, 0);
+    std::shared_ptr<Timer> timer = Timer::Create(
+        1.0f, [&fired] { ++fired; }, 0);
     const std::uint64_t runsBefore = ClientSocket::GetInstance().RunCount();
 
     ASSERT_TRUE(Engine::SceneManager::LoadScene("ResUpdate"));
@@ -227,8 +231,12 @@ TEST_F(OrientationTest, OnlyTheIPhoneInLandscapeFitsTheCamerasToTheSafeArea) {
     const Case cases[] = {
         {Engine::RuntimePlatform::Android, Engine::ScreenOrientation::LandscapeLeft, full},
         {Engine::RuntimePlatform::IPhone, Engine::ScreenOrientation::Portrait, full},
-        {Engine::RuntimePlatform::IPhone, Engine::ScreenOrientation::LandscapeLeft, {88.0f / 2436, 0, 2348.0f / 2436, 1}},
-        {Engine::RuntimePlatform::IPhone, Engine::ScreenOrientation::LandscapeRight, {0, 0, 2348.0f / 2436, 1}},
+        {Engine::RuntimePlatform::IPhone,
+         Engine::ScreenOrientation::LandscapeLeft,
+         {88.0f / 2436, 0, 2348.0f / 2436, 1}},
+        {Engine::RuntimePlatform::IPhone,
+         Engine::ScreenOrientation::LandscapeRight,
+         {0, 0, 2348.0f / 2436, 1}},
     };
     for (const Case& c : cases) {
         uiCamera->rect = worldCamera->rect = full;

@@ -19,7 +19,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
 
 class RunTest : public ::testing::Test {
 protected:
@@ -34,7 +36,8 @@ protected:
     // No server answers at the URL: the check's network errors are retried, so they never end a
     // run that is about something else.
     std::string BaseArguments(const std::string& url = "http://127.0.0.1:1/DEMOCHANNEL0001/") const {
-        return "run --package " + Package() + " --sandbox " + Quote(folder / "sandbox") + " --url " + url + kRetryAlways;
+        return "run --package " + Package() + " --sandbox " + Quote(folder / "sandbox") + " --url " + url +
+               kRetryAlways;
     }
     static constexpr const char* kRetryAlways = " --retry 1000";
     TempFolder folder;
@@ -87,8 +90,8 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
         {"run --package " + file + " --sandbox " + Quote(folder / "s") +
              " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
          1, "vela run: package " + (folder / "a-file").string() + " is a file, not a folder"},
-        {"run --package " + Package() + " --sandbox " +
-             Quote(folder / "a-file" / "sandbox") + " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
+        {"run --package " + Package() + " --sandbox " + Quote(folder / "a-file" / "sandbox") +
+             " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
          1,
          "vela run: sandbox: cannot create the folder " + (folder / "a-file" / "sandbox").string() + ": " +
              (folder / "a-file").string() + " is a file, not a folder"},
@@ -97,8 +100,10 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
              ": it is a folder, not a file"},
         {BaseArguments() + " --frames 2 --seconds 1", 2, "excludes"},
         {BaseArguments() + " --yes --no", 2, "excludes"},
-        {"run --package x --sandbox y --retry 1001", 2, "--retry: expected a whole number from 0 to 1000, got \"1001\""},
-        {"run --package x --sandbox y --retry -1", 2, "--retry: expected a whole number from 0 to 1000, got \"-1\""},
+        {"run --package x --sandbox y --retry 1001", 2,
+         "--retry: expected a whole number from 0 to 1000, got \"1001\""},
+        {"run --package x --sandbox y --retry -1", 2,
+         "--retry: expected a whole number from 0 to 1000, got \"-1\""},
         {"run --sandbox x --url y", 2, "--package is required"},
     };
     for (const Case& c : cases) {
@@ -145,9 +150,9 @@ TEST_F(RunTest, TheUpdateServerUrlMayComeFromAnyDocumentedSource) {
     for (const Case& c : cases) {
         const std::string environment =
             "env -u VELA_WEB_URL " + (c.environment.empty() ? "" : "VELA_WEB_URL=" + c.environment + " ");
-        RunResult run =
-            RunVela("run --package " + Package() + " --sandbox " + Quote(folder / "sandbox") + c.arguments + kRetryAlways + " --frames 2",
-                    environment);
+        RunResult run = RunVela("run --package " + Package() + " --sandbox " + Quote(folder / "sandbox") +
+                                    c.arguments + kRetryAlways + " --frames 2",
+                                environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << environment << c.arguments << "\n" << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.message)) << environment << c.arguments;
     }
@@ -213,10 +218,13 @@ TEST_F(RunTest, HelpNamesTheLimitsAndTheirForms) {
 // Width and height from a PNG's header (the IHDR chunk right after the signature).
 std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
     auto word = [&](size_t at) {
-        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
+               (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
                (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
     };
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) return {0, 0};
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
     return {word(16), word(20)};
 }
 

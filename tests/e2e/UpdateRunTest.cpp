@@ -28,7 +28,9 @@ using ::testing::Not;
 constexpr std::string_view kTrickle = "TRICKLECHANNEL1";
 constexpr std::string_view kFast = "RELEASECHANNEL1";
 
-std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -48,8 +50,9 @@ class UpdateRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!NginxServer::Program())
-            GTEST_SKIP() << "nginx is not installed (scripts/install-deps installs nginx-light); the run against "
-                            "a real update server is skipped";
+            GTEST_SKIP()
+                << "nginx is not installed (scripts/install-deps installs nginx-light); the run against "
+                   "a real update server is skipped";
 
         // The sample game's built-in scenes (boot, update window), with an older release of its own.
         std::filesystem::create_directories(folder / "package");
@@ -58,9 +61,9 @@ protected:
         WritePackageRelease(folder / "package", older);
         WriteServerRelease(folder / "web", kTrickle, newer);
         WriteServerRelease(folder / "web", kFast, newer);
-        server = std::make_unique<NginxServer>(folder / "web", folder / "nginx",
-                                               "        location /" + std::string(kTrickle) +
-                                                   "/ { limit_rate 2k; }");
+        server = std::make_unique<NginxServer>(
+            folder / "web", folder / "nginx",
+            "        location /" + std::string(kTrickle) + "/ { limit_rate 2k; }");
         ASSERT_TRUE(server->Started()) << server->Failure();
     }
 
@@ -82,7 +85,8 @@ protected:
 TEST_F(UpdateRunTest, AFreshSandboxIsExtractedAndUpdatedAndAScreenshotShowsTheDownload) {
     // While the large file trickles in: the run stops at its frame limit without an error.
     const auto shot = folder / "download.png";
-    RunResult run = RunVela(Run(kTrickle) + " --yes --frames 240 --screenshot-frame 180 --screenshot " + Quote(shot));
+    RunResult run =
+        RunVela(Run(kTrickle) + " --yes --frames 240 --screenshot-frame 180 --screenshot " + Quote(shot));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const size_t downloading = run.output.find("downloading: ");
     const size_t screenshot = run.output.find("vela run: screenshot");
@@ -111,9 +115,9 @@ TEST_F(UpdateRunTest, AFreshSandboxIsExtractedAndUpdatedAndAScreenshotShowsTheDo
 
 TEST_F(UpdateRunTest, ANetworkErrorIsRetriedAsAskedAndThenEndsTheRunWithItsExitCode) {
     // A channel the server does not have: every check fails at its first fetch.
-    RunResult run = RunVela("run --package " + Quote(folder / "package") + " --sandbox " +
-                            Quote(folder / "sandbox") + " --url " + server->Url("MISSINGCHANNEL1/") +
-                            " --yes --retry 2 --frames 600");
+    RunResult run =
+        RunVela("run --package " + Quote(folder / "package") + " --sandbox " + Quote(folder / "sandbox") +
+                " --url " + server->Url("MISSINGCHANNEL1/") + " --yes --retry 2 --frames 600");
     EXPECT_EQ(run.exitCode, 4) << run.output;
     EXPECT_THAT(run.output, HasSubstr("vela run: network error; retrying (2 of 2)"));
     EXPECT_THAT(run.output, HasSubstr("after 2 retries"));

@@ -57,13 +57,15 @@ std::string Wave(const std::vector<std::int16_t>& samples) {
 
 std::string UiBundle() {
     BundleWriter writer;
-    EXPECT_TRUE(writer.Add("Assets/UI/Main.template.json", BundleAssetKind::ObjectTemplate,
-                           R"({"name": "Main", "components": [{"type": "Image", "fields": {"sprite": "Assets/UI/Button.png"}}]})"));
+    EXPECT_TRUE(writer.Add(
+        "Assets/UI/Main.template.json", BundleAssetKind::ObjectTemplate,
+        R"({"name": "Main", "components": [{"type": "Image", "fields": {"sprite": "Assets/UI/Button.png"}}]})"));
     EXPECT_TRUE(writer.Add("Assets/UI/Button.png", BundleAssetKind::Texture, Png(4, 2, {255, 0, 0, 255})));
     EXPECT_TRUE(writer.Add("Assets/UI/notes.txt", BundleAssetKind::Text, "hello"));
     EXPECT_TRUE(writer.Add("Assets/UI/Click.wav", BundleAssetKind::AudioClip, Wave({0, 16384, -32768})));
-    EXPECT_TRUE(writer.Add("Assets/UI/Stone.mat.json", BundleAssetKind::Material,
-                           R"({"shader": "Unlit", "color": [1, 0.5, 0, 1], "mainTexture": "Assets/UI/Button.png"})"));
+    EXPECT_TRUE(
+        writer.Add("Assets/UI/Stone.mat.json", BundleAssetKind::Material,
+                   R"({"shader": "Unlit", "color": [1, 0.5, 0, 1], "mainTexture": "Assets/UI/Button.png"})"));
     EXPECT_TRUE(writer.Add("Assets/UI/Quad.mesh.json", BundleAssetKind::Mesh,
                            R"({"vertices": [[0,0,0],[1,0,0],[1,2,0]], "triangles": [0,1,2]})"));
     return writer.Bytes();
@@ -217,11 +219,14 @@ TEST_F(AssetBundleTest, ScrambledFilesReadThroughTheKeyAndAreRefusedWithoutIt) {
 TEST_F(AssetBundleTest, DamagedPayloadsAreRefusedWithTheirReason) {
     BundleWriter writer;
     ASSERT_TRUE(writer.Add("bad.png", BundleAssetKind::Texture, "\x89PNG not really"));
-    ASSERT_TRUE(writer.Add("bad.wav", BundleAssetKind::AudioClip, std::string("RIFF\0\0\0\0WAVEfmt \xff\xff\0\0", 20)));
+    ASSERT_TRUE(writer.Add("bad.wav", BundleAssetKind::AudioClip,
+                           std::string("RIFF\0\0\0\0WAVEfmt \xff\xff\0\0", 20)));
     ASSERT_TRUE(writer.Add("bad.mat.json", BundleAssetKind::Material, R"({"color": [1, 2]})"));
-    ASSERT_TRUE(writer.Add("bad.mesh.json", BundleAssetKind::Mesh, R"({"vertices": [[0,0,0]], "triangles": [0,0,7]})"));
+    ASSERT_TRUE(writer.Add("bad.mesh.json", BundleAssetKind::Mesh,
+                           R"({"vertices": [[0,0,0]], "triangles": [0,0,7]})"));
     ASSERT_TRUE(writer.Add("bad.template.json", BundleAssetKind::ObjectTemplate, R"({"name": )"));
-    ASSERT_TRUE(writer.Add("AssetBundleManifest", BundleAssetKind::Manifest, R"({"format": 1, "bundles": {"a": ["b"]}})"));
+    ASSERT_TRUE(writer.Add("AssetBundleManifest", BundleAssetKind::Manifest,
+                           R"({"format": 1, "bundles": {"a": ["b"]}})"));
     auto bundle = AssetBundle::LoadFromMemory(writer.Bytes(), "damaged");
     ASSERT_TRUE(bundle);
     const std::pair<const char*, const char*> cases[] = {

@@ -135,17 +135,16 @@ TEST_F(PackSampleTest, TheManifestAndResPathNameEveryBundleAndAsset) {
     ASSERT_EQ(manifest->Entries().size(), 1u);
     EXPECT_EQ(manifest->Entries()[0].name, "AssetBundleManifest");
     EXPECT_EQ(manifest->Entries()[0].kind, Engine::BundleAssetKind::Manifest);
-    EXPECT_EQ(
-        *manifest->Read("AssetBundleManifest"),
-        R"({"format":1,"bundles":{)"
-        R"("assets/art/ui/common.corvel3d":[],)"
-        R"("assets/res/environments/level/town.corvel3d":["assets/res/environments/textures.corvel3d",)"
-        R"("assets/res/environments/materials.corvel3d","assets/res/environments/meshes.corvel3d"],)"
-        R"("assets/res/environments/materials.corvel3d":["assets/res/environments/textures.corvel3d"],)"
-        R"("assets/res/environments/meshes.corvel3d":[],)"
-        R"("assets/res/environments/textures.corvel3d":[],)"
-        R"("assets/resources/windows.corvel3d":["assets/art/ui/common.corvel3d"],)"
-        R"("lua.corvel3d":[]}})")
+    EXPECT_EQ(*manifest->Read("AssetBundleManifest"),
+              R"({"format":1,"bundles":{)"
+              R"("assets/art/ui/common.corvel3d":[],)"
+              R"("assets/res/environments/level/town.corvel3d":["assets/res/environments/textures.corvel3d",)"
+              R"("assets/res/environments/materials.corvel3d","assets/res/environments/meshes.corvel3d"],)"
+              R"("assets/res/environments/materials.corvel3d":["assets/res/environments/textures.corvel3d"],)"
+              R"("assets/res/environments/meshes.corvel3d":[],)"
+              R"("assets/res/environments/textures.corvel3d":[],)"
+              R"("assets/resources/windows.corvel3d":["assets/art/ui/common.corvel3d"],)"
+              R"("lua.corvel3d":[]}})")
         << "loose icons are no dependency; the templates need the common sprites; the level's dependencies "
            "come in load order (the material's texture before the material)";
 

@@ -20,12 +20,13 @@ std::string ScrambleKey() {
     return g_scrambleKey;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 std::string_view FileNameOf(std::string_view name) {
@@ -52,7 +53,9 @@ Ref<AssetBundle> AssetBundle::Adopt(std::shared_ptr<BundleSource> source) {
     return bundle;
 }
 
-void AssetBundle::OnRelease() { Engine::Instance().Assets().RemoveSource(*m_source); }
+void AssetBundle::OnRelease() {
+    Engine::Instance().Assets().RemoveSource(*m_source);
+}
 
 Result<Ref<AssetBundle>> AssetBundle::LoadFromFile(const std::filesystem::path& path) {
     auto file = BundleFile::Open(path, ScrambleKey());
@@ -70,9 +73,15 @@ std::shared_ptr<BundleLoad> AssetBundle::LoadFromFileAsync(std::filesystem::path
     return Engine::Instance().Assets().BundleLoads().OpenBundle(std::move(path), ScrambleKey());
 }
 
-const std::string& AssetBundle::Label() const { return m_source->File().Label(); }
-bool AssetBundle::IsSceneBundle() const { return m_source->File().IsSceneBundle(); }
-bool AssetBundle::Contains(std::string_view name) const { return FindEntry(name, nullptr, nullptr) != nullptr; }
+const std::string& AssetBundle::Label() const {
+    return m_source->File().Label();
+}
+bool AssetBundle::IsSceneBundle() const {
+    return m_source->File().IsSceneBundle();
+}
+bool AssetBundle::Contains(std::string_view name) const {
+    return FindEntry(name, nullptr, nullptr) != nullptr;
+}
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> names;
@@ -81,9 +90,12 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     return names;
 }
 
-std::vector<std::string> AssetBundle::GetAllScenePaths() const { return m_source->File().ScenePaths(); }
+std::vector<std::string> AssetBundle::GetAllScenePaths() const {
+    return m_source->File().ScenePaths();
+}
 
-const BundleEntry* AssetBundle::FindEntry(std::string_view name, const TypeInfo* type, const TypeInfo** made) const {
+const BundleEntry* AssetBundle::FindEntry(std::string_view name, const TypeInfo* type,
+                                          const TypeInfo** made) const {
     // Exact name first, then the file name, then the asset name, each ignoring case.
     const auto& entries = m_source->File().Entries();
     auto usable = [&](const BundleEntry& entry) {

@@ -28,7 +28,8 @@ Result<AssetBundleManifest::Graph> AssetBundleManifest::Parse(std::string_view j
     for (const auto& [key, deps] : graph)
         for (const std::string& dep : deps)
             if (!graph.count(dep))
-                return fail(QuotedForLog(key) + " depends on " + QuotedForLog(dep) + ", which it does not list");
+                return fail(QuotedForLog(key) + " depends on " + QuotedForLog(dep) +
+                            ", which it does not list");
     return graph;
 }
 

@@ -12,17 +12,28 @@ namespace {
 
 const TypeInfo* OwnType(BundleAssetKind kind) {
     switch (kind) {
-        case BundleAssetKind::Text: return &TypeOf<TextAsset>();
-        case BundleAssetKind::Texture: return &TypeOf<Texture2D>();
-        case BundleAssetKind::Sprite: return &TypeOf<Sprite>();
-        case BundleAssetKind::AudioClip: return &TypeOf<AudioClip>();
-        case BundleAssetKind::Material: return &TypeOf<Material>();
-        case BundleAssetKind::ShaderReference: return &TypeOf<Shader>();
-        case BundleAssetKind::Mesh: return &TypeOf<Mesh>();
-        case BundleAssetKind::Font: return &TypeOf<FontAsset>();
-        case BundleAssetKind::ObjectTemplate: return &TypeOf<TemplateAsset>();
-        case BundleAssetKind::Manifest: return &TypeOf<AssetBundleManifest>();
-        case BundleAssetKind::Scene: return nullptr;
+        case BundleAssetKind::Text:
+            return &TypeOf<TextAsset>();
+        case BundleAssetKind::Texture:
+            return &TypeOf<Texture2D>();
+        case BundleAssetKind::Sprite:
+            return &TypeOf<Sprite>();
+        case BundleAssetKind::AudioClip:
+            return &TypeOf<AudioClip>();
+        case BundleAssetKind::Material:
+            return &TypeOf<Material>();
+        case BundleAssetKind::ShaderReference:
+            return &TypeOf<Shader>();
+        case BundleAssetKind::Mesh:
+            return &TypeOf<Mesh>();
+        case BundleAssetKind::Font:
+            return &TypeOf<FontAsset>();
+        case BundleAssetKind::ObjectTemplate:
+            return &TypeOf<TemplateAsset>();
+        case BundleAssetKind::Manifest:
+            return &TypeOf<AssetBundleManifest>();
+        case BundleAssetKind::Scene:
+            return nullptr;
     }
     return nullptr;
 }
@@ -56,8 +67,13 @@ Result<DecodedAsset> DecodeAsset(const BundleEntry& entry, const TypeInfo& made,
     };
     switch (entry.kind) {
         case BundleAssetKind::Text:
-        case BundleAssetKind::Font: decoded.data = std::move(bytes); break;
-        case BundleAssetKind::ShaderReference: decoded.data = std::string(); decoded.name = bytes.substr(0, 256); break;
+        case BundleAssetKind::Font:
+            decoded.data = std::move(bytes);
+            break;
+        case BundleAssetKind::ShaderReference:
+            decoded.data = std::string();
+            decoded.name = bytes.substr(0, 256);
+            break;
         case BundleAssetKind::Texture:
         case BundleAssetKind::Sprite: {
             auto pixels = DecodePng(bytes);
@@ -95,7 +111,8 @@ Result<DecodedAsset> DecodeAsset(const BundleEntry& entry, const TypeInfo& made,
             decoded.data = std::move(*graph);
             break;
         }
-        case BundleAssetKind::Scene: return fail("a scene loads by name, not as an asset");
+        case BundleAssetKind::Scene:
+            return fail("a scene loads by name, not as an asset");
     }
     return decoded;
 }
@@ -104,9 +121,12 @@ MadeAsset MakeDecodedAsset(DecodedAsset decoded) {
     MadeAsset made;
     std::string& name = decoded.name;
     if (auto* text = std::get_if<std::string>(&decoded.data)) {
-        if (decoded.type == &TypeOf<FontAsset>()) made.asset = MakeAsset<FontAsset>(std::move(*text), std::move(name));
-        else if (decoded.type == &TypeOf<Shader>()) made.asset = MakeAsset<Shader>(std::move(name));
-        else made.asset = MakeAsset<TextAsset>(std::move(*text), std::move(name));
+        if (decoded.type == &TypeOf<FontAsset>())
+            made.asset = MakeAsset<FontAsset>(std::move(*text), std::move(name));
+        else if (decoded.type == &TypeOf<Shader>())
+            made.asset = MakeAsset<Shader>(std::move(name));
+        else
+            made.asset = MakeAsset<TextAsset>(std::move(*text), std::move(name));
     } else if (auto* pixels = std::get_if<Bitmap>(&decoded.data)) {
         auto texture = Texture2D::FromBitmap(std::move(*pixels), name);
         if (!texture) return made;

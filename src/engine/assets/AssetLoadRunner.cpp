@@ -36,8 +36,10 @@ std::shared_ptr<AssetLoad> AssetLoadRunner::LoadAsset(AssetBundle& bundle, const
     m_engine.Workers().Submit([job, source = bundle.m_source, entry, &made] {
         if (!job->cancelled.load(std::memory_order_relaxed)) {
             auto bytes = source->ReadEntry(entry);
-            if (!bytes) job->decoded = Failure{bytes.Error()};
-            else job->decoded = DecodeAsset(entry, made, std::move(*bytes), job->label);
+            if (!bytes)
+                job->decoded = Failure{bytes.Error()};
+            else
+                job->decoded = DecodeAsset(entry, made, std::move(*bytes), job->label);
         }
         job->done.store(true, std::memory_order_release);
     });
@@ -65,7 +67,8 @@ void AssetLoadRunner::Finish(Job& job) {
         job.bundleLoad->Finish(AssetBundle::Adopt(std::move(source)));
         return;
     }
-    auto* bundle = static_cast<AssetBundle*>(ObjectTable::Instance().Resolve(job.bundle, TypeOf<AssetBundle>()));
+    auto* bundle =
+        static_cast<AssetBundle*>(ObjectTable::Instance().Resolve(job.bundle, TypeOf<AssetBundle>()));
     if (!bundle) {
         job.assetLoad->Fail("the bundle " + job.label + " was unloaded before its asset was read");
     } else if (!job.decoded) {

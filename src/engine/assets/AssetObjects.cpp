@@ -2,7 +2,9 @@
 
 namespace Vela::Engine {
 
-AssetObjects::~AssetObjects() { ReleaseAll(); }
+AssetObjects::~AssetObjects() {
+    ReleaseAll();
+}
 
 void AssetObjects::ReleaseAll() {
     // Newest first, so an asset made from another one goes before it.

@@ -32,8 +32,10 @@ void ParseInBackground(Detail::BackgroundParse& parse) {
     } else {
         parse.progress.store(0.5f, std::memory_order_relaxed);
         auto parsed = ObjectTemplate::Parse(*bytes, serving->Describe() + ": " + parse.path);
-        if (parsed) parse.result = std::make_shared<const ObjectTemplate>(std::move(*parsed));
-        else parse.result = Failure{parsed.Error()};
+        if (parsed)
+            parse.result = std::make_shared<const ObjectTemplate>(std::move(*parsed));
+        else
+            parse.result = Failure{parsed.Error()};
     }
     parse.progress.store(1.0f, std::memory_order_relaxed);
     parse.done.store(true, std::memory_order_release);
@@ -41,7 +43,8 @@ void ParseInBackground(Detail::BackgroundParse& parse) {
 
 }  // namespace
 
-AssetStore::AssetStore(Engine& engine) : m_engine(engine), m_bundleLoads(std::make_unique<AssetLoadRunner>(engine)) {
+AssetStore::AssetStore(Engine& engine)
+    : m_engine(engine), m_bundleLoads(std::make_unique<AssetLoadRunner>(engine)) {
     m_sources.push_back(FolderSource::PackageResources());
 }
 
@@ -132,9 +135,9 @@ std::shared_ptr<TemplateLoad> AssetStore::LoadTemplateAsync(std::string path, Re
     return operation;
 }
 
-std::shared_ptr<InstantiateOperation> AssetStore::InstantiateAsync(std::shared_ptr<const ObjectTemplate> asset,
-                                                                   Ref<SceneObject> parent, std::string rootSuffix,
-                                                                   Ref<Object> owner) {
+std::shared_ptr<InstantiateOperation> AssetStore::InstantiateAsync(
+    std::shared_ptr<const ObjectTemplate> asset, Ref<SceneObject> parent, std::string rootSuffix,
+    Ref<Object> owner) {
     VELA_ASSERT_MAIN_THREAD();
     auto operation = std::make_shared<InstantiateOperation>();
     if (!asset) {
@@ -195,8 +198,10 @@ void AssetStore::Keep(const Detail::BackgroundParse& parse) {
 void AssetStore::Deliver(Load& load) {
     if (load.templateLoad) {
         Keep(*load.parse);
-        if (load.parse->result) load.templateLoad->Finish(*load.parse->result);
-        else load.templateLoad->Fail(load.parse->result.Error());
+        if (load.parse->result)
+            load.templateLoad->Finish(*load.parse->result);
+        else
+            load.templateLoad->Fail(load.parse->result.Error());
     } else {
         load.instantiate->Finish(load.build->Roots());
     }
@@ -222,8 +227,10 @@ void AssetStore::Update() {
         Deliver(done);
     }
     for (Load& load : m_loads) {
-        if (load.templateLoad) load.templateLoad->SetProgress(load.parse->progress.load(std::memory_order_relaxed) * 0.99f);
-        else load.instantiate->SetProgress(load.build->Progress());
+        if (load.templateLoad)
+            load.templateLoad->SetProgress(load.parse->progress.load(std::memory_order_relaxed) * 0.99f);
+        else
+            load.instantiate->SetProgress(load.build->Progress());
     }
 }
 

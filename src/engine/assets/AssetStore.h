@@ -74,7 +74,8 @@ public:
     std::shared_ptr<TemplateLoad> LoadTemplateAsync(std::string path, Ref<Object> owner = {});
     // Makes the template's objects over as many frames as the budget needs.
     std::shared_ptr<InstantiateOperation> InstantiateAsync(std::shared_ptr<const ObjectTemplate> asset,
-                                                           Ref<SceneObject> parent = {}, std::string rootSuffix = "(Clone)",
+                                                           Ref<SceneObject> parent = {},
+                                                           std::string rootSuffix = "(Clone)",
                                                            Ref<Object> owner = {});
 
     // Starts a background parse of `path` for another service (the scene manager); a template in

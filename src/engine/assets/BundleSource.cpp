@@ -11,7 +11,9 @@ BundleSource::BundleSource(BundleFile file) : m_file(std::move(file)) {
             m_scenes.emplace("scenes/" + AssetNameOf(entry.name) + ".scene.json", &entry);
 }
 
-std::string BundleSource::Describe() const { return "bundle " + m_file.Label(); }
+std::string BundleSource::Describe() const {
+    return "bundle " + m_file.Label();
+}
 
 const BundleEntry* BundleSource::Resolve(std::string_view path) const {
     if (const BundleEntry* entry = m_file.Find(path)) return entry;
@@ -19,7 +21,9 @@ const BundleEntry* BundleSource::Resolve(std::string_view path) const {
     return scene == m_scenes.end() ? nullptr : scene->second;
 }
 
-bool BundleSource::Exists(std::string_view path) const { return Resolve(path) != nullptr; }
+bool BundleSource::Exists(std::string_view path) const {
+    return Resolve(path) != nullptr;
+}
 
 Result<std::string> BundleSource::Read(std::string_view path) const {
     const BundleEntry* entry = Resolve(path);

@@ -45,7 +45,9 @@ Result<PcmSound> AudioClip::ParseWave(std::string_view bytes) {
     if (!samples) return fail("it has no data chunk");
     const bool integer = format == 1 && (bits == 8 || bits == 16 || bits == 24);
     const bool floating = format == 3 && bits == 32;
-    if (!integer && !floating) return fail("format " + std::to_string(format) + " with " + std::to_string(bits) + " bits is not PCM");
+    if (!integer && !floating)
+        return fail("format " + std::to_string(format) + " with " + std::to_string(bits) +
+                    " bits is not PCM");
     if (channels < 1 || channels > 8) return fail(std::to_string(channels) + " channels");
     if (frequency < 1 || frequency > 384000) return fail("a rate of " + std::to_string(frequency) + " Hz");
     const std::size_t width = std::size_t(bits / 8);

@@ -70,10 +70,10 @@ private:
     friend class TemplateBuild;
 
     SceneObject* m_owner = nullptr;
-    bool m_enabled = true;      // the component's own flag
-    bool m_created = false;     // OnCreate ran
-    bool m_live = false;        // OnEnable delivered and OnDisable not yet
-    bool m_started = false;     // OnStart ran
+    bool m_enabled = true;   // the component's own flag
+    bool m_created = false;  // OnCreate ran
+    bool m_live = false;     // OnEnable delivered and OnDisable not yet
+    bool m_started = false;  // OnStart ran
     bool m_startQueued = false;
     bool m_destroying = false;  // OnDestroy ran or a deferred destroy is queued
     // Positions in the engine's per-frame lists, -1 when absent.

@@ -8,12 +8,12 @@
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
-#include "engine/io/SettingsStore.h"
-#include "engine/render/RenderWorld.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
@@ -48,8 +48,10 @@ Engine::~Engine() {
     m_tweens->Clear();
     // Tear down like a scene unload of everything, so components see disable and destroy.
     while (!m_roots.empty()) {
-        if (SceneObject* root = m_roots.back()) DestroyObjectNow(*root);
-        else m_roots.pop_back();
+        if (SceneObject* root = m_roots.back())
+            DestroyObjectNow(*root);
+        else
+            m_roots.pop_back();
     }
     m_tasks.Clear();
     m_invokes.Clear();
@@ -75,7 +77,9 @@ Engine& Engine::Instance() {
     return *g_current;
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    return g_current;
+}
 
 // ---- frames ----------------------------------------------------------------------------------
 
@@ -198,9 +202,13 @@ void Engine::RunFixedUpdates() {
     if (m_time - m_fixedTime > m_fixedDelta) m_fixedTime = m_time;
 }
 
-void Engine::RunUpdates() { RunFrameList<&Component::OnUpdate>(m_updates, "OnUpdate"); }
+void Engine::RunUpdates() {
+    RunFrameList<&Component::OnUpdate>(m_updates, "OnUpdate");
+}
 
-void Engine::RunLateUpdates() { RunFrameList<&Component::OnLateUpdate>(m_lateUpdates, "OnLateUpdate"); }
+void Engine::RunLateUpdates() {
+    RunFrameList<&Component::OnLateUpdate>(m_lateUpdates, "OnLateUpdate");
+}
 
 template <void (Component::*Callback)()>
 void Engine::RunFrameList(const std::vector<Component*>& list, const char* phase) {
@@ -220,7 +228,9 @@ void Engine::RunFrameList(const std::vector<Component*>& list, const char* phase
     }
 }
 
-void Engine::RunInvokes() { m_invokes.Run(m_time); }
+void Engine::RunInvokes() {
+    m_invokes.Run(m_time);
+}
 
 void Engine::RunDeferredDestroys() {
     while (!m_destroyQueue.empty()) {
@@ -326,7 +336,8 @@ void Engine::CreateComponent(Component& c) {
     c.m_created = true;
     Ref<Component> alive(&c);
     Guarded(c, "OnCreate", [&c] { c.OnCreate(); });
-    if (alive && c.m_enabled && !c.m_live && !c.m_destroying && c.Owner().ActiveInHierarchy()) EnableComponent(c);
+    if (alive && c.m_enabled && !c.m_live && !c.m_destroying && c.Owner().ActiveInHierarchy())
+        EnableComponent(c);
 }
 
 void Engine::EnableComponent(Component& c) {
@@ -368,9 +379,12 @@ void Engine::DestroyImmediate(Object& object) {
     VELA_ASSERT_MAIN_THREAD();
     const TypeInfo* type = object.TypePtr();
     if (!type) return;
-    if (type->IsA(TypeOf<SceneObject>())) DestroyObjectNow(static_cast<SceneObject&>(object));
-    else if (type->IsA(TypeOf<Component>())) DestroyComponentNow(static_cast<Component&>(object));
-    else if (type->IsA(TypeOf<Asset>())) m_assets->Objects().Release(static_cast<Asset&>(object));
+    if (type->IsA(TypeOf<SceneObject>()))
+        DestroyObjectNow(static_cast<SceneObject&>(object));
+    else if (type->IsA(TypeOf<Component>()))
+        DestroyComponentNow(static_cast<Component&>(object));
+    else if (type->IsA(TypeOf<Asset>()))
+        m_assets->Objects().Release(static_cast<Asset&>(object));
 }
 
 // The part of destroying a component that ends it: out of the frame lists, its tasks and invokes
@@ -463,8 +477,10 @@ void Engine::ActivationChanged(SceneObject& object, bool wasActive) {
                 if (o.ActiveInHierarchy() != now) return;
                 Component* c = ref.Get();
                 if (!c || !c->m_created || c->m_destroying) continue;
-                if (now && c->m_enabled && !c->m_live) engine.EnableComponent(*c);
-                else if (!now && c->m_live) engine.DisableComponent(*c);
+                if (now && c->m_enabled && !c->m_live)
+                    engine.EnableComponent(*c);
+                else if (!now && c->m_live)
+                    engine.DisableComponent(*c);
             }
             if (o.ActiveInHierarchy() != now) return;
             auto children = o.GetTransform().Children();
@@ -476,13 +492,16 @@ void Engine::ActivationChanged(SceneObject& object, bool wasActive) {
 }
 
 void Engine::ParentChanged(SceneObject& object) {
-    if (object.GetTransform().Parent() == nullptr) AddRoot(object);
-    else RemoveRoot(object);
+    if (object.GetTransform().Parent() == nullptr)
+        AddRoot(object);
+    else
+        RemoveRoot(object);
 }
 
 Ref<SceneObject> Engine::Find(std::string_view nameOrPath) const {
     VELA_ASSERT_MAIN_THREAD();
-    if (nameOrPath.starts_with('/')) nameOrPath.remove_prefix(1);  // "/UIRoot/Camera": from a root, as without
+    if (nameOrPath.starts_with('/'))
+        nameOrPath.remove_prefix(1);  // "/UIRoot/Camera": from a root, as without
     size_t slash = nameOrPath.find('/');
     if (slash != std::string_view::npos) {
         std::string_view rootName = nameOrPath.substr(0, slash);
@@ -516,6 +535,8 @@ void Engine::DontDestroyOnLoad(Ref<SceneObject> object) {
     if (SceneObject* target = object.Get()) DontDestroyOnLoad(*target);
 }
 
-bool Engine::SurvivesSceneLoads(const SceneObject& object) const { return object.SceneId() == kPersistentSceneId; }
+bool Engine::SurvivesSceneLoads(const SceneObject& object) const {
+    return object.SceneId() == kPersistentSceneId;
+}
 
 }  // namespace Vela::Engine

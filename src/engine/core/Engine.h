@@ -4,8 +4,8 @@
 // `Frame()` runs: main-thread queue → first-frame calls → fixed updates → updates → timed invokes →
 // tweens → web requests → task resumption → asynchronous loads → after-update calls → visibility to
 // cameras → UI layout → end of frame
-// (end-of-frame waits, deferred destroys, scene switches). One engine exists at a time, on the thread that made it;
-// framework code reaches it through `Engine::Instance()`.
+// (end-of-frame waits, deferred destroys, scene switches). One engine exists at a time, on the thread that
+// made it; framework code reaches it through `Engine::Instance()`.
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/core/MainThread.h"
 #include "engine/core/InvokeScheduler.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Object.h"
 #include "engine/core/TaskScheduler.h"
@@ -59,8 +59,8 @@ public:
 
     // Time of the current frame.
     std::uint64_t FrameCount() const { return m_frameCount; }
-    double Time() const { return m_time; }                       // game time, scaled
-    double DeltaTime() const { return m_deltaTime; }             // game time of the last frame
+    double Time() const { return m_time; }            // game time, scaled
+    double DeltaTime() const { return m_deltaTime; }  // game time of the last frame
     double UnscaledDeltaTime() const { return m_unscaledDelta; }
     double RealTimeSinceStartup() const { return m_clock->Now(); }
 

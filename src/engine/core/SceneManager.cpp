@@ -23,9 +23,13 @@ constexpr float kReadShare = 0.3f;
 
 }  // namespace
 
-SceneManager::SceneManager(Engine& engine) : m_engine(engine) { m_loaded.push_back(m_active); }
+SceneManager::SceneManager(Engine& engine) : m_engine(engine) {
+    m_loaded.push_back(m_active);
+}
 
-SceneManager::~SceneManager() { CancelPending(); }
+SceneManager::~SceneManager() {
+    CancelPending();
+}
 
 bool SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
     return Engine::Instance().Scenes().Load(name, mode);
@@ -35,9 +39,13 @@ std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(std::string_view name, L
     return Engine::Instance().Scenes().LoadAsync(name, mode);
 }
 
-SceneInfo SceneManager::GetActiveScene() { return Engine::Instance().Scenes().Active(); }
+SceneInfo SceneManager::GetActiveScene() {
+    return Engine::Instance().Scenes().Active();
+}
 
-std::string SceneManager::ScenePath(std::string_view name) { return "scenes/" + std::string(name) + ".scene.json"; }
+std::string SceneManager::ScenePath(std::string_view name) {
+    return "scenes/" + std::string(name) + ".scene.json";
+}
 
 void SceneManager::Register(std::string name, std::function<void()> build) {
     m_registered[std::move(name)] = Source{std::move(build), nullptr};
@@ -88,7 +96,8 @@ bool SceneManager::Load(std::string_view name, LoadSceneMode mode) {
     return true;
 }
 
-std::shared_ptr<SceneLoad> SceneManager::LoadAsync(std::string_view name, LoadSceneMode mode, Ref<Object> owner) {
+std::shared_ptr<SceneLoad> SceneManager::LoadAsync(std::string_view name, LoadSceneMode mode,
+                                                   Ref<Object> owner) {
     VELA_ASSERT_MAIN_THREAD();
     auto request = std::make_unique<Request>();
     bool fromFile = false;
@@ -117,12 +126,14 @@ void SceneManager::ProcessPending() {
     }
     for (auto& request : m_pending) {
         if (request->started || !request->parse) continue;
-        request->operation->SetProgress(request->parse->progress.load(std::memory_order_relaxed) * kReadShare);
+        request->operation->SetProgress(request->parse->progress.load(std::memory_order_relaxed) *
+                                        kReadShare);
     }
 }
 
 bool SceneManager::Advance(Request& request) {
-    if (request.hasOwner && !ObjectTable::Instance().Resolve(request.owner)) return true;  // cancelled in Finish
+    if (request.hasOwner && !ObjectTable::Instance().Resolve(request.owner))
+        return true;  // cancelled in Finish
     if (request.parse) {
         if (!request.parse->done.load(std::memory_order_acquire)) return false;
         if (!request.parse->result) return true;  // failed in Finish
@@ -132,13 +143,15 @@ bool SceneManager::Advance(Request& request) {
     }
     if (!request.started) Start(request);
     if (!request.build) return true;
-    const bool done = request.wholeFrame ? request.build->Step(SIZE_MAX) : m_engine.Assets().StepWithinBudget(*request.build);
+    const bool done = request.wholeFrame ? request.build->Step(SIZE_MAX)
+                                         : m_engine.Assets().StepWithinBudget(*request.build);
     request.operation->SetProgress(kReadShare + (1.0f - kReadShare) * request.build->Progress());
     return done;
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadAsync(std::string_view name) {
-    auto scene = std::find_if(m_loaded.rbegin(), m_loaded.rend(), [&](const SceneInfo& s) { return s.name == name; });
+    auto scene =
+        std::find_if(m_loaded.rbegin(), m_loaded.rend(), [&](const SceneInfo& s) { return s.name == name; });
     if (scene == m_loaded.rend()) {
         Log::Error("scene " + QuotedForLog(name) + " cannot be unloaded: it is not loaded");
         return nullptr;
@@ -181,8 +194,10 @@ void SceneManager::Start(Request& request) {
     m_active = SceneInfo{m_nextId++, request.name};
     m_loaded.push_back(m_active);
     request.operation->m_scene = m_active;
-    if (request.source.build) request.source.build();
-    else if (request.source.scene) request.build = std::make_unique<TemplateBuild>(request.source.scene);
+    if (request.source.build)
+        request.source.build();
+    else if (request.source.scene)
+        request.build = std::make_unique<TemplateBuild>(request.source.scene);
 }
 
 void SceneManager::Finish(Request& request) {
@@ -193,7 +208,8 @@ void SceneManager::Finish(Request& request) {
         return;
     }
     if (request.parse && !request.parse->result) {
-        const std::string error = "scene \"" + request.name + "\" cannot be loaded: " + request.parse->result.Error();
+        const std::string error =
+            "scene \"" + request.name + "\" cannot be loaded: " + request.parse->result.Error();
         Log::Error(error);
         request.operation->Fail(error);
         return;

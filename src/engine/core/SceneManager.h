@@ -56,7 +56,8 @@ public:
 
     // Static forms on the running engine.
     static bool LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
-    static std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    static std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name,
+                                                     LoadSceneMode mode = LoadSceneMode::Single);
     static SceneInfo GetActiveScene();
 
     // The asset path of a scene's file.

@@ -15,7 +15,9 @@ SettingsStore& SettingsStore::Instance() {
     return store;
 }
 
-std::filesystem::path SettingsStore::FilePath() const { return Application::SandboxPath() / kFileName; }
+std::filesystem::path SettingsStore::FilePath() const {
+    return Application::SandboxPath() / kFileName;
+}
 
 void SettingsStore::SetAside(const std::string& problem) {
     std::error_code ec;
@@ -49,9 +51,12 @@ void SettingsStore::EnsureLoaded() {
         return;
     }
     for (auto& [key, value] : json.items()) {
-        if (value.is_string()) m_values.emplace(key, value.get<std::string>());
-        else if (value.is_number_integer()) m_values.emplace(key, value.get<std::int64_t>());
-        else if (value.is_number()) m_values.emplace(key, value.get<double>());
+        if (value.is_string())
+            m_values.emplace(key, value.get<std::string>());
+        else if (value.is_number_integer())
+            m_values.emplace(key, value.get<std::int64_t>());
+        else if (value.is_number())
+            m_values.emplace(key, value.get<double>());
         else
             Log::Warning(PathForLog(m_loadedFrom) + ": setting " + QuotedForLog(key) +
                          " is not a string or number; ignored");
@@ -91,16 +96,25 @@ double SettingsStore::GetFloat(std::string_view key, double fallback) {
 void SettingsStore::Set(std::string_view key, Value value) {
     EnsureLoaded();
     auto it = m_values.find(key);
-    if (it == m_values.end()) m_values.emplace(std::string(key), std::move(value));
-    else if (it->second == value) return;
-    else it->second = std::move(value);
+    if (it == m_values.end())
+        m_values.emplace(std::string(key), std::move(value));
+    else if (it->second == value)
+        return;
+    else
+        it->second = std::move(value);
     m_dirty = true;
     m_lastSaveFailed = false;
 }
 
-void SettingsStore::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
-void SettingsStore::SetInt(std::string_view key, std::int64_t value) { Set(key, value); }
-void SettingsStore::SetFloat(std::string_view key, double value) { Set(key, value); }
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+    Set(key, std::string(value));
+}
+void SettingsStore::SetInt(std::string_view key, std::int64_t value) {
+    Set(key, value);
+}
+void SettingsStore::SetFloat(std::string_view key, double value) {
+    Set(key, value);
+}
 
 void SettingsStore::DeleteKey(std::string_view key) {
     EnsureLoaded();

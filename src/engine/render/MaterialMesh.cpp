@@ -10,7 +10,9 @@
 namespace Vela::Engine {
 namespace {
 
-bool FiniteNumber(const nlohmann::json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+bool FiniteNumber(const nlohmann::json& j) {
+    return j.is_number() && std::isfinite(j.get<double>());
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ Result<MeshData> Mesh::Parse(std::string_view json) {
     if (vertices == doc.end() || !vertices->is_array()) return fail("it has no \"vertices\" list");
     mesh.vertices.reserve(vertices->size());
     for (auto& v : *vertices) {
-        if (!v.is_array() || v.size() != 3 || !FiniteNumber(v[0]) || !FiniteNumber(v[1]) || !FiniteNumber(v[2]))
+        if (!v.is_array() || v.size() != 3 || !FiniteNumber(v[0]) || !FiniteNumber(v[1]) ||
+            !FiniteNumber(v[2]))
             return fail("vertex " + std::to_string(mesh.vertices.size()) + " is not three numbers");
         glm::vec3 p{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
         if (mesh.vertices.empty()) mesh.boundsMin = mesh.boundsMax = p;
@@ -55,10 +58,12 @@ Result<MeshData> Mesh::Parse(std::string_view json) {
         mesh.vertices.push_back(p);
     }
     if (auto triangles = doc.find("triangles"); triangles != doc.end()) {
-        if (!triangles->is_array() || triangles->size() % 3 != 0) return fail("\"triangles\" is not a list of index triples");
+        if (!triangles->is_array() || triangles->size() % 3 != 0)
+            return fail("\"triangles\" is not a list of index triples");
         mesh.triangles.reserve(triangles->size());
         for (auto& i : *triangles) {
-            if (!i.is_number_integer() || i.get<long long>() < 0 || i.get<long long>() >= (long long)mesh.vertices.size())
+            if (!i.is_number_integer() || i.get<long long>() < 0 ||
+                i.get<long long>() >= (long long)mesh.vertices.size())
                 return fail("a triangle index does not name a vertex");
             mesh.triangles.push_back(i.get<int>());
         }

@@ -10,8 +10,8 @@ Sprite::Sprite(Ref<Texture2D> texture, Rect rect, glm::vec2 pivot, std::string n
 Ref<Sprite> Sprite::Create(Ref<Texture2D> texture, Rect rect, glm::vec2 pivot, std::string name) {
     Texture2D* target = texture.Get();
     if (!target) return {};
-    if (rect.x < 0 || rect.y < 0 || rect.width < 0 || rect.height < 0 || rect.x + rect.width > float(target->Width()) ||
-        rect.y + rect.height > float(target->Height()))
+    if (rect.x < 0 || rect.y < 0 || rect.width < 0 || rect.height < 0 ||
+        rect.x + rect.width > float(target->Width()) || rect.y + rect.height > float(target->Height()))
         return {};
     if (name.empty()) name = target->Name();
     return MakeAsset<Sprite>(texture, rect, pivot, std::move(name));

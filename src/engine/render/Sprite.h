@@ -15,7 +15,8 @@ public:
     static constexpr std::string_view kTypeName = "Sprite";
 
     // Null when the texture is gone or the rectangle leaves it.
-    static Ref<Sprite> Create(Ref<Texture2D> texture, Rect rect, glm::vec2 pivot = {0.5f, 0.5f}, std::string name = {});
+    static Ref<Sprite> Create(Ref<Texture2D> texture, Rect rect, glm::vec2 pivot = {0.5f, 0.5f},
+                              std::string name = {});
     // The whole texture, pivot at the centre; null for a null texture.
     static Ref<Sprite> OfWholeTexture(Ref<Texture2D> texture);
 

@@ -31,8 +31,9 @@ Result<Ref<Texture2D>> Texture2D::FromPng(std::string_view png, std::string name
 Status Texture2D::SetPixels(int x, int y, const Bitmap& block) {
     if (x < 0 || y < 0 || block.Width() > Width() - x || block.Height() > Height() - y)
         return Failure{"a " + std::to_string(block.Width()) + "x" + std::to_string(block.Height()) +
-                       " block at (" + std::to_string(x) + ", " + std::to_string(y) + ") does not fit in the " +
-                       std::to_string(Width()) + "x" + std::to_string(Height()) + " texture " + QuotedForLog(Name())};
+                       " block at (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") does not fit in the " + std::to_string(Width()) + "x" + std::to_string(Height()) +
+                       " texture " + QuotedForLog(Name())};
     if (block.Empty()) return {};
     const std::size_t rowBytes = std::size_t(block.Width()) * Bitmap::kBytesPerPixel;
     // Bitmap rows run top first; texture row y counts from the bottom.
@@ -45,7 +46,9 @@ Status Texture2D::SetPixels(int x, int y, const Bitmap& block) {
     return {};
 }
 
-Rgba8 Texture2D::GetPixel(int x, int y) const { return m_pixels.At(x, Height() - 1 - y); }
+Rgba8 Texture2D::GetPixel(int x, int y) const {
+    return m_pixels.At(x, Height() - 1 - y);
+}
 
 void Texture2D::Apply() {
     if (!m_dirty) return;

@@ -7,8 +7,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/FieldValue.h"
-#include "engine/render/Sprite.h"
 #include "engine/render/Rasterizer.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Graphic.h"
 
 namespace Vela::Engine {

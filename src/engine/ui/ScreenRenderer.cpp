@@ -68,7 +68,8 @@ struct Collector {
                std::shared_ptr<const CoverageMap> stencil, bool root) {
         if (!object.ActiveSelf()) return;
         if (!root)
-            if (Ref<Canvas> nested = object.GetComponent<Canvas>(); nested && nested->Enabled() && nested->overrideSorting)
+            if (Ref<Canvas> nested = object.GetComponent<Canvas>();
+                nested && nested->Enabled() && nested->overrideSorting)
                 sortingOrder = nested->sortingOrder;
         Ref<RectTransform> rect = object.GetComponent<RectTransform>();
         const Ref<Mask> mask = object.GetComponent<Mask>();
@@ -85,7 +86,8 @@ struct Collector {
             // A stencil mask clips to its graphic's shape as well: what it covers, how much.
             if (mask && mask->Enabled()) stencil = makeStencil(object, origin, stencil);
         }
-        for (const Ref<SceneObject>& child : object.Children()) Visit(*child, sortingOrder, clip, stencil, false);
+        for (const Ref<SceneObject>& child : object.Children())
+            Visit(*child, sortingOrder, clip, stencil, false);
     }
 };
 
@@ -107,9 +109,12 @@ void ScreenRenderer::DrawText(Rasterizer& raster, Text& text, const Quad& quad) 
             auto coverage = CoverageMap::Create(bitmap->width, bitmap->height);
             if (!coverage) continue;
             std::copy(bitmap->coverage.begin(), bitmap->coverage.end(), coverage->Values().begin());
-            Color c = effect ? *effect : Color{glyph.color.r * tint.r, glyph.color.g * tint.g, glyph.color.b * tint.b, glyph.color.a * tint.a};
+            Color c = effect ? *effect
+                             : Color{glyph.color.r * tint.r, glyph.color.g * tint.g, glyph.color.b * tint.b,
+                                     glyph.color.a * tint.a};
             if (effect) c.a *= glyph.color.a;
-            raster.DrawCoverage(*coverage, quad.corners[0] + glm::vec2(float(glyph.x), float(glyph.y)) + offset, c);
+            raster.DrawCoverage(*coverage,
+                                quad.corners[0] + glm::vec2(float(glyph.x), float(glyph.y)) + offset, c);
         }
     };
     // Effects under the text: an outline to each diagonal, a shadow once (y up on the screen).
@@ -117,7 +122,8 @@ void ScreenRenderer::DrawText(Rasterizer& raster, Text& text, const Quad& quad) 
         if (!effect->Enabled()) continue;
         const glm::vec2 d = effect->effectDistance * scale;
         if (effect->Type().IsA(TypeOf<Outline>())) {
-            for (glm::vec2 corner : {glm::vec2(d.x, -d.y), glm::vec2(-d.x, -d.y), glm::vec2(d.x, d.y), glm::vec2(-d.x, d.y)})
+            for (glm::vec2 corner :
+                 {glm::vec2(d.x, -d.y), glm::vec2(-d.x, -d.y), glm::vec2(d.x, d.y), glm::vec2(-d.x, d.y)})
                 draw(corner, effect->effectColor);
         } else {
             draw({d.x, -d.y}, effect->effectColor);
@@ -145,7 +151,8 @@ void ScreenRenderer::DrawGraphic(Rasterizer& raster, Graphic& graphic, const Qua
             const float pictureWidth = style.uv.width * float(picture->Width());
             const float pictureHeight = style.uv.height * float(picture->Height());
             if (image.type == ImageType::Sliced) {
-                raster.DrawSliced(*picture, Bounds(quad), {image.border.x, image.border.w, image.border.z, image.border.y}, style);
+                raster.DrawSliced(*picture, Bounds(quad),
+                                  {image.border.x, image.border.w, image.border.z, image.border.y}, style);
             } else if (image.type == ImageType::Filled) {
                 raster.DrawFilled(*picture, quad, image.fillMethod, image.fillAmount, style);
             } else if (image.preserveAspect && pictureWidth > 0 && pictureHeight > 0) {
@@ -153,9 +160,13 @@ void ScreenRenderer::DrawGraphic(Rasterizer& raster, Graphic& graphic, const Qua
                 const Rect box = Bounds(quad);
                 const float aspect = pictureWidth / pictureHeight;
                 float w = box.width, h = box.height;
-                if (w / std::max(h, 1e-6f) > aspect) w = h * aspect;
-                else h = w / aspect;
-                raster.DrawImage(*picture, Quad::FromRect({box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h}), style);
+                if (w / std::max(h, 1e-6f) > aspect)
+                    w = h * aspect;
+                else
+                    h = w / aspect;
+                raster.DrawImage(
+                    *picture,
+                    Quad::FromRect({box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h}), style);
             } else {
                 raster.DrawImage(*picture, quad, style);
             }
@@ -164,7 +175,8 @@ void ScreenRenderer::DrawGraphic(Rasterizer& raster, Graphic& graphic, const Qua
         auto& raw = static_cast<RawImage&>(graphic);
         if (const Bitmap* picture = raw.texture.path.empty() ? nullptr : Picture(raw.texture.path)) {
             // The uv rectangle counts from the lower left; the bitmap's from the top.
-            const Rect uv{raw.uvRect.x, 1 - raw.uvRect.y - raw.uvRect.height, raw.uvRect.width, raw.uvRect.height};
+            const Rect uv{raw.uvRect.x, 1 - raw.uvRect.y - raw.uvRect.height, raw.uvRect.width,
+                          raw.uvRect.height};
             raster.DrawImage(*picture, quad, {color, uv, Sampling::Bilinear});
         } else if (raw.texture.path.empty()) {
             raster.FillQuad(quad, color);
@@ -177,14 +189,15 @@ void ScreenRenderer::DrawGraphic(Rasterizer& raster, Graphic& graphic, const Qua
 }
 
 std::shared_ptr<const CoverageMap> ScreenRenderer::Stencil(SceneObject& masking, glm::vec2 origin,
-                                                          const std::shared_ptr<const CoverageMap>& outer) {
+                                                           const std::shared_ptr<const CoverageMap>& outer) {
     auto scratch = Bitmap::Create(Screen::Width(), Screen::Height(), Rgba8{0, 0, 0, 0});
     if (!scratch) return outer;
     Rasterizer raster(*scratch);
     const float height = float(Screen::Height());
     for (const Ref<Graphic>& graphic : masking.GetComponents<Graphic>()) {
         Ref<RectTransform> rect = graphic->GetRectTransform();
-        if (graphic->IsActiveAndEnabled() && rect) DrawGraphic(raster, *graphic, BitmapQuad(*rect, origin, height));
+        if (graphic->IsActiveAndEnabled() && rect)
+            DrawGraphic(raster, *graphic, BitmapQuad(*rect, origin, height));
     }
     auto stencil = std::make_shared<CoverageMap>(CoverageMap::FromAlpha(*scratch));
     // Nested masks: what both let through.
@@ -223,10 +236,12 @@ const Bitmap* ScreenRenderer::Picture(const std::string& path) {
 Result<Bitmap> ScreenRenderer::Render(Color background) {
     const int width = Screen::Width(), height = Screen::Height();
     auto channel = [](float v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+        return static_cast<std::uint8_t>(
+            std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
     };
-    auto made = Bitmap::Create(width, height,
-                               Rgba8{channel(background.r), channel(background.g), channel(background.b), channel(background.a)});
+    auto made = Bitmap::Create(
+        width, height,
+        Rgba8{channel(background.r), channel(background.g), channel(background.b), channel(background.a)});
     if (!made) return made;
     Bitmap bitmap = std::move(*made);
     // Make sure what is drawn is laid out.
@@ -239,27 +254,32 @@ Result<Bitmap> ScreenRenderer::Render(Color background) {
     };
     std::vector<Ref<Canvas>> roots;
     for (const Ref<Canvas>& canvas : m_engine.Ui().Canvases())
-        if (canvas->IsRootCanvas() && canvas->renderMode != RenderMode::WorldSpace && canvas->Owner().ActiveInHierarchy())
+        if (canvas->IsRootCanvas() && canvas->renderMode != RenderMode::WorldSpace &&
+            canvas->Owner().ActiveInHierarchy())
             roots.push_back(canvas);
     for (const Ref<Canvas>& canvas : roots) {
         glm::vec2 origin{0.0f};
         std::optional<Rect> clip;
         if (const Camera* camera = canvas->RenderCamera()) {
             origin = ViewportOrigin(camera);
-            clip = Rect{origin.x, float(height) - origin.y - camera->rect.height * float(height), camera->rect.width * float(width),
-                        camera->rect.height * float(height)};
+            clip = Rect{origin.x, float(height) - origin.y - camera->rect.height * float(height),
+                        camera->rect.width * float(width), camera->rect.height * float(height)};
         }
-        Collector{items, origin, float(height), makeStencil}.Visit(canvas->Owner(), canvas->sortingOrder, clip, nullptr, true);
+        Collector{items, origin, float(height), makeStencil}.Visit(canvas->Owner(), canvas->sortingOrder,
+                                                                   clip, nullptr, true);
     }
-    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
 
     Rasterizer raster(bitmap);
     const CoverageMap* stencil = nullptr;
     for (const DrawItem& item : items) {
         if (item.stencil.get() != stencil) {
             stencil = item.stencil.get();
-            if (stencil) raster.SetMask(*stencil);
-            else raster.ClearMask();
+            if (stencil)
+                raster.SetMask(*stencil);
+            else
+                raster.ClearMask();
         }
         Graphic& graphic = *item.graphic;
         Ref<RectTransform> rect = graphic.GetRectTransform();

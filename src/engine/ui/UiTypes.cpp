@@ -8,8 +8,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Images.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/Raycaster.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Raycaster.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
@@ -46,7 +46,9 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Value("UpperRight", GridCorner::UpperRight)
         .Value("LowerLeft", GridCorner::LowerLeft)
         .Value("LowerRight", GridCorner::LowerRight);
-    registry.AddEnum<GridAxis>("GridAxis").Value("Horizontal", GridAxis::Horizontal).Value("Vertical", GridAxis::Vertical);
+    registry.AddEnum<GridAxis>("GridAxis")
+        .Value("Horizontal", GridAxis::Horizontal)
+        .Value("Vertical", GridAxis::Vertical);
     registry.AddEnum<GridConstraint>("GridConstraint")
         .Value("Flexible", GridConstraint::Flexible)
         .Value("FixedColumnCount", GridConstraint::FixedColumnCount)
@@ -142,7 +144,9 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Method("SetText", &Text::SetText)
         .Method("GetPreferredWidth", &Text::PreferredWidth)
         .Method("GetPreferredHeight", &Text::PreferredHeight);
-    registry.Add<Shadow, Component>().Field("effectColor", &Shadow::effectColor).Field("effectDistance", &Shadow::effectDistance);
+    registry.Add<Shadow, Component>()
+        .Field("effectColor", &Shadow::effectColor)
+        .Field("effectDistance", &Shadow::effectDistance);
     registry.Add<Outline, Shadow>();
     registry.Add<RawImage, Graphic>().Field("texture", &RawImage::texture).Field("uvRect", &RawImage::uvRect);
     registry.Add<RectMask, Component>();
@@ -150,7 +154,8 @@ void RegisterUiTypes(TypeRegistry& registry) {
 
     registry.Add<EventHandler, Component>().NotCreatable();
     registry.Add<Raycaster, Component>().NotCreatable();
-    registry.Add<GraphicRaycaster, Raycaster>().Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics);
+    registry.Add<GraphicRaycaster, Raycaster>().Field("ignoreReversedGraphics",
+                                                      &GraphicRaycaster::ignoreReversedGraphics);
     registry.Add<PhysicsRaycaster, Raycaster>().Field("eventMask", &PhysicsRaycaster::eventMask);
     registry.Add<EventSystem, Component>()
         .Updates()
@@ -159,8 +164,12 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Property("currentSelectedGameObject", &EventSystem::CurrentSelectedGameObject)
         .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject);
 
-    registry.AddEnum<Transition>("Transition").Value("None", Transition::None).Value("ColorTint", Transition::ColorTint);
-    registry.AddEnum<NavigationMode>("NavigationMode").Value("None", NavigationMode::None).Value("Automatic", NavigationMode::Automatic);
+    registry.AddEnum<Transition>("Transition")
+        .Value("None", Transition::None)
+        .Value("ColorTint", Transition::ColorTint);
+    registry.AddEnum<NavigationMode>("NavigationMode")
+        .Value("None", NavigationMode::None)
+        .Value("Automatic", NavigationMode::Automatic);
     registry.AddEnum<SliderDirection>("SliderDirection")
         .Value("LeftToRight", SliderDirection::LeftToRight)
         .Value("RightToLeft", SliderDirection::RightToLeft)
