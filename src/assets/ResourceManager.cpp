@@ -38,11 +38,6 @@ constexpr std::string_view kResourcesPrefix = "Assets/Resources/";
 constexpr std::string_view kAtlasPrefix = "Assets/art/ui/atlas";
 constexpr std::string_view kUsedAssetsLog = "使用过的资源.txt";
 
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && fs::is_regular_file(path, error);
-}
-
 }  // namespace
 
 void ResourceManager::OnCreate() {
@@ -108,7 +103,7 @@ void ResourceManager::Initialize() {
     extName = ".corvel3d";
     Vela::Engine::AssetBundle::SetScrambleKey(Vela::AppConst::BundleScrambleKey());
     const std::string manifestFile = PathCombineRes("assetbundles");
-    if (FileExists(manifestFile)) {
+    if (Vela::Engine::IsFile(manifestFile)) {
         if (m_mainfestAB) ClearHasLoadMainfestAB();
         auto bytes = Vela::Engine::ReadFile(manifestFile);
         auto bundle =
@@ -131,7 +126,7 @@ void ResourceManager::Initialize() {
 
 void ResourceManager::InitResPath() {
     const std::string file = PathCombineRes("resPath.txt");
-    if (!FileExists(file)) {
+    if (!Vela::Engine::IsFile(file)) {
         Log::Error("为何开启ab加载，却没有resPath.txt. resConfigPath:   " + file);
         return;
     }
@@ -246,7 +241,7 @@ Ref<Vela::Engine::AssetBundle> ResourceManager::LoadAB(std::string_view abPath, 
     const std::string file = SandboxFileOf(abPath, "LoadAB");
     if (file.empty()) return {};
     const std::string key(abPath);
-    if (!FileExists(file)) {
+    if (!Vela::Engine::IsFile(file)) {
         m_SyncDownSucess = false;
         Vela::DownloadUtil::GetInstance().DownloadFile(GetWebResPath(key), file,
                                                        [this](bool success, const std::string& error) {
@@ -259,7 +254,7 @@ Ref<Vela::Engine::AssetBundle> ResourceManager::LoadAB(std::string_view abPath, 
     }
     if (auto loaded = m_LoadedAssetBundles.find(key); loaded != m_LoadedAssetBundles.end() && loaded->second)
         return loaded->second;
-    if (FileExists(file)) {
+    if (Vela::Engine::IsFile(file)) {
         auto bundle = Vela::Engine::AssetBundle::LoadFromFile(file);
         if (bundle) {
             m_LoadedAssetBundles[key] = *bundle;
@@ -302,7 +297,7 @@ bool ResourceManager::CheckResExists(std::string_view pPath) {
     if (info.AbPath.empty()) return true;
     for (const std::string& dep : GetAllDependencies(CheckExt(info.AbPath))) {
         const std::string file = SandboxFileOf(dep, "CheckResExists");
-        if (!FileExists(file)) return false;
+        if (!Vela::Engine::IsFile(file)) return false;
     }
     return true;
 }

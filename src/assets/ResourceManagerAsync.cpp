@@ -42,11 +42,6 @@ struct DownloadOutcome {
     bool success = false;  // written before `done`
 };
 
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
-
 const char* TrueFalse(bool value) {
     return value ? "True" : "False";
 }
@@ -149,7 +144,7 @@ Task ResourceManager::LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectC
         giveUp();
         co_return;
     }
-    if (!FileExists(file)) {
+    if (!Vela::Engine::IsFile(file)) {
         if (auto made = Vela::Engine::CreateFolders(std::filesystem::path(file).parent_path()); !made)
             Log::Error("LoadAsyncAB: " + made.Error());
         Vela::DownloadUtil& downloads = Vela::DownloadUtil::GetInstance();

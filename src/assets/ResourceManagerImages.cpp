@@ -14,8 +14,10 @@
 #include "assets/ResourceManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/io/FileIO.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "engine/web/FileUrl.h"
 #include "engine/web/WebRequest.h"
 #include "engine/web/WebRequests.h"
 #include "update/DownloadUtil.h"
@@ -29,30 +31,6 @@ using Vela::Engine::Sprite;
 using Vela::Engine::Texture2D;
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
-
-// A file URL for a local path, every byte outside the unreserved set and "/" percent-encoded, so a
-// sandbox path with blanks, "#" or Chinese characters reads back as the same file.
-std::string FileUrl(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
 
 // Managers whose image lists a download completion may still touch. A completion arrives on the
 // download thread and may come after its manager was destroyed; it checks here, under
@@ -94,7 +72,7 @@ void ResourceManager::SyncLoadPng(std::string_view pPath, bool pIsNeedSprite, Ob
     const std::string file = SandboxFileOf(key, "SyncLoadPng");
     if (file.empty()) return;
     SaveUseAssets(key);
-    if (FileExists(file)) {
+    if (Vela::Engine::IsFile(file)) {
         SyncStartLoadPng(file, pIsNeedSprite, pFinshCB);
         return;
     }
@@ -124,7 +102,7 @@ void ResourceManager::AsyncLoadPng(std::string_view pPath, bool pIsNeedSprite, O
     const std::string file = SandboxFileOf(key, "AsyncLoadPng");
     if (file.empty()) return;
     SaveUseAssets(key);
-    if (FileExists(file)) {
+    if (Vela::Engine::IsFile(file)) {
         StartTask(AsyncStartLoadPng(file, pIsNeedSprite, std::move(pFinshCB)));
         return;
     }
@@ -184,11 +162,11 @@ void ResourceManager::OnDestroy() {
 
 void ResourceManager::SyncStartLoadPng(const std::string& pPathName, bool pIsNeedSprite,
                                        const ObjectCallback& pFinshCB) {
-    if (!FileExists(pPathName)) {
+    if (!Vela::Engine::IsFile(pPathName)) {
         Log::Error(pPathName + "尝试加载一个不存在的文件？");
         return;
     }
-    const Vela::Engine::WebResponse read = Vela::Engine::WebRequest::Fetch(FileUrl(pPathName));
+    const Vela::Engine::WebResponse read = Vela::Engine::WebRequest::Fetch(Vela::Engine::FileUrl(pPathName));
     auto texture = read.Ok() ? Texture2D::FromPng(read.body, TextureName(pPathName))
                              : Vela::Engine::Result<Ref<Texture2D>>(Vela::Engine::Failure{read.error});
     if (!texture) {
@@ -208,11 +186,12 @@ void ResourceManager::SyncStartLoadPng(const std::string& pPathName, bool pIsNee
 
 Vela::Engine::Task ResourceManager::AsyncStartLoadPng(std::string pPathName, bool pIsNeedSprite,
                                                       ObjectCallback pFinshCB) {
-    if (!FileExists(pPathName)) {
+    if (!Vela::Engine::IsFile(pPathName)) {
         Log::Error(pPathName + "加载文件不存在");
         co_return;
     }
-    auto read = Vela::Engine::Engine::Instance().Web().Get(FileUrl(pPathName), Ref<Object>(this));
+    auto read =
+        Vela::Engine::Engine::Instance().Web().Get(Vela::Engine::FileUrl(pPathName), Ref<Object>(this));
     co_await read;
     auto texture = read->Succeeded()
                        ? Texture2D::FromPng(read->Text(), TextureName(pPathName))

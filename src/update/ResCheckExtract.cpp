@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/io/FileIO.h"
 #include "engine/io/SafePath.h"
+#include "engine/web/FileUrl.h"
 #include "engine/web/WebRequests.h"
 #include "registry/TaskMgr.h"
 #include "update/AppSplitUtil.h"
@@ -22,33 +23,13 @@
 #include "update/UpdateFileNames.h"
 
 namespace Vela::Scence::Launch {
-namespace {
-
-// A file URL for a local path, every byte outside the unreserved set and "/" percent-encoded, so
-// names with blanks, "#" or Chinese characters read back as the same file.
-std::string FileUrl(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void ResCheckLogic::StartUnPackApkRes() {
     m_info.v_SetUpdateVal_Tips_Lock = true;
     std::string source{UpdateFileNames::BaseFile};
-    Engine::Log::Info(std::string("StartUnPackApkRes AppSplitUtil.isSplit = ") + (AppSplitUtil::isSplit ? "True" : "False"));
+    Engine::Log::Info(std::string("StartUnPackApkRes AppSplitUtil.isSplit = ") +
+                      (AppSplitUtil::isSplit ? "True" : "False"));
     if (!AppSplitUtil::isSplit) {
         source = UpdateFileNames::Files;
         CreateFullTxt();
@@ -59,7 +40,8 @@ void ResCheckLogic::StartUnPackApkRes() {
 Engine::Task ResCheckLogic::CopyApkFileOut(std::string name, bool overwrite) {
     const std::string source = ResPaths::InPackage(name);
     const std::string target = ResPaths::InSandbox(name);
-    auto read = Engine::Engine::Instance().Web().Get(FileUrl(source), Engine::Ref<Engine::Object>(TaskMgr::gameEntry.Get()));
+    auto read = Engine::Engine::Instance().Web().Get(Vela::Engine::FileUrl(source),
+                                                     Engine::Ref<Engine::Object>(TaskMgr::gameEntry.Get()));
     std::error_code error;
     if (overwrite && std::filesystem::exists(target, error)) std::filesystem::remove(target, error);
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
@@ -87,7 +69,8 @@ void ResCheckLogic::CopyFileFish(const std::string& name) {
             }
             m_CopyFiles.emplace_back(path);
         }
-        m_CopyFiles.emplace_back(name == UpdateFileNames::BaseFile ? UpdateFileNames::Files : UpdateFileNames::BaseFile);
+        m_CopyFiles.emplace_back(name == UpdateFileNames::BaseFile ? UpdateFileNames::Files
+                                                                   : UpdateFileNames::BaseFile);
         m_CopyFiles.emplace_back(UpdateFileNames::Ver);
         m_IsInitFinsh = true;
         m_CopyIndex = -1;
@@ -105,7 +88,8 @@ void ResCheckLogic::CopyFileFish(const std::string& name) {
         const double x = double(m_CopyIndex + 1) / double(count);
         double whole = 0;
         m_info.v_UnZipProgress = static_cast<float>(std::modf(10 * x, &whole));
-        m_info.v_ForceReflash_WinResCheck_Tips_Content = "大侠稍等，正在飞速解压中，解压过程不消耗流量... " + FixedTwoDecimals(100 * x) + "%";
+        m_info.v_ForceReflash_WinResCheck_Tips_Content =
+            "大侠稍等，正在飞速解压中，解压过程不消耗流量... " + FixedTwoDecimals(100 * x) + "%";
         TaskMgr::StartTask(CopyApkFileOut(m_CopyFiles[static_cast<size_t>(m_CopyIndex)], true));
         return;
     }

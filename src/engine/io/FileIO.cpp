@@ -295,4 +295,9 @@ Status WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     return {};
 }
 
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
 }  // namespace Vela::Engine

@@ -31,6 +31,9 @@ Result<std::string> ReadFile(const std::filesystem::path& path, std::size_t maxB
 Result<std::optional<std::string>> ReadFileIfPresent(const std::filesystem::path& path,
                                                      std::size_t maxBytes = kDefaultMaxReadBytes);
 
+// A regular file (not a folder, not missing) is at `path`; an empty path is none.
+bool IsFile(const std::filesystem::path& path);
+
 // Creates `folder` and its missing parents. Fails naming the folder and the reason; when a file
 // stands where one of the folders should be, the reason names that file.
 Status CreateFolders(const std::filesystem::path& folder);
