@@ -17,16 +17,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Quote(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
-}
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "<missing>";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 const std::filesystem::path kSample = std::filesystem::path(VELA_SOURCE_DIR) / "sample";
 constexpr const char* kServerRoot = "server/DEMOCHANNEL0001/Android/assetbundles";
 

@@ -19,10 +19,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Quote(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
-}
-
 class RunTest : public ::testing::Test {
 protected:
     // The sample game, packed the way a developer packs it.

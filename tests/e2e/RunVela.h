@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace Vela::Testing {
@@ -27,6 +30,16 @@ inline RunResult RunVela(const std::string& arguments, const std::string& prefix
     const int status = ::pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// A path as one shell word (the test folders hold no quote).
+inline std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A file's whole content, or "<missing>".
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "<missing>";
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace Vela::Testing

@@ -28,16 +28,6 @@ using ::testing::Not;
 constexpr std::string_view kTrickle = "TRICKLECHANNEL1";
 constexpr std::string_view kFast = "RELEASECHANNEL1";
 
-std::string Quote(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
-}
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "<missing>";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 Release Version(std::string version, std::vector<ReleaseFile> files) {
     Release release;
     release.version = std::move(version);
