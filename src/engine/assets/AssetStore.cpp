@@ -54,14 +54,17 @@ AssetStore::~AssetStore() {
     m_objects.ReleaseAll();
 }
 
+// The cache is keyed by the serving source (CacheKey), so a new source that shadows a path gives
+// it a new key: what other sources served stays cached across bundle loads and unloads. Only the
+// entries the removed source served go with it.
 void AssetStore::AddSource(std::shared_ptr<const AssetSource> source) {
     if (source) m_sources.insert(m_sources.begin(), std::move(source));
-    m_cache.clear();
 }
 
 void AssetStore::RemoveSource(const AssetSource& source) {
     std::erase_if(m_sources, [&](const auto& s) { return s.get() == &source; });
-    m_cache.clear();
+    const std::string prefix = source.Describe() + "|";
+    std::erase_if(m_cache, [&](const auto& entry) { return entry.first.starts_with(prefix); });
 }
 
 bool AssetStore::Exists(std::string_view path) const {
