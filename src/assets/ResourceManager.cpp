@@ -28,7 +28,6 @@ using Vela::Engine::TypeOf;
 using Vela::Scence::Launch::ResPaths;
 namespace fs = std::filesystem;
 
-std::mutex ResourceManager::m_DownFileLock;
 std::mutex ResourceManager::writeFileLock;
 std::mutex ResourceManager::m_DownPngFinshLock;
 

@@ -29,6 +29,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/Task.h"
 #include "registry/Base.h"
+#include "update/DownFileMerge.h"
 
 namespace Vela::Engine {
 class SceneObject;
@@ -42,8 +43,9 @@ class ResourceManager : public Vela::Base {
 public:
     static constexpr std::string_view kTypeName = "ResourceManager";
     static inline Vela::Engine::Ref<ResourceManager> Instance;
-    // Guards appends to "downfile.txt", whichever thread makes them.
-    static std::mutex m_DownFileLock;
+    // Guards appends to "downfile.txt", whichever thread makes them; the update check's merge
+    // of the same file holds it too.
+    static inline std::mutex& m_DownFileLock = Vela::Scence::Launch::DownFileLock;
     // Given to scripts; the manager does not use it.
     static std::mutex writeFileLock;
     // Guards the two lists of asynchronous image requests.

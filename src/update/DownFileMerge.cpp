@@ -40,6 +40,7 @@ std::unordered_map<std::string_view, ServerLine> FirstServerLines(std::string_vi
 }  // namespace
 
 bool MergeDownFile(UpdateSet& set, std::string_view serverFiles) {
+    const std::lock_guard lock(DownFileLock);
     const std::string path = ResPaths::InSandbox(UpdateFileNames::DownFile);
     const std::optional<std::string> downFile = ReadListText(path);
     // Missing: nothing to merge. Present but unreadable: the read has logged why.

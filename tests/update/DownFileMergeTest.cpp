@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "SandboxFixture.h"
 
 namespace Vela::Scence::Launch {
@@ -68,6 +72,24 @@ TEST_F(DownFileMergeTest, NoOnDemandListLeavesEverythingAsItIs) {
     std::filesystem::create_directories(sandbox / "downfile.txt");
     EXPECT_FALSE(MergeDownFile(set, "a|y|10\n"));
     EXPECT_TRUE(set.Empty());
+}
+
+TEST_F(DownFileMergeTest, ALineAppendedWhileTheLockIsHeldIsMergedNotLost) {
+    Put("downfile.txt", "a|x\n");
+    UpdateSet set;
+    bool merged = false;
+    std::thread merge;
+    {
+        // An append in progress: the merge must wait for it rather than rewrite the file from
+        // what it read before.
+        const std::lock_guard appending(DownFileLock);
+        merge = std::thread([&] { merged = MergeDownFile(set, "a|y|10\nb|m|20\n"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::ofstream(sandbox / "downfile.txt", std::ios::app) << "b|old\n";
+    }
+    merge.join();
+    EXPECT_TRUE(merged);
+    EXPECT_EQ(Text("downfile.txt"), "a|y|10\nb|m|20\n");
 }
 
 }  // namespace
