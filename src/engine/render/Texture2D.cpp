@@ -42,7 +42,7 @@ Status Texture2D::SetPixels(int x, int y, const Bitmap& block) {
         std::memcpy(m_pixels.Row(Height() - 1 - textureRow) + std::size_t(x) * Bitmap::kBytesPerPixel,
                     block.Row(row), rowBytes);
     }
-    m_dirty = true;
+    m_changed.Add(x, Height() - y - block.Height(), block.Width(), block.Height());
     return {};
 }
 
@@ -50,10 +50,25 @@ Rgba8 Texture2D::GetPixel(int x, int y) const {
     return m_pixels.At(x, Height() - 1 - y);
 }
 
+void Texture2D::ChangedArea::Add(int x, int y, int width, int height) {
+    if (Empty()) {
+        *this = {x, y, x + width, y + height};
+        return;
+    }
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x + width);
+    bottom = std::max(bottom, y + height);
+}
+
 void Texture2D::Apply() {
-    if (!m_dirty) return;
-    m_shown = m_pixels;
-    m_dirty = false;
+    if (m_changed.Empty()) return;
+    const std::size_t offset = std::size_t(m_changed.left) * Bitmap::kBytesPerPixel;
+    const std::size_t rowBytes = std::size_t(m_changed.right - m_changed.left) * Bitmap::kBytesPerPixel;
+    for (int row = m_changed.top; row < m_changed.bottom; ++row)
+        std::memcpy(m_shown.Row(row) + offset, m_pixels.Row(row) + offset, rowBytes);
+    m_uploadedBytes += rowBytes * std::size_t(m_changed.bottom - m_changed.top);
+    m_changed = {};
     ++m_uploads;
 }
 

@@ -39,10 +39,14 @@ public:
     // The colour at texture pixel (x, y), lower-left origin.
     Rgba8 GetPixel(int x, int y) const;
 
-    // Uploads the pixels changed since the last upload; nothing when none changed.
+    // Uploads the pixels changed since the last upload: the smallest rectangle holding every
+    // change, not the whole texture (an atlas gaining one icon sends that icon); nothing when none
+    // changed.
     void Apply();
-    bool NeedsUpload() const { return m_dirty; }
+    bool NeedsUpload() const { return !m_changed.Empty(); }
     std::uint64_t UploadCount() const { return m_uploads; }
+    // Pixel bytes sent by all uploads since the texture was made (its first full copy not counted).
+    std::uint64_t UploadedBytes() const { return m_uploadedBytes; }
     // What the device shows, and a number that grows with every upload (renderers cache by it).
     const Bitmap& Shown() const { return m_shown; }
     std::uint64_t ShownVersion() const { return m_uploads; }
@@ -54,10 +58,18 @@ public:
     explicit Texture2D(Bitmap pixels, std::string name);
 
 private:
+    // Columns [left, right) and bitmap rows [top, bottom) (top first, as Bitmap counts them).
+    struct ChangedArea {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool Empty() const { return right <= left || bottom <= top; }
+        void Add(int x, int y, int width, int height);
+    };
+
     Bitmap m_pixels;
     Bitmap m_shown;
-    bool m_dirty = false;
+    ChangedArea m_changed;
     std::uint64_t m_uploads = 0;
+    std::uint64_t m_uploadedBytes = 0;
 };
 
 }  // namespace Vela::Engine
