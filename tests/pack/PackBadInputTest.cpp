@@ -70,6 +70,18 @@ TEST_F(PackBadInputTest, EachCaseGivesItsErrorAndLeavesNoRelease) {
              o.out = t.folder / "out-file";
          },
          "is a file, not a folder"},
+        {"a file where the server release goes",
+         [](auto&, auto& o) {
+             fs::create_directories(o.out / "server");
+             std::ofstream(o.out / "server" / o.channel) << "mine";
+         },
+         "is a file where a release folder belongs"},
+        {"a file where the package goes",
+         [](auto&, auto& o) {
+             fs::create_directories(o.out);
+             std::ofstream(o.out / "package") << "mine";
+         },
+         "is a file where a release folder belongs"},
         {"out inside source", [](auto& t, auto& o) { o.out = t.source / "release"; },
          "lies inside the source folder"},
         {"link leaving source",

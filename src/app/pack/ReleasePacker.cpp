@@ -239,12 +239,21 @@ Status CheckOptions(const PackOptions& options) {
     return {};
 }
 
-// OUT may exist as a folder (a release in it is replaced), never as a file or inside SRC.
+// OUT may exist as a folder (a release in it is replaced), never as a file or inside SRC. What
+// stands where a release folder goes is replaced only when it is a folder: a file there is
+// somebody's, not an older release.
 Status PrepareOut(const PackOptions& options) {
     std::error_code error;
     const fs::file_status status = fs::status(options.out, error);
     if (fs::exists(status) && !fs::is_directory(status))
         return Failure{"the output " + Engine::PathForLog(options.out) + " is a file, not a folder"};
+    for (const fs::path& place :
+         {options.out / "server", options.out / "server" / options.channel, options.out / "package"}) {
+        const fs::file_status found = fs::status(place, error);
+        if (fs::exists(found) && !fs::is_directory(found))
+            return Failure{Engine::PathForLog(place) +
+                           " is a file where a release folder belongs; it is left alone: move it away"};
+    }
     const fs::path source = fs::weakly_canonical(options.source, error);
     const fs::path out = fs::weakly_canonical(options.out, error);
     auto [sourceEnd, outAt] = std::mismatch(source.begin(), source.end(), out.begin(), out.end());
