@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "EngineFixture.h"
 #include "engine/core/ObjectTemplate.h"
@@ -152,14 +154,17 @@ TEST_F(UiLayoutTest, NestedGroupsAndAFitterLayOutOncePerFrame) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(buttons[i]->Size().x, buttonWidth, 1e-3) << i;
     const Rect first = ScreenRect(*buttons[0]), second = ScreenRect(*buttons[1]);
     EXPECT_NEAR(second.x - first.x, buttonWidth + 10, 1e-3);
-    const Rect columnOnScreen = ScreenRect(*column), titleOnScreen = ScreenRect(*title), footerOnScreen = ScreenRect(*footer);
-    EXPECT_NEAR(columnOnScreen.y + columnOnScreen.height - (titleOnScreen.y + titleOnScreen.height), 5, 1e-3) << "top padding";
+    const Rect columnOnScreen = ScreenRect(*column), titleOnScreen = ScreenRect(*title),
+               footerOnScreen = ScreenRect(*footer);
+    EXPECT_NEAR(columnOnScreen.y + columnOnScreen.height - (titleOnScreen.y + titleOnScreen.height), 5, 1e-3)
+        << "top padding";
     EXPECT_NEAR(footerOnScreen.y - columnOnScreen.y, 5, 1e-3) << "bottom padding";
     EXPECT_NEAR(titleOnScreen.x - columnOnScreen.x, 10, 1e-3);
 
     // Many changes in one frame: one layout, in the layout phase; no change: none.
     const std::uint64_t before = engine->Ui().LayoutsRun();
-    for (int i = 0; i < 5; ++i) buttons[0]->Owner().GetComponent<LayoutElement>()->preferredHeight = float(20 + i);
+    for (int i = 0; i < 5; ++i)
+        buttons[0]->Owner().GetComponent<LayoutElement>()->preferredHeight = float(20 + i);
     footer->SetSizeDelta({1, 1});
     title->SetSizeDelta({2, 2});
     EXPECT_EQ(engine->Ui().LayoutsRun(), before) << "nothing is laid out per change";
@@ -167,6 +172,59 @@ TEST_F(UiLayoutTest, NestedGroupsAndAFitterLayOutOncePerFrame) {
     EXPECT_EQ(engine->Ui().LayoutsRun(), before + 1);
     engine->StepFrames(3);
     EXPECT_EQ(engine->Ui().LayoutsRun(), before + 1) << "frames without changes lay out nothing";
+}
+
+TEST_F(UiLayoutTest, TheLayoutFollowsEveryChangeToTheTreeBetweenPasses) {
+    // A column of 10 px rows; what the layout walks is kept between passes, so each change to
+    // the tree below must be seen by the next pass.
+    Ref<RectTransform> column = Child(canvasObject, "Column", {200, 200});
+    Ref<VerticalLayoutGroup> group = column->Owner().AddComponent<VerticalLayoutGroup>();
+    group->childForceExpandHeight = false;
+    auto row = [&](const std::string& name) {
+        Ref<RectTransform> rect = Child(column->OwnerRef(), name);
+        rect->Owner().AddComponent<LayoutElement>()->preferredHeight = 10;
+        return rect->OwnerRef();
+    };
+    Ref<SceneObject> a = row("A"), b = row("B"), c = row("C");
+    engine->Step();
+    // Offsets from the column's top of its active children, by name.
+    auto offsets = [&] {
+        std::map<std::string, float> out;
+        const Rect outer = ScreenRect(*column);
+        for (Ref<SceneObject> child : column->Owner().Children())
+            if (child->ActiveSelf()) {
+                const Rect inner = ScreenRect(*child->GetComponent<RectTransform>());
+                out[child->Name()] = outer.y + outer.height - (inner.y + inner.height);
+            }
+        return out;
+    };
+    ASSERT_EQ(offsets(), (std::map<std::string, float>{{"A", 0}, {"B", 10}, {"C", 20}}));
+
+    struct Change {
+        const char* label;
+        std::function<void()> make;
+        std::map<std::string, float> expected;
+    };
+    Ref<SceneObject> d;
+    const Change changes[] = {
+        {"a row added", [&] { d = row("D"); }, {{"A", 0}, {"B", 10}, {"C", 20}, {"D", 30}}},
+        {"a row deactivated", [&] { b->SetActive(false); }, {{"A", 0}, {"C", 10}, {"D", 20}}},
+        {"a row moved to another parent", [&] { c->SetParent(canvasObject); }, {{"A", 0}, {"D", 10}}},
+        {"a row destroyed", [&] { engine->DestroyImmediate(a); }, {{"D", 0}}},
+        {"a row activated again", [&] { b->SetActive(true); }, {{"B", 0}, {"D", 10}}},
+        {"a row's element destroyed, another added",
+         [&] {
+             engine->DestroyImmediate(b->GetComponent<LayoutElement>());
+             b->AddComponent<LayoutElement>()->preferredHeight = 30;
+         },
+         {{"B", 0}, {"D", 30}}},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        column->MarkDirty();
+        engine->Step();
+        EXPECT_EQ(offsets(), change.expected) << change.label;
+    }
 }
 
 TEST_F(UiLayoutTest, AGridFillsRowsFromItsStartCorner) {
@@ -249,7 +307,8 @@ TEST_F(UiLayoutTest, BadValuesFromATemplateLayOutSanely) {
         EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << name;
     }
     EXPECT_FALSE(ObjectTemplate::Parse(R"({"name": "W", "components": [{"type": "RectTransform",
-        "fields": {"pivot": [1e39, 0]}}]})", "w"))
+        "fields": {"pivot": [1e39, 0]}}]})",
+                                       "w"))
         << "a float that is not one is refused";
 }
 

@@ -32,7 +32,7 @@ public:
 
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
-    bool IsActiveAndEnabled() const;
+    bool IsActiveAndEnabled() const { return m_live; }
 
     // Stepwise tasks hosted by this component (see Task.h); they end when it is destroyed.
     TaskHandle StartTask(Task task);

@@ -320,6 +320,7 @@ Ref<SceneObject> Engine::CreateObject(std::string name, Ref<SceneObject> parent)
     } else {
         AddRoot(*made);
     }
+    NoteHierarchyChange();
     return Ref<SceneObject>(made);
 }
 
@@ -327,7 +328,7 @@ void Engine::Attach(SceneObject& object, std::unique_ptr<Component> component, b
     Component& c = *component;
     c.m_owner = &object;
     object.m_components.push_back(std::move(component));
-    NoteSceneChange();
+    NoteHierarchyChange();
     if (runCallbacks) CreateComponent(c);
 }
 
@@ -342,7 +343,7 @@ void Engine::CreateComponent(Component& c) {
 
 void Engine::EnableComponent(Component& c) {
     c.m_live = true;
-    NoteSceneChange();
+    NoteHierarchyChange();
     Ref<Component> alive(&c);
     Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!alive || !c.m_live) return;
@@ -357,7 +358,7 @@ void Engine::EnableComponent(Component& c) {
 void Engine::DisableComponent(Component& c) {
     if (!c.m_live) return;
     c.m_live = false;
-    NoteSceneChange();
+    NoteHierarchyChange();
     DropFromFrameLists(c);
     Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
 }
@@ -391,7 +392,7 @@ void Engine::DestroyImmediate(Object& object) {
 // stopped, its destruction callback. The caller has disabled it.
 void Engine::EndComponent(Component& c) {
     c.m_destroying = true;
-    NoteSceneChange();
+    NoteHierarchyChange();
     DropFromFrameLists(c);
     m_tasks.StopAllOf(c.Id());
     m_invokes.CancelAllOf(c.Id());
@@ -412,6 +413,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (found == list.end()) return;
     std::unique_ptr<Component> doomed = std::move(*found);
     list.erase(found);
+    NoteHierarchyChange();
 }
 
 void Engine::DestroyObjectNow(SceneObject& root) {
@@ -460,6 +462,7 @@ void Engine::DestroyObjectNow(SceneObject& root) {
     }
     // Children go before their parents, so no transform outlives the links pointing at it.
     while (!doomed.empty()) doomed.pop_back();
+    NoteHierarchyChange();
 }
 
 void Engine::ActivationChanged(SceneObject& object, bool wasActive) {

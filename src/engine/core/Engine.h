@@ -69,6 +69,15 @@ public:
     // derived data (the UI's ray-cast lists) compare it instead of watching every object.
     std::uint64_t SceneVersion() const { return m_sceneVersion; }
     void NoteSceneChange() { ++m_sceneVersion; }
+    // Grows whenever the object tree or a component list changes: an object created, destroyed,
+    // re-parented, activated or deactivated, a component added, enabled, disabled or destroyed —
+    // not when anything moves. Caches that hold pointers into the tree (the layout's plans) are
+    // valid while it stands still. A change here is a scene change too.
+    std::uint64_t HierarchyVersion() const { return m_hierarchyVersion; }
+    void NoteHierarchyChange() {
+        ++m_hierarchyVersion;
+        ++m_sceneVersion;
+    }
     double TimeScale() const { return m_timeScale; }
     void SetTimeScale(double scale) { m_timeScale = scale < 0 ? 0 : scale; }
     // Longest frame step that game time takes (a long stall does not jump game time ahead).
@@ -181,6 +190,7 @@ private:
 
     std::uint64_t m_frameCount = 0;
     std::uint64_t m_sceneVersion = 0;
+    std::uint64_t m_hierarchyVersion = 0;
     double m_time = 0, m_deltaTime = 0, m_unscaledDelta = 0, m_lastRealTime = 0;
     double m_timeScale = 1, m_maxDelta = 1.0 / 3.0;
     double m_fixedDelta = 0.02, m_fixedTime = 0;

@@ -9,7 +9,9 @@ Ref<SceneObject> SceneObject::Create(std::string name, Ref<SceneObject> parent) 
     return Engine::Instance().CreateObject(std::move(name), parent);
 }
 
-Ref<SceneObject> SceneObject::Find(std::string_view nameOrPath) { return Engine::Instance().Find(nameOrPath); }
+Ref<SceneObject> SceneObject::Find(std::string_view nameOrPath) {
+    return Engine::Instance().Find(nameOrPath);
+}
 
 SceneObject::SceneObject(Engine& engine, std::string name)
     : Object(std::move(name)), m_engine(engine), m_transform(*this) {}
@@ -30,7 +32,7 @@ void SceneObject::SetActive(bool active) {
     if (m_activeSelf == active || m_destroying) return;
     const bool wasActive = ActiveInHierarchy();
     m_activeSelf = active;
-    m_engine.NoteSceneChange();
+    m_engine.NoteHierarchyChange();
     m_engine.ActivationChanged(*this, wasActive);
 }
 
@@ -40,7 +42,9 @@ std::string SceneObject::Path() const {
     return path;
 }
 
-int SceneObject::SceneId() const { return m_transform.Parent() ? m_transform.Root()->Owner().m_sceneId : m_sceneId; }
+int SceneObject::SceneId() const {
+    return m_transform.Parent() ? m_transform.Root()->Owner().m_sceneId : m_sceneId;
+}
 
 Ref<SceneObject> SceneObject::Parent() const {
     const Transform* parent = m_transform.Parent();

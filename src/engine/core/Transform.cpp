@@ -39,8 +39,12 @@ glm::vec3 Transform::QuatToEuler(glm::quat q) {
     return d;
 }
 
-glm::vec3 Transform::LocalEulerAngles() const { return QuatToEuler(m_localRotation); }
-void Transform::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+glm::vec3 Transform::LocalEulerAngles() const {
+    return QuatToEuler(m_localRotation);
+}
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
+    SetLocalRotation(EulerToQuat(degrees));
+}
 
 void Transform::SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
     rotation = glm::normalize(rotation);
@@ -82,7 +86,9 @@ const glm::mat4& Transform::LocalToWorldMatrix() const {
     return m_world;
 }
 
-glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorldMatrix()[3]); }
+glm::vec3 Transform::Position() const {
+    return glm::vec3(LocalToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(glm::vec3 world) {
     SetLocalPosition(m_parent ? m_parent->InverseTransformPoint(world) : world);
@@ -97,8 +103,12 @@ void Transform::SetRotation(glm::quat world) {
     SetLocalRotation(m_parent ? glm::inverse(m_parent->Rotation()) * world : world);
 }
 
-glm::vec3 Transform::EulerAngles() const { return QuatToEuler(Rotation()); }
-void Transform::SetEulerAngles(glm::vec3 degrees) { SetRotation(EulerToQuat(degrees)); }
+glm::vec3 Transform::EulerAngles() const {
+    return QuatToEuler(Rotation());
+}
+void Transform::SetEulerAngles(glm::vec3 degrees) {
+    SetRotation(EulerToQuat(degrees));
+}
 
 glm::vec3 Transform::LossyScale() const {
     return m_parent ? m_parent->LossyScale() * m_localScale : m_localScale;
@@ -145,7 +155,7 @@ Transform* Transform::FindChild(std::string_view path) const {
 
 void Transform::DetachChild(Transform* child) {
     std::erase(m_children, child);
-    m_owner.GetEngine().NoteSceneChange();
+    m_owner.GetEngine().NoteHierarchyChange();
 }
 
 bool Transform::SetParent(Transform* parent, bool keepWorld) {
@@ -159,11 +169,13 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
     if (m_parent) m_parent->DetachChild(this);
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
+    m_owner.GetEngine().NoteHierarchyChange();
     if (keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         glm::vec3 parentScale = parent ? parent->LossyScale() : glm::vec3(1.0f);
-        for (int i = 0; i < 3; ++i) m_localScale[i] = parentScale[i] != 0 ? worldScale[i] / parentScale[i] : 0;
+        for (int i = 0; i < 3; ++i)
+            m_localScale[i] = parentScale[i] != 0 ? worldScale[i] / parentScale[i] : 0;
     }
     m_stale = false;  // so that Invalidate walks the moved subtree
     Invalidate();

@@ -5,32 +5,23 @@
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
+#include "engine/ui/LayoutPlan.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Vela::Engine {
 namespace {
 
-float NonNegative(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
+float NonNegative(float v) {
+    return std::isfinite(v) && v > 0 ? v : 0.0f;
+}
 
 }  // namespace
 
 LayoutSizes GetLayoutSizes(const RectTransform& rect, int axis) {
-    // For each of the three sizes, the highest-priority component that says something wins.
-    float values[3] = {0, 0, 0};
-    int priorities[3] = {INT_MIN, INT_MIN, INT_MIN};
-    rect.Owner().ForEachComponent<LayoutBehaviour>([&](const LayoutBehaviour& behaviour) {
-        if (!behaviour.IsActiveAndEnabled()) return;
-        const LayoutSizes sizes = behaviour.Sizes(axis);
-        const float said[3] = {sizes.min, sizes.preferred, sizes.flexible};
-        for (int i = 0; i < 3; ++i) {
-            if (!(said[i] >= 0) || behaviour.Priority() <= priorities[i]) continue;
-            values[i] = said[i];
-            priorities[i] = behaviour.Priority();
-        }
-    });
-    LayoutSizes out{NonNegative(values[0]), NonNegative(values[1]), NonNegative(values[2])};
-    out.preferred = std::max(out.min, out.preferred);
-    return out;
+    LayoutSizeVote vote;
+    rect.Owner().ForEachComponent<LayoutBehaviour>(
+        [&](const LayoutBehaviour& behaviour) { vote.Add(behaviour, behaviour.Priority(), axis); });
+    return vote.Result();
 }
 
 void SetChildAlongAxis(RectTransform& child, int axis, float position, float size) {
@@ -50,24 +41,8 @@ LayoutSizes LayoutElement::Sizes(int axis) const {
 
 // ---- groups ------------------------------------------------------------------------------------
 
-RectTransform& LayoutGroup::OwnRect() const { return *Owner().GetComponent<RectTransform>(); }
-
-std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
-    std::vector<RectTransform*> children;
-    if (!Owner().ActiveInHierarchy()) return children;
-    for (Transform* transform : Owner().GetTransform().Children()) {
-        SceneObject& child = transform->Owner();
-        if (!child.ActiveSelf()) continue;
-        RectTransform* rect = nullptr;
-        bool ignored = false;
-        child.ForEachComponent<Component>([&](Component& c) {
-            if (!rect && c.Type().IsA(TypeOf<RectTransform>())) rect = &static_cast<RectTransform&>(c);
-            else if (c.Type().IsA(TypeOf<LayoutElement>()) && c.IsActiveAndEnabled())
-                ignored = ignored || static_cast<const LayoutElement&>(c).ignoreLayout;
-        });
-        if (rect && !ignored) children.push_back(rect);
-    }
-    return children;
+RectTransform& LayoutGroup::OwnRect() const {
+    return *Owner().GetComponent<RectTransform>();
 }
 
 float LayoutGroup::Alignment(int axis) const {
@@ -80,29 +55,30 @@ float LayoutGroup::StartOffset(int axis, float required, float size) const {
     return PaddingStart(axis) + (available - required) * Alignment(axis);
 }
 
-LayoutSizes HorizontalOrVerticalLayoutGroup::ChildSizes(const RectTransform& child, int axis) const {
+LayoutSizes HorizontalOrVerticalLayoutGroup::ChildSizes(const LayoutContext& context, int child,
+                                                        int axis) const {
     const bool control = axis == 0 ? childControlWidth : childControlHeight;
     const bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
     LayoutSizes sizes;
     if (control) {
-        sizes = GetLayoutSizes(child, axis);
+        sizes = context.plan.Sizes(child, axis);
     } else {
-        sizes.min = sizes.preferred = NonNegative(child.sizeDelta[axis]);
+        sizes.min = sizes.preferred = NonNegative(context.plan.Rect(child).sizeDelta[axis]);
     }
     if (expand) sizes.flexible = std::max(sizes.flexible, 1.0f);
     return sizes;
 }
 
-void HorizontalOrVerticalLayoutGroup::CalculateLayout(int axis) {
+void HorizontalOrVerticalLayoutGroup::CalculateLayout(const LayoutContext& context, int axis) {
     const bool alongOther = IsVertical() != (axis == 1);
     const float padding = Padding(axis);
     LayoutSizes total{padding, padding, 0};
-    if (axis == 0) m_children = LayoutChildren();
+    if (axis == 0) context.plan.LayoutChildren(context.node, m_children);
     const auto& children = m_children;
     std::vector<LayoutSizes>& childSizes = m_childSizes[axis];
     childSizes.clear();
-    for (const RectTransform* child : children) {
-        const LayoutSizes sizes = ChildSizes(*child, axis);
+    for (const int child : children) {
+        const LayoutSizes sizes = ChildSizes(context, child, axis);
         childSizes.push_back(sizes);
         if (alongOther) {
             total.min = std::max(sizes.min + padding, total.min);
@@ -122,11 +98,11 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(int axis) {
     m_sizes[axis] = total;
 }
 
-void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
-    const float size = NonNegative(OwnRect().Size()[axis]);
+void HorizontalOrVerticalLayoutGroup::SetLayout(const LayoutContext& context, int axis) {
+    const float size = NonNegative(context.plan.Rect(context.node).Size()[axis]);
     const bool control = axis == 0 ? childControlWidth : childControlHeight;
     const bool alongOther = IsVertical() != (axis == 1);
-    if (m_childSizes[axis].size() != m_children.size()) CalculateLayout(axis);
+    if (m_childSizes[axis].size() != m_children.size()) CalculateLayout(context, axis);
     const size_t count = m_children.size();
     // The children in the order they are placed, with the sizes they asked for.
     auto at = [&](size_t i) { return reverseArrangement ? count - 1 - i : i; };
@@ -135,9 +111,10 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     if (alongOther) {
         const float inner = size - Padding(axis);
         for (size_t i = 0; i < count; ++i) {
-            RectTransform* child = m_children[at(i)];
+            RectTransform* child = &context.plan.Rect(m_children[at(i)]);
             const LayoutSizes sizes = m_childSizes[axis][at(i)];
-            const float required = std::clamp(inner, sizes.min, std::max(sizes.min, sizes.flexible > 0 ? size : sizes.preferred));
+            const float required = std::clamp(
+                inner, sizes.min, std::max(sizes.min, sizes.flexible > 0 ? size : sizes.preferred));
             const float start = StartOffset(axis, required, size);
             if (control) {
                 SetChildAlongAxis(*child, axis, start, required);
@@ -154,15 +131,19 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     float flexibleShare = 0;
     const float surplus = size - total.preferred;
     if (surplus > 0) {
-        if (total.flexible == 0) position = StartOffset(axis, total.preferred - Padding(axis), size);
-        else flexibleShare = surplus / total.flexible;
+        if (total.flexible == 0)
+            position = StartOffset(axis, total.preferred - Padding(axis), size);
+        else
+            flexibleShare = surplus / total.flexible;
     }
     float minToPreferred = 0;
-    if (total.min != total.preferred) minToPreferred = std::clamp((size - total.min) / (total.preferred - total.min), 0.0f, 1.0f);
+    if (total.min != total.preferred)
+        minToPreferred = std::clamp((size - total.min) / (total.preferred - total.min), 0.0f, 1.0f);
     for (size_t i = 0; i < count; ++i) {
-        RectTransform* child = m_children[at(i)];
+        RectTransform* child = &context.plan.Rect(m_children[at(i)]);
         const LayoutSizes sizes = m_childSizes[axis][at(i)];
-        const float childSize = sizes.min + (sizes.preferred - sizes.min) * minToPreferred + sizes.flexible * flexibleShare;
+        const float childSize =
+            sizes.min + (sizes.preferred - sizes.min) * minToPreferred + sizes.flexible * flexibleShare;
         if (control) {
             SetChildAlongAxis(*child, axis, position, childSize);
         } else {
@@ -200,14 +181,16 @@ void GridLayoutGroup::CellCounts(size_t children, int& columns, int& rows) const
     }
 }
 
-void GridLayoutGroup::CalculateLayout(int axis) {
-    const size_t count = LayoutChildren().size();
+void GridLayoutGroup::CalculateLayout(const LayoutContext& context, int axis) {
+    if (axis == 0) context.plan.LayoutChildren(context.node, m_children);
+    const size_t count = m_children.size();
     int minCells = 1, preferredCells = 1;
     if (axis == 0) {
         if (constraint == GridConstraint::FixedColumnCount) {
             minCells = preferredCells = std::max(1, constraintCount);
         } else if (constraint == GridConstraint::FixedRowCount) {
-            minCells = preferredCells = static_cast<int>((count + std::max(1, constraintCount) - 1) / std::max(1, constraintCount));
+            minCells = preferredCells =
+                static_cast<int>((count + std::max(1, constraintCount) - 1) / std::max(1, constraintCount));
         } else {
             preferredCells = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
         }
@@ -215,18 +198,22 @@ void GridLayoutGroup::CalculateLayout(int axis) {
         int columns = 1, rows = 1;
         if (constraint == GridConstraint::Flexible) {
             CellCounts(count, columns, rows);
-            rows = static_cast<int>((count + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));
+            rows =
+                static_cast<int>((count + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));
         } else {
             CellCounts(count, columns, rows);
         }
         minCells = preferredCells = std::max(rows, 0);
     }
-    auto extent = [&](int cells) { return Padding(axis) + (cellSize[axis] + spacing[axis]) * float(cells) - spacing[axis]; };
+    auto extent = [&](int cells) {
+        return Padding(axis) + (cellSize[axis] + spacing[axis]) * float(cells) - spacing[axis];
+    };
     m_sizes[axis] = {NonNegative(extent(minCells)), NonNegative(extent(preferredCells)), -1};
 }
 
-void GridLayoutGroup::SetLayout(int axis) {
-    const auto children = LayoutChildren();
+void GridLayoutGroup::SetLayout(const LayoutContext& context, int axis) {
+    context.plan.LayoutChildren(context.node, m_children);
+    const auto& children = m_children;
     if (children.empty()) return;
     const int count = static_cast<int>(std::min<size_t>(children.size(), INT_MAX));
     int columns = 1, rows = 1;
@@ -257,18 +244,18 @@ void GridLayoutGroup::SetLayout(int axis) {
         }
         int at = axis == 0 ? column : row;
         if (flip) at = cells - 1 - at;
-        SetChildAlongAxis(*children[i], axis, start + (cellSize[axis] + spacing[axis]) * float(at), cellSize[axis]);
+        SetChildAlongAxis(context.plan.Rect(children[static_cast<size_t>(i)]), axis,
+                          start + (cellSize[axis] + spacing[axis]) * float(at), cellSize[axis]);
     }
 }
 
 // ---- fitter ------------------------------------------------------------------------------------
 
-void ContentSizeFitter::SetLayout(int axis) {
+void ContentSizeFitter::SetLayout(const LayoutContext& context, int axis) {
     const FitMode fit = axis == 0 ? horizontalFit : verticalFit;
     if (fit == FitMode::Unconstrained) return;
-    Ref<RectTransform> rect = Owner().GetComponent<RectTransform>();
-    if (!rect) return;
-    const LayoutSizes sizes = GetLayoutSizes(*rect, axis);
+    RectTransform* rect = &context.plan.Rect(context.node);
+    const LayoutSizes sizes = context.plan.Sizes(context.node, axis);
     rect->SetSizeWithCurrentAnchors(axis, fit == FitMode::MinSize ? sizes.min : sizes.preferred);
 }
 

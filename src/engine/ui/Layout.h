@@ -9,12 +9,16 @@
 // components say (a `LayoutElement` wins over a group), or nothing (0, 0, 0).
 
 #include <array>
+#include <climits>
+#include <cmath>
+#include <vector>
 
 #include "engine/core/Component.h"
 
 namespace Vela::Engine {
 
 class RectTransform;
+struct LayoutContext;
 
 struct LayoutSizes {
     float min = 0;
@@ -23,7 +27,17 @@ struct LayoutSizes {
 };
 
 // Where a group puts its children when they do not fill it: 0 upper left ... 8 lower right.
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 // A component that takes part in layout. Sizes are reported per axis (0 = width, 1 = height).
 class LayoutBehaviour : public Component {
@@ -31,9 +45,15 @@ public:
     static constexpr std::string_view kTypeName = "LayoutBehaviour";
 
     // Bottom-up: works out this object's sizes along `axis`; its children's are known.
-    virtual void CalculateLayout(int axis) { (void)axis; }
+    virtual void CalculateLayout(const LayoutContext& context, int axis) {
+        (void)context;
+        (void)axis;
+    }
     // Top-down: sets rectangles along `axis` (its children's, or its own for a fitter).
-    virtual void SetLayout(int axis) { (void)axis; }
+    virtual void SetLayout(const LayoutContext& context, int axis) {
+        (void)context;
+        (void)axis;
+    }
     // This component's say on the sizes; a negative value says nothing.
     virtual LayoutSizes Sizes(int axis) const {
         (void)axis;
@@ -43,6 +63,36 @@ public:
     virtual int Priority() const { return 0; }
     // Fitters set their own rectangle before the groups of the same object place the children.
     virtual bool SizesItself() const { return false; }
+    // Whether `CalculateLayout` and `SetLayout` do anything: groups and fitters do; elements
+    // (which only state sizes) do not, and a pass need not call them.
+    virtual bool ControlsLayout() const { return false; }
+};
+
+// Combines what the layout components of one object say along an axis: for each of the three
+// sizes the highest priority that says something wins; missing and broken values count as 0.
+class LayoutSizeVote {
+public:
+    void Add(const LayoutBehaviour& behaviour, int priority, int axis) {
+        if (!behaviour.IsActiveAndEnabled()) return;
+        const LayoutSizes sizes = behaviour.Sizes(axis);
+        const float said[3] = {sizes.min, sizes.preferred, sizes.flexible};
+        for (int i = 0; i < 3; ++i) {
+            if (!(said[i] >= 0) || priority <= m_priorities[i]) continue;
+            m_values[i] = said[i];
+            m_priorities[i] = priority;
+        }
+    }
+    LayoutSizes Result() const {
+        LayoutSizes out{NonNegative(m_values[0]), NonNegative(m_values[1]), NonNegative(m_values[2])};
+        out.preferred = out.min > out.preferred ? out.min : out.preferred;
+        return out;
+    }
+
+private:
+    static float NonNegative(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
+
+    float m_values[3] = {0, 0, 0};
+    int m_priorities[3] = {INT_MIN, INT_MIN, INT_MIN};
 };
 
 // The sizes of a rectangle, from its object's layout components.
@@ -75,12 +125,13 @@ public:
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 
     LayoutSizes Sizes(int axis) const override { return m_sizes[axis]; }
+    bool ControlsLayout() const override { return true; }
 
 protected:
-    // The children it places: active, with a rectangle, not ignoring layout.
-    std::vector<RectTransform*> LayoutChildren() const;
     RectTransform& OwnRect() const;
-    float Padding(int axis) const { return axis == 0 ? float(paddingLeft + paddingRight) : float(paddingTop + paddingBottom); }
+    float Padding(int axis) const {
+        return axis == 0 ? float(paddingLeft + paddingRight) : float(paddingTop + paddingBottom);
+    }
     float PaddingStart(int axis) const { return axis == 0 ? float(paddingLeft) : float(paddingTop); }
     float Alignment(int axis) const;
     // Where content of `required` size starts along `axis` of a group `size` long, after padding
@@ -100,19 +151,19 @@ public:
     bool childForceExpandWidth = true, childForceExpandHeight = true;
     bool reverseArrangement = false;
 
-    void CalculateLayout(int axis) override;
-    void SetLayout(int axis) override;
+    void CalculateLayout(const LayoutContext& context, int axis) override;
+    void SetLayout(const LayoutContext& context, int axis) override;
 
 protected:
     virtual bool IsVertical() const = 0;
 
 private:
-    LayoutSizes ChildSizes(const RectTransform& child, int axis) const;
+    LayoutSizes ChildSizes(const LayoutContext& context, int child, int axis) const;
 
     // What `CalculateLayout(axis)` found, for the `SetLayout(axis)` that follows it in the same
     // layout pass: layout changes rectangles only, never which children there are or, within one
-    // axis, the sizes they ask for.
-    std::vector<RectTransform*> m_children;
+    // axis, the sizes they ask for. Children are nodes of the pass's plan.
+    std::vector<int> m_children;
     std::array<std::vector<LayoutSizes>, 2> m_childSizes;
 };
 
@@ -148,12 +199,14 @@ public:
     GridConstraint constraint = GridConstraint::Flexible;
     int constraintCount = 2;
 
-    void CalculateLayout(int axis) override;
-    void SetLayout(int axis) override;
+    void CalculateLayout(const LayoutContext& context, int axis) override;
+    void SetLayout(const LayoutContext& context, int axis) override;
 
 private:
     // Columns and rows that fit the current rectangle (or the constraint).
     void CellCounts(size_t children, int& columns, int& rows) const;
+
+    std::vector<int> m_children;
 };
 
 // Sizes its own rectangle to the minimum or preferred size its layout components report.
@@ -166,8 +219,9 @@ public:
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;
 
-    void SetLayout(int axis) override;
+    void SetLayout(const LayoutContext& context, int axis) override;
     bool SizesItself() const override { return true; }
+    bool ControlsLayout() const override { return true; }
 };
 
 }  // namespace Vela::Engine

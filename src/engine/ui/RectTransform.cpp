@@ -11,7 +11,9 @@ namespace Vela::Engine {
 namespace {
 
 // A finite value, or the fallback: NaN and infinities from outside never reach the layout.
-float Finite(float v, float fallback = 0.0f) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback = 0.0f) {
+    return std::isfinite(v) ? v : fallback;
+}
 glm::vec2 Finite(glm::vec2 v, glm::vec2 fallback = glm::vec2(0.0f)) {
     return {Finite(v.x, fallback.x), Finite(v.y, fallback.y)};
 }
@@ -38,10 +40,16 @@ glm::vec2 RectTransform::Size() const {
     return {rect.width, rect.height};
 }
 
-Rect RectTransform::GetRect() const { return RectFor(ParentRect()); }
+Rect RectTransform::GetRect() const {
+    return RectFor(ParentRect());
+}
 
-glm::vec2 RectTransform::OffsetMin() const { return anchoredPosition - sizeDelta * pivot; }
-glm::vec2 RectTransform::OffsetMax() const { return anchoredPosition + sizeDelta * (glm::vec2(1.0f) - pivot); }
+glm::vec2 RectTransform::OffsetMin() const {
+    return anchoredPosition - sizeDelta * pivot;
+}
+glm::vec2 RectTransform::OffsetMax() const {
+    return anchoredPosition + sizeDelta * (glm::vec2(1.0f) - pivot);
+}
 
 void RectTransform::SetOffsetMin(glm::vec2 v) {
     const glm::vec2 offset = Finite(v) - OffsetMin();
@@ -86,16 +94,21 @@ void RectTransform::SetSizeDelta(glm::vec2 v) {
     MarkDirty();
 }
 
-void RectTransform::ApplyToTransform() { ApplyToTransform(ParentRect()); }
+void RectTransform::ApplyToTransform() {
+    ApplyToTransform(ParentRect());
+}
 
 void RectTransform::ApplyToTransform(const Rect& parent) {
     // A root canvas's rectangle is placed by the canvas itself, over its screen.
     bool placedByCanvas = false;
     Owner().ForEachComponent<Canvas>([&](const Canvas& canvas) {
-        placedByCanvas = placedByCanvas ||
-                         (canvas.Enabled() && canvas.renderMode != RenderMode::WorldSpace && canvas.IsRootCanvas());
+        placedByCanvas = placedByCanvas || (canvas.Enabled() && canvas.renderMode != RenderMode::WorldSpace &&
+                                            canvas.IsRootCanvas());
     });
-    if (placedByCanvas) return;
+    if (!placedByCanvas) PlaceTransform(parent);
+}
+
+void RectTransform::PlaceTransform(const Rect& parent) {
     const glm::vec2 parentMin{parent.x, parent.y};
     const glm::vec2 parentSize{parent.width, parent.height};
     const glm::vec2 aMin = parentMin + anchorMin * parentSize;
@@ -123,12 +136,15 @@ void RectTransform::OnCreate() {
     MarkDirty();
 }
 
-void RectTransform::OnEnable() { MarkDirty(); }
+void RectTransform::OnEnable() {
+    MarkDirty();
+}
 
 std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
     const Rect r = GetRect();
     const glm::mat4& world = GetTransform().LocalToWorldMatrix();
-    const glm::vec2 corners[4] = {{r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}};
+    const glm::vec2 corners[4] = {
+        {r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}};
     std::array<glm::vec3, 4> out;
     for (int i = 0; i < 4; ++i) out[i] = glm::vec3(world * glm::vec4(corners[i], 0.0f, 1.0f));
     return out;
@@ -147,7 +163,8 @@ bool RectTransform::ScreenPointToLocalPointInRectangle(const RectTransform& rect
     return true;
 }
 
-bool RectTransform::RectangleContainsScreenPoint(const RectTransform& rect, glm::vec2 screenPoint, const Camera* camera) {
+bool RectTransform::RectangleContainsScreenPoint(const RectTransform& rect, glm::vec2 screenPoint,
+                                                 const Camera* camera) {
     glm::vec2 local;
     if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return false;
     const Rect r = rect.GetRect();

@@ -57,6 +57,8 @@ public:
     void ApplyToTransform();
     // The same, given the parent's rectangle.
     void ApplyToTransform(const Rect& parent);
+    // The same for an object known to have no canvas (which may place the rectangle itself).
+    void PlaceTransform(const Rect& parent);
     // Asks the layout phase to lay out this object's hierarchy.
     void MarkDirty();
 

@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/LayoutPlan.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/TextService.h"
@@ -46,17 +47,28 @@ void UiSystem::AddCanvas(Canvas& canvas) {
     AddOnce(m_canvases, canvas);
     MarkDirty(canvas.Owner());
 }
-void UiSystem::RemoveCanvas(Canvas& canvas) { RemoveWithTheDead(m_canvases, canvas); }
-std::vector<Ref<Canvas>> UiSystem::Canvases() const { return Alive(m_canvases); }
+void UiSystem::RemoveCanvas(Canvas& canvas) {
+    RemoveWithTheDead(m_canvases, canvas);
+}
+std::vector<Ref<Canvas>> UiSystem::Canvases() const {
+    return Alive(m_canvases);
+}
 
-void UiSystem::AddRaycaster(Raycaster& raycaster) { AddOnce(m_raycasters, raycaster); }
-void UiSystem::RemoveRaycaster(Raycaster& raycaster) { RemoveWithTheDead(m_raycasters, raycaster); }
-std::vector<Ref<Raycaster>> UiSystem::Raycasters() const { return Alive(m_raycasters); }
+void UiSystem::AddRaycaster(Raycaster& raycaster) {
+    AddOnce(m_raycasters, raycaster);
+}
+void UiSystem::RemoveRaycaster(Raycaster& raycaster) {
+    RemoveWithTheDead(m_raycasters, raycaster);
+}
+std::vector<Ref<Raycaster>> UiSystem::Raycasters() const {
+    return Alive(m_raycasters);
+}
 
 void UiSystem::MarkDirty(const SceneObject& object) {
     if (m_laying) return;
     const ObjectId root = object.GetTransform().Root()->Owner().Id();
-    if (std::find(m_dirtyRoots.begin(), m_dirtyRoots.end(), root) == m_dirtyRoots.end()) m_dirtyRoots.push_back(root);
+    if (std::find(m_dirtyRoots.begin(), m_dirtyRoots.end(), root) == m_dirtyRoots.end())
+        m_dirtyRoots.push_back(root);
 }
 
 void UiSystem::Layout() {
@@ -79,62 +91,54 @@ void UiSystem::Layout() {
 }
 
 void UiSystem::LayoutHierarchy(SceneObject& root) {
-    // Every rectangle of the hierarchy in pre-order (parents first), active ones only, with the
-    // position of its parent object's rectangle (-1: the parent has none).
-    std::vector<RectTransform*> rects;
-    std::vector<int> parents;
-    // The layout components of the objects, in one list: (rectangle's position, component).
-    std::vector<std::pair<int, LayoutBehaviour*>> behaviours;
-    if (!root.ActiveInHierarchy()) return;
-    std::vector<std::pair<SceneObject*, int>> stack{{&root, -1}};
-    while (!stack.empty()) {
-        auto [object, parent] = stack.back();
-        stack.pop_back();
-        if (!object->ActiveSelf()) continue;
-        RectTransform* rect = nullptr;
-        object->ForEachComponent<RectTransform>([&](RectTransform& r) {
-            if (!rect) rect = &r;
-        });
-        int below = -1;
-        if (rect) {
-            below = static_cast<int>(rects.size());
-            rects.push_back(rect);
-            parents.push_back(parent);
-            object->ForEachComponent<LayoutBehaviour>([&](LayoutBehaviour& b) { behaviours.emplace_back(below, &b); });
-        }
-        const auto& children = object->GetTransform().Children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&(*it)->Owner(), below});
+    Engine& engine = root.GetEngine();
+    // Plans hold pointers into the tree: any change to its shape drops them all.
+    if (m_plansVersion != engine.HierarchyVersion()) {
+        m_plans.clear();
+        m_plansVersion = engine.HierarchyVersion();
     }
+    auto found = std::find_if(m_plans.begin(), m_plans.end(),
+                              [&](const auto& entry) { return entry.first == root.Id(); });
+    if (found == m_plans.end()) found = m_plans.insert(m_plans.end(), {root.Id(), LayoutPlan{}});
+    LayoutPlan& plan = found->second;
+    if (plan.BuiltAt() != m_plansVersion) plan.Build(root);
+    const std::vector<LayoutPlan::Node>& nodes = plan.Nodes();
+    const std::vector<LayoutBehaviour*>& controllers = plan.Controllers();
+    const std::vector<int>& controlled = plan.ControlledNodes();
+
     m_laying = true;
     ++m_layoutsRun;
     for (int axis = 0; axis < 2; ++axis) {
-        // Layout components only change rectangles, never the component lists they are walked in.
         // Sizes bottom-up (children before parents), then placement top-down, each object's
         // self-sizing components before the ones that place its children.
-        for (size_t end = behaviours.size(); end > 0;) {
-            size_t begin = end - 1;
-            while (begin > 0 && behaviours[begin - 1].first == behaviours[end - 1].first) --begin;
-            for (size_t k = begin; k < end; ++k)
-                if (behaviours[k].second->IsActiveAndEnabled()) behaviours[k].second->CalculateLayout(axis);
-            end = begin;
+        for (auto it = controlled.rbegin(); it != controlled.rend(); ++it) {
+            const LayoutContext context{plan, *it};
+            const LayoutPlan::Node& node = nodes[static_cast<std::size_t>(*it)];
+            for (std::uint32_t k = node.firstController; k < node.endController; ++k)
+                if (controllers[k]->IsActiveAndEnabled()) controllers[k]->CalculateLayout(context, axis);
         }
-        for (size_t i = 0; i < behaviours.size();) {
-            size_t end = i;
-            while (end < behaviours.size() && behaviours[end].first == behaviours[i].first) ++end;
+        for (const int at : controlled) {
+            const LayoutContext context{plan, at};
+            const LayoutPlan::Node& node = nodes[static_cast<std::size_t>(at)];
             for (bool itself : {true, false})
-                for (size_t k = i; k < end; ++k) {
-                    LayoutBehaviour& behaviour = *behaviours[k].second;
-                    if (behaviour.IsActiveAndEnabled() && behaviour.SizesItself() == itself) behaviour.SetLayout(axis);
+                for (std::uint32_t k = node.firstController; k < node.endController; ++k) {
+                    LayoutBehaviour& behaviour = *controllers[k];
+                    if (behaviour.IsActiveAndEnabled() && behaviour.SizesItself() == itself)
+                        behaviour.SetLayout(context, axis);
                 }
-            i = end;
         }
     }
     // Rectangles from their parents', top-down: no rectangle asks its way up.
-    std::vector<Rect> placed(rects.size());
-    for (size_t i = 0; i < rects.size(); ++i) {
-        const Rect parent = parents[i] >= 0 ? placed[static_cast<size_t>(parents[i])] : rects[i]->ParentRect();
-        placed[i] = rects[i]->RectFor(parent);
-        rects[i]->ApplyToTransform(parent);
+    m_placed.resize(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const LayoutPlan::Node& node = nodes[i];
+        const Rect parent =
+            node.parent >= 0 ? m_placed[static_cast<std::size_t>(node.parent)] : node.rect->ParentRect();
+        m_placed[i] = node.rect->RectFor(parent);
+        if (node.hasCanvas)
+            node.rect->ApplyToTransform(parent);
+        else
+            node.rect->PlaceTransform(parent);
     }
     // The groups wrote sizes straight into the rectangles; whatever caches them must look again.
     root.GetEngine().NoteSceneChange();

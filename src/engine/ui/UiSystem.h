@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Geometry.h"
 #include "engine/core/Object.h"
+#include "engine/ui/LayoutPlan.h"
 
 namespace Vela::Engine {
 
@@ -52,6 +55,11 @@ private:
     std::vector<Ref<Canvas>> m_canvases;
     std::vector<Ref<Raycaster>> m_raycasters;
     std::vector<ObjectId> m_dirtyRoots;
+    // What each hierarchy's layout walks, kept while the engine's hierarchy version stands.
+    // (Few roots: a list, searched in order.)
+    std::vector<std::pair<ObjectId, LayoutPlan>> m_plans;
+    std::uint64_t m_plansVersion = ~std::uint64_t{0};
+    std::vector<Rect> m_placed;
     bool m_laying = false;
     glm::ivec2 m_screen{-1, -1};
     std::uint64_t m_layoutsRun = 0;
