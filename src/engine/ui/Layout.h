@@ -40,6 +40,8 @@ enum class TextAnchor {
 };
 
 // A component that takes part in layout. Sizes are reported per axis (0 = width, 1 = height).
+// Layout changes rectangles only: these calls never create, destroy, move, activate or enable
+// anything, since the pass walks a plan of the tree kept from earlier passes.
 class LayoutBehaviour : public Component {
 public:
     static constexpr std::string_view kTypeName = "LayoutBehaviour";
