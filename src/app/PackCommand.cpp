@@ -32,6 +32,8 @@ int RunPack(const PackCommandOptions& options) {
     }
     auto summary = Pack::PackRelease(pack);
     if (!summary) return Fail(summary.Error());
+    for (const std::string& warning : summary->warnings)
+        std::fprintf(stderr, "vela pack: warning: %s\n", warning.c_str());
     std::fprintf(
         stderr,
         "vela pack: release %s: %zu bundles, %zu loose files, %zu files listed (%llu bytes), %zu in the "

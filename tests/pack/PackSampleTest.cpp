@@ -49,6 +49,7 @@ protected:
 
 TEST_F(PackSampleTest, GivesBothLayoutsWithListsThatMatchTheFiles) {
     const PackSummary summary = PackSample(out);
+    EXPECT_THAT(summary.warnings, ::testing::IsEmpty());
     const auto server = TreeOf(ServerRoot(out));
     const std::set<std::string> expectedFiles = {
         "assetbundles",

@@ -45,6 +45,12 @@ TEST_F(PackTreeTest, BundlesDependOnTheBundlesOfWhatTheirFilesNameTransitively) 
         << "the material's own needs in key order (tex before ui/shared, whose sprites come first), then it";
     EXPECT_EQ(bundles["assets/ui/common.corvel3d"], nlohmann::json::array());
     EXPECT_EQ(bundles.size(), 6u);
+    // The client cannot load a loose file by its source path: the pack says so.
+    EXPECT_THAT(packed->warnings,
+                ElementsAre("the file \"Assets/UI/Windows/Bag.template.json\" names "
+                            "\"Assets/art/ui/img/icon.png\", a loose file that no bundle holds: the client "
+                            "cannot load it by that path (loose images are loaded by key, see "
+                            "docs/remote-images.md)"));
 }
 
 TEST_F(PackTreeTest, TheBaseSubsetTakesWhatBaseBundlesNeed) {

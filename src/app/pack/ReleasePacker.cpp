@@ -106,6 +106,7 @@ public:
           m_package(staging / "package") {}
 
     Engine::Result<PackSummary> Run(const ReleasePlan& plan) {
+        for (const PlannedFile& file : plan.loose) m_looseSources.insert(file.source.path);
         BundleGraph graph;
         for (const auto& [key, bundle] : plan.bundles)
             if (Status written = WriteBundle(key, bundle, plan, graph); !written)
@@ -158,6 +159,7 @@ public:
         summary.builtinFiles = plan.builtin.size();
         summary.releaseFiles = paths.size();
         summary.baseFiles = base.size();
+        summary.warnings = std::move(m_warnings);
         return summary;
     }
 
@@ -173,9 +175,16 @@ private:
             std::set<std::string> strings;
             if (Status checked = CheckAsset(entry.source.path, entry.kind, *bytes, &strings); !checked)
                 return checked;
-            for (const std::string& text : strings)
+            for (const std::string& text : strings) {
                 if (auto needed = plan.bundleOfSource.find(text); needed != plan.bundleOfSource.end())
                     graph.AddDependency(key, needed->second);
+                else if (m_looseSources.count(text))
+                    m_warnings.push_back(
+                        "the file " + Engine::QuotedForLog(entry.source.path) + " names " +
+                        Engine::QuotedForLog(text) +
+                        ", a loose file that no bundle holds: the client cannot load it by that path "
+                        "(loose images are loaded by key, see docs/remote-images.md)");
+            }
             if (!writer.Add(entry.name, entry.kind, std::move(*bytes)))
                 return Failure{"the file " + Engine::QuotedForLog(entry.source.path) +
                                " cannot be an entry of the bundle " + Engine::QuotedForLog(key) +
@@ -229,6 +238,8 @@ private:
     const PackOptions& m_options;
     fs::path m_server;
     fs::path m_package;
+    std::set<std::string> m_looseSources;
+    std::vector<std::string> m_warnings;
 };
 
 Status CheckOptions(const PackOptions& options) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Result.h"
 
@@ -45,6 +46,9 @@ struct PackSummary {
     std::uint64_t releaseBytes = 0;
     std::filesystem::path serverFolder;   // OUT/server/<channel>/Android/assetbundles
     std::filesystem::path packageFolder;  // OUT/package
+    // What the release holds that will not work as the source seems to mean (a bundled asset
+    // naming a loose file, which the client cannot load by that path), in a stable order.
+    std::vector<std::string> warnings;
 };
 
 Engine::Result<PackSummary> PackRelease(const PackOptions& options);
