@@ -19,12 +19,14 @@ class Graphic : public LayoutBehaviour {
 public:
     static constexpr std::string_view kTypeName = "Graphic";
 
-    Color color;
-    // Multiplied into `color` when drawn: what a widget's state transition sets. Not saved.
-    Color tint;
+    // The hit fields come first: a ray cast reads them for every graphic, and here they share a
+    // cache line with the component's enabled state.
     bool raycastTarget = true;
     // Grows (negative: shrinks) the hit area: left, bottom, right, top, in canvas units.
     glm::vec4 raycastPadding{0.0f};
+    Color color;
+    // Multiplied into `color` when drawn: what a widget's state transition sets. Not saved.
+    Color tint;
 
     // The colour drawn: `color` times `tint`.
     Color DrawColor() const { return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a}; }
