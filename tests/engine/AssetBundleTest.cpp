@@ -140,6 +140,38 @@ TEST_F(AssetBundleTest, UnloadKeepsOrDestroysWhatWasTakenAndStopsServingPaths) {
     }
 }
 
+TEST_F(AssetBundleTest, AnAssetAskedForAgainIsTheSameObjectWhileItLives) {
+    auto bundle = AssetBundle::LoadFromMemory(UiBundle(), "ui");
+    ASSERT_TRUE(bundle);
+    Ref<AssetBundle> ui = *bundle;
+    auto step = [&](const std::shared_ptr<AssetLoad>& load) {
+        for (int i = 0; i < 20 && !load->IsDone(); ++i) {
+            engine->Workers().WaitIdle();
+            engine->Step();
+        }
+        return load->Result();
+    };
+    const std::size_t before = engine->Assets().Objects().Count();
+    Ref<Asset> notes = ui->LoadAsset("notes");
+    EXPECT_EQ(ui->LoadAsset("Assets/UI/notes.txt"), notes) << "by another of its names";
+    EXPECT_EQ(step(ui->LoadAssetAsync("notes")), notes);
+    // Two background reads of one entry in flight: the first object made stays.
+    auto first = ui->LoadAssetAsync("Click"), second = ui->LoadAssetAsync("Click");
+    EXPECT_EQ(step(first), step(second));
+    // A sprite's texture is the texture of the entry.
+    Ref<Sprite> sprite = RefCast<Sprite>(ui->LoadAsset("Button", &TypeOf<Sprite>()));
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(ui->LoadAsset("Button", &TypeOf<Texture2D>()), Ref<Asset>(sprite->Texture()));
+    EXPECT_EQ(engine->Assets().Objects().Count(), before + 4)
+        << "notes, the clip, the sprite and its texture";
+
+    // Once destroyed, the next request makes a new one.
+    engine->DestroyImmediate(notes);
+    Ref<Asset> again = ui->LoadAsset("notes");
+    EXPECT_TRUE(again);
+    EXPECT_NE(again, notes);
+}
+
 TEST_F(AssetBundleTest, ALoadedBundleServesTheSpritesOfTemplatesAndItsScenesByName) {
     BundleWriter level;
     level.SetSceneBundle(true);

@@ -119,11 +119,13 @@ Result<Ref<Asset>> AssetBundle::TryLoadAsset(std::string_view name, const TypeIn
     if (!entry)
         return Failure{"bundle " + Label() + " has no asset " + QuotedForLog(name) +
                        (type ? " of type " + type->name : std::string())};
+    const MadeKey key{entry->name, made};
+    if (Ref<Asset> kept = Made(key)) return kept;
     auto bytes = m_source->ReadEntry(*entry);
     if (!bytes) return Failure{bytes.Error()};
     auto decoded = DecodeAsset(*entry, *made, std::move(*bytes), Label());
     if (!decoded) return Failure{decoded.Error()};
-    Ref<Asset> asset = Keep(MakeDecodedAsset(std::move(*decoded)));
+    Ref<Asset> asset = Keep(MakeDecodedAsset(std::move(*decoded)), key);
     if (!asset) return Failure{"bundle " + Label() + ": asset " + QuotedForLog(name) + " could not be made"};
     return asset;
 }
@@ -143,13 +145,36 @@ std::shared_ptr<AssetLoad> AssetBundle::LoadAssetAsync(std::string name, const T
         failed->Fail("bundle " + Label() + " has no asset " + QuotedForLog(name));
         return failed;
     }
+    if (Ref<Asset> kept = Made({entry->name, made})) {
+        auto done = std::make_shared<AssetLoad>();
+        done->Finish(kept);
+        return done;
+    }
     return Engine::Instance().Assets().BundleLoads().LoadAsset(*this, *entry, *made);
 }
 
-Ref<Asset> AssetBundle::Keep(MadeAsset made) {
+Ref<Asset> AssetBundle::Made(const MadeKey& key) const {
+    auto found = m_made.find(key);
+    return found == m_made.end() ? Ref<Asset>() : found->second;
+}
+
+Ref<Asset> AssetBundle::Keep(MadeAsset made, const MadeKey& key) {
+    if (Ref<Asset> kept = Made(key)) {
+        Engine& engine = Engine::Instance();
+        engine.DestroyImmediate(made.asset);
+        engine.DestroyImmediate(made.alongside);
+        return kept;
+    }
     std::erase_if(m_taken, [](const Ref<Asset>& asset) { return asset.IsNull(); });
-    if (made.alongside) m_taken.push_back(made.alongside);
-    if (made.asset) m_taken.push_back(made.asset);
+    std::erase_if(m_made, [](const auto& entry) { return entry.second.IsNull(); });
+    if (made.alongside) {
+        m_taken.push_back(made.alongside);
+        m_made.try_emplace({key.first, made.alongside->TypePtr()}, made.alongside);
+    }
+    if (made.asset) {
+        m_taken.push_back(made.asset);
+        m_made[key] = made.asset;
+    }
     return made.asset;
 }
 

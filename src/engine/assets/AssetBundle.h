@@ -2,6 +2,7 @@
 // A loaded asset bundle (BundleFile.h holds the container format). Loading reads the header and
 // the table; an asset is read and decoded when asked for, and every object taken from the bundle
 // is remembered, so `Unload(true)` destroys them with it while `Unload(false)` leaves them alive.
+// An asset asked for again while its object lives is that object, not a new copy.
 //
 // While a bundle is loaded it is also an asset source of the engine: a template or scene of the
 // bundle that names a sprite or material by its path finds it in this bundle or in another loaded
@@ -17,9 +18,11 @@
 // Main thread only; the asynchronous forms read and decode on the engine's workers.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/Asset.h"
@@ -102,11 +105,17 @@ private:
     // Makes the bundle object of an opened file and makes it an asset source.
     static Ref<AssetBundle> Adopt(std::shared_ptr<BundleSource> source);
     const BundleEntry* FindEntry(std::string_view name, const TypeInfo* type, const TypeInfo** made) const;
-    // Remembers what was made from the bundle; the asset asked for.
-    Ref<Asset> Keep(MadeAsset made);
+    // What was made of an entry as a type: the object asked for by an entry name and a type.
+    using MadeKey = std::pair<std::string, const TypeInfo*>;
+    // The living object made of `key`, or null.
+    Ref<Asset> Made(const MadeKey& key) const;
+    // Remembers what was made from the bundle and returns the asset asked for. When the same
+    // entry was made meanwhile (two background reads), the earlier object stays and the new ones go.
+    Ref<Asset> Keep(MadeAsset made, const MadeKey& key);
 
     std::shared_ptr<BundleSource> m_source;
     std::vector<Ref<Asset>> m_taken;
+    std::map<MadeKey, Ref<Asset>> m_made;
 };
 
 }  // namespace Vela::Engine

@@ -31,6 +31,8 @@ std::shared_ptr<AssetLoad> AssetLoadRunner::LoadAsset(AssetBundle& bundle, const
     job->assetLoad = std::make_shared<AssetLoad>();
     job->bundle = bundle.Id();
     job->label = bundle.Label();
+    job->entryName = entry.name;
+    job->made = &made;
     m_jobs.push_back(job);
     // The worker keeps the bundle's reader alive even if the bundle is unloaded meanwhile.
     m_engine.Workers().Submit([job, source = bundle.m_source, entry, &made] {
@@ -74,7 +76,8 @@ void AssetLoadRunner::Finish(Job& job) {
     } else if (!job.decoded) {
         job.assetLoad->Fail(job.decoded.Error());
     } else {
-        job.assetLoad->Finish(bundle->Keep(MakeDecodedAsset(std::move(*job.decoded))));
+        job.assetLoad->Finish(
+            bundle->Keep(MakeDecodedAsset(std::move(*job.decoded)), {job.entryName, job.made}));
     }
 }
 

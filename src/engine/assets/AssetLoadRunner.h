@@ -42,6 +42,8 @@ private:
         Result<DecodedAsset> decoded{Failure{"not read yet"}};
         ObjectId bundle;
         std::string label;
+        std::string entryName;
+        const TypeInfo* made = nullptr;
     };
     void Finish(Job& job);
 
