@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -147,6 +148,14 @@ public:
     std::vector<DownLoadFileInfo> m_AsyncDownPngFinsh;
 
 private:
+    // Waits for an open whose bundle another path loaded meanwhile, and unloads that spare copy
+    // (it took no objects), so it stays no asset source.
+    Vela::Engine::Task UnloadSpareOpen(std::shared_ptr<Vela::Engine::BundleLoad> open, std::string abPath);
+
+    // `UnLoadAB` for `abPath` and its dependencies, each bundle taken once: the manifest's lists
+    // hold the indirect dependencies already, and a damaged manifest may even name a cycle.
+    void UnLoadABOnce(const std::string& abPath, bool isThorough, std::set<std::string>& done);
+
     // Built-in assets already made, by their path below the resources root.
     std::map<std::string, Vela::Engine::Ref<Vela::Engine::Object>, std::less<>> m_builtinAssets;
 

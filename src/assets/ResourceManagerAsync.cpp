@@ -210,7 +210,14 @@ Task ResourceManager::LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectC
         held.reset();
         if (++attempts >= kAsyncOpenAttempts) break;
     }
-    if (held) abRequests.erase(abPath);
+    if (held) {
+        abRequests.erase(abPath);
+        // Another path loaded the bundle while this open ran: its copy must not outlive it.
+        auto kept = m_LoadedAssetBundles.find(abPath);
+        const bool spare =
+            held->Bundle() && (kept == m_LoadedAssetBundles.end() || kept->second != held->Bundle());
+        if (!held->IsDone() || spare) StartTask(UnloadSpareOpen(held, abPath));
+    }
     if (loadingCount > 0) --loadingCount;
     Ref<AssetBundle> result;
     if (auto found = m_LoadedAssetBundles.find(abPath); found != m_LoadedAssetBundles.end())
@@ -222,13 +229,21 @@ Task ResourceManager::LoadResourceAsync(std::string pPath, ObjectCallback pEndFu
     Vela::Engine::AssetStore& assets = Vela::Engine::Engine::Instance().Assets();
     Ref<Object> asset;
     const std::string templatePath = pPath + ".template.json";
-    if (Vela::Engine::IsSafeRelativePath(pPath, Vela::Engine::PathForm::Canonical) &&
+    // One object per built-in path, as for the synchronous loads.
+    auto kept = [&]() -> Ref<Object> {
+        auto found = m_builtinAssets.find(pPath);
+        return found == m_builtinAssets.end() ? Ref<Object>() : found->second;
+    };
+    if (Vela::Engine::IsSafeRelativePath(pPath, Vela::Engine::PathForm::Canonical) && !kept() &&
         assets.Exists(templatePath)) {
         auto load = assets.LoadTemplateAsync(templatePath, Ref<Object>(this));
         co_await load;
-        if (load->Succeeded() && load->Asset())
+        asset = kept();  // another load of the path may have finished meanwhile
+        if (!asset && load->Succeeded() && load->Asset()) {
             asset = Vela::Engine::MakeAsset<Vela::Engine::TemplateAsset>(load->Asset(),
                                                                          std::string(AssetNameOfPath(pPath)));
+            m_builtinAssets[pPath] = asset;
+        }
     } else {
         co_await Vela::Engine::NextFrame();
         asset = LoadBuiltinAsset(pPath);
@@ -286,12 +301,25 @@ Task ResourceManager::LoadSceneTask(std::string sceneName, std::function<void()>
     co_await Vela::Engine::NextFrame();
 }
 
+Task ResourceManager::UnloadSpareOpen(std::shared_ptr<Vela::Engine::BundleLoad> open, std::string abPath) {
+    while (!open->IsDone()) co_await Vela::Engine::NextFrame();
+    Ref<AssetBundle> bundle = open->Bundle();
+    auto kept = m_LoadedAssetBundles.find(abPath);
+    if (bundle && (kept == m_LoadedAssetBundles.end() || kept->second != bundle)) bundle->Unload(false);
+}
+
 void ResourceManager::UnLoadScene(std::string_view sceneName, bool) {
     Vela::Engine::Engine::Instance().Scenes().UnloadAsync(sceneName);
 }
 
 void ResourceManager::UnLoadAB(const std::string& abPath, bool isThorough, bool, bool) {
-    for (const std::string& dep : GetAllDependencies(abPath)) UnLoadAB(dep, isThorough, false, false);
+    std::set<std::string> done;
+    UnLoadABOnce(abPath, isThorough, done);
+}
+
+void ResourceManager::UnLoadABOnce(const std::string& abPath, bool isThorough, std::set<std::string>& done) {
+    if (!done.insert(abPath).second) return;
+    for (const std::string& dep : GetAllDependencies(abPath)) UnLoadABOnce(dep, isThorough, done);
     auto loaded = m_LoadedAssetBundles.find(abPath);
     if (loaded == m_LoadedAssetBundles.end()) return;
     if (std::find(m_constABs.begin(), m_constABs.end(), abPath) != m_constABs.end()) return;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "ResourceFixture.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/assets/DataAssets.h"
 #include "engine/core/SceneManager.h"
 
@@ -184,6 +185,20 @@ TEST_F(ResourceAsyncTest, UnloadsSpareProtectedBundlesAndFolders) {
     EXPECT_TRUE(log.Contains("程序错误:UnloadRes:path=,isThorough=False"));
 }
 
+TEST_F(ResourceAsyncTest, AnOpenOvertakenByASynchronousLoadLeavesNoSecondBundle) {
+    manager->SetSyncLoadAB(false);
+    bool called = false;
+    manager->StartTask(manager->LoadAsyncAB("font/a.corvel3d", false, [&](Ref<Object>) { called = true; }));
+    ASSERT_TRUE(manager->abRequests.count("font/a.corvel3d")) << "the engine open is under way";
+    ASSERT_TRUE(manager->LoadAB("font/a.corvel3d", false));
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    for (int i = 0; i < 3; ++i) Frame();
+    manager->UnloadAssetBundle("font/a", false);
+    for (const auto& source : engine->Assets().Sources())
+        EXPECT_EQ(source->Describe().find("font/a.corvel3d"), std::string::npos)
+            << "a copy of the bundle still serves its assets: " << source->Describe();
+}
+
 TEST_F(ResourceAsyncTest, AThoroughUnloadDestroysWhatWasTakenFromTheBundle) {
     for (bool thorough : {false, true}) {
         Ref<Object> notes = manager->Load("Assets/UI/Main/notes", nullptr, false);
@@ -219,6 +234,41 @@ TEST_F(ResourceAsyncTest, AMissingLevelCallsNothing) {
     ResourceManager::onSceneEntered = nullptr;
     EXPECT_FALSE(called);
     EXPECT_EQ(manager->loadingCount, 0);
+}
+
+// A damaged or hand-made manifest whose lists form a cycle.
+class CyclicManifestTest : public ResourceTest {
+protected:
+    CyclicManifestTest() {
+        using Kind = Vela::Engine::BundleAssetKind;
+        release = BundleRelease({{"a.corvel3d", {{"A.txt", Kind::Text, "a"}}, {"b.corvel3d"}},
+                                 {"b.corvel3d", {{"B.txt", Kind::Text, "b"}}, {"a.corvel3d"}}},
+                                "a|a|A\n");
+        Install();
+        manager->Initialize();
+    }
+};
+
+TEST_F(CyclicManifestTest, UnloadingTakesEachBundleOnce) {
+    ASSERT_TRUE(manager->Load("a", nullptr, false));
+    EXPECT_EQ(Loaded(), (std::set<std::string>{"a.corvel3d", "b.corvel3d"}));
+    manager->UnloadAssetBundle("a", false);
+    EXPECT_TRUE(Loaded().empty());
+}
+
+TEST_F(ResourceTest, BuiltInTemplatesLoadedAsynchronouslyAreOneObjectPerPath) {
+    ASSERT_TRUE(Vela::Engine::WriteFileAtomic(package / "resources/Windows/UIRoot.template.json",
+                                              TemplateNamed("UIRoot")));
+    std::vector<Ref<Object>> got;
+    for (int i = 0; i < 2; ++i) {
+        manager->LoadAsync(
+            "Assets/Resources/Windows/UIRoot", nullptr, [&](Ref<Object> o) { got.push_back(o); }, false);
+        ASSERT_TRUE(RunUntil([&] { return got.size() == std::size_t(i + 1); }));
+    }
+    ASSERT_TRUE(got[0]);
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(manager->Load("Assets/Resources/Windows/UIRoot", nullptr, false), got[0])
+        << "and synchronously";
 }
 
 }  // namespace
