@@ -109,7 +109,9 @@ void IconAtlas::LoadPngFinsh(Engine::Ref<Engine::Object> tex) {
         return;
     }
     m_SyncChangeIcon->SetV_Path(path);
-    m_SyncChangeIcon->F_AddRef();
+    // The new icon has the one user it was filled for, whatever an over-release of the cell's
+    // previous icon left in the count (a count of 0 would let the next icon overwrite it at once).
+    m_SyncChangeIcon->SetV_Ref(1);
     m_needApply = true;
 }
 

@@ -32,6 +32,7 @@ public:
     void SetV_Path(std::string path) { m_Path = std::move(path); }
     // Current users; may go below 0 when an icon is released more often than shown.
     std::int32_t V_Ref() const { return m_Ref; }
+    void SetV_Ref(std::int32_t count) { m_Ref = count; }
 
     void F_AddRef() { ++m_Ref; }
     void F_Release() { --m_Ref; }

@@ -165,6 +165,24 @@ TEST_F(AtlasTest, ReleasingUnknownIconsChangesNothingAndOverReleasingIsReported)
     EXPECT_TRUE(log.Contains("有图标引用计数竟然小于0了，名称为：sword"));
 }
 
+TEST_F(AtlasTest, AnIconFilledIntoAnOverReleasedCellHasOneUserAndKeepsItsCell) {
+    helper->m_DefaultTexSize = helper->m_DefaultGridSize = 2;  // atlases of one cell
+    PutIcon("sword", 2, 2, kRed);
+    PutIcon("shield", 2, 2, kBlue);
+    PutIcon("axe", 2, 2, kGreen);
+    helper->F_ChangeImageIcon(NewImage("a"), "sword");
+    helper->F_ReleaseIcon("sword");
+    helper->F_ReleaseIcon("sword");  // once too often: the count is -1
+    helper->F_ChangeImageIcon(NewImage("b"), "shield");
+    ASSERT_EQ(helper->AtlasList().size(), 1u);
+    EXPECT_EQ(Cell(0, 0).V_Path(), "shield");
+    EXPECT_EQ(Cell(0, 0).V_Ref(), 1);
+    // The shield is shown: the next icon goes to a new atlas, not over it.
+    helper->F_ChangeImageIcon(NewImage("c"), "axe");
+    ASSERT_EQ(helper->AtlasList().size(), 2u);
+    EXPECT_EQ(AtlasTexture(0).GetPixel(0, 0), kBlue);
+}
+
 TEST_F(AtlasTest, AMissingIconIsFetchedFromTheServerAndAnIconNobodyHasLeavesTheCellEmpty) {
     ServeImage("assets/art/ui/img/far.png", SolidPng(4, 4, kBlue));
     helper->F_ChangeImageIcon(NewImage("a"), "far");
