@@ -5,13 +5,20 @@
 
 namespace Vela {
 
-void VisibleOrInvisible::OnStart() {
-    bool known = false, visible = false;
+bool VisibleOrInvisible::AnyRendererSeen(bool& known) const {
+    bool visible = false;
+    known = false;
     Owner().ForEachComponent<Engine::Renderer>([&](Engine::Renderer& renderer) {
         if (!renderer.VisibilityKnown()) return;
         known = true;
         visible = visible || renderer.IsVisible();
     });
+    return visible;
+}
+
+void VisibleOrInvisible::OnStart() {
+    bool known = false;
+    const bool visible = AnyRendererSeen(known);
     if (known) Show(visible);
 }
 
@@ -19,8 +26,10 @@ void VisibleOrInvisible::OnBecameVisible() {
     Show(true);
 }
 
+// One renderer out of sight leaves the effect playing while another renderer of the object is seen.
 void VisibleOrInvisible::OnBecameInvisible() {
-    Show(false);
+    bool known = false;
+    Show(AnyRendererSeen(known));
 }
 
 void VisibleOrInvisible::Show(bool visible) {

@@ -21,6 +21,8 @@ public:
     void OnBecameInvisible() override;
 
 private:
+    // Whether any renderer on the object is seen; `known` tells whether a pass judged any yet.
+    bool AnyRendererSeen(bool& known) const;
     void Show(bool visible);
 };
 

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <limits>
+
 #include "SceneFixture.h"
 
 namespace Vela::Testing {
@@ -69,6 +72,21 @@ TEST_F(ParticleSystemTest, WithoutPlayOnAwakeItWaitsAndAOneShotStopsByItself) {
     engine->StepFrames(60, 1.0 / 60);
     EXPECT_TRUE(system->IsStopped()) << "duration plus lifetime over";
     EXPECT_EQ(system->ParticleCount(), 0);
+}
+
+TEST_F(ParticleSystemTest, AnInfiniteLifetimeKeepsEveryParticleAndABrokenOneKeepsNone) {
+    struct Case {
+        float lifetime;
+        int alive;  // after 1 s at 10 a second
+    };
+    for (const Case c : {Case{std::numeric_limits<float>::infinity(), 10}, Case{0.5f, 5},
+                         Case{std::nanf(""), 0}, Case{-1, 0}}) {
+        Ref<ParticleSystem> system = MakeSystem();
+        system->startLifetime = c.lifetime;
+        engine->StepFrames(60, 1.0 / 60);
+        EXPECT_EQ(system->ParticleCount(), c.alive) << c.lifetime;
+        engine->DestroyImmediate(system->OwnerRef());
+    }
 }
 
 TEST_F(ParticleSystemTest, AnInactiveSystemDoesNotAdvance) {

@@ -172,5 +172,22 @@ TEST_F(SceneMgrTest, AControllerAddedToAJudgedEffectMatchesItAtOnce) {
     EXPECT_TRUE(behind->GetComponent<ParticleSystem>()->IsPaused()) << "a disabled controller leaves it be";
 }
 
+TEST_F(SceneMgrTest, AnEffectSeenThroughAnyOfItsRenderersKeepsPlaying) {
+    Ref<SceneObject> effects = SceneObject::Create("Effect");
+    Ref<SceneObject> sparks = MakeEffect("Sparks", {0, 0, 10}, effects);
+    // A second renderer on the effect, reaching 20 units behind the camera.
+    sparks->AddComponent<MeshRenderer>()->boundsCenter = {0, 0, -30};
+    SceneMgr::StopEffectOnOut(effects);
+    engine->StepFrames(3);
+    Ref<ParticleSystem> system = sparks->GetComponent<ParticleSystem>();
+    EXPECT_TRUE(system->IsPlaying()) << "its particles are in view";
+    TurnCamera(180);
+    engine->StepFrames(2);
+    EXPECT_TRUE(system->IsPlaying()) << "now the other renderer is in view";
+    TurnCamera(90);
+    engine->StepFrames(2);
+    EXPECT_TRUE(system->IsPaused()) << "neither is";
+}
+
 }  // namespace
 }  // namespace Vela::Testing

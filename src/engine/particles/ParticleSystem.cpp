@@ -34,13 +34,17 @@ void ParticleSystem::OnUpdate() {
     if (m_state != State::Playing) return;
     m_time += Owner().GetEngine().DeltaTime();
     m_particleCount = CountAlive();
-    const double lifetime = std::max(0.0f, startLifetime);
-    if (!looping && m_time >= std::max(0.0f, duration) + lifetime) Stop();
+    if (!looping && m_time >= std::max(0.0f, duration) + Lifetime()) Stop();
+}
+
+double ParticleSystem::Lifetime() const {
+    // An infinite lifetime is a particle that never dies; NaN and negative ones die at once.
+    return startLifetime > 0 ? static_cast<double>(startLifetime) : 0.0;
 }
 
 int ParticleSystem::CountAlive() const {
     const double rate = std::isfinite(emissionRate) ? std::max(0.0f, emissionRate) : 0.0;
-    const double lifetime = std::isfinite(startLifetime) ? std::max(0.0f, startLifetime) : 0.0;
+    const double lifetime = Lifetime();
     const double emitUntil =
         looping ? m_time : std::min(m_time, static_cast<double>(std::max(0.0f, duration)));
     // Particles are emitted evenly from time 0; those emitted within the last lifetime live on. The

@@ -42,6 +42,8 @@ private:
     enum class State { Stopped, Playing, Paused };
     // Alive at `m_time` of the particles emitted so far.
     int CountAlive() const;
+    // `startLifetime` as the particles live it, in seconds.
+    double Lifetime() const;
 
     State m_state = State::Stopped;
     double m_time = 0;
