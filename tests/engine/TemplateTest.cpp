@@ -31,7 +31,6 @@ public:
     }
     int createdWithAmmo = -1;
     bool createdWithBarrel = false;
-
 };
 
 const bool kTypes = AddTestTypes([](TypeRegistry& registry) {
@@ -65,7 +64,6 @@ constexpr const char* kTurretTemplate = R"({
 
 class TemplateTest : public EngineTest {
 protected:
-
     ObjectTemplate Load(const char* json) {
         auto parsed = ObjectTemplate::Parse(json, "tower.template.json");
         EXPECT_TRUE(parsed) << parsed.Error();
@@ -156,9 +154,26 @@ TEST_F(TemplateTest, BadTemplatesNameTheFileAndThePlace) {
     }
 }
 
+TEST_F(TemplateTest, NestingIsBoundedSoNoFileCanExhaustTheStack) {
+    auto nested = [](int levels) {
+        std::string json;
+        for (int i = 0; i < levels; ++i) json += R"({"name": "n", "children": [)";
+        json += R"({"name": "leaf"})";
+        for (int i = 0; i < levels; ++i) json += "]}";
+        return json;
+    };
+    EXPECT_TRUE(ObjectTemplate::Parse(nested(255), "deep.template.json")) << "256 levels with the leaf";
+    for (int levels : {256, 100000}) {
+        auto parsed = ObjectTemplate::Parse(nested(levels), "deep.template.json");
+        ASSERT_FALSE(parsed) << levels;
+        EXPECT_THAT(parsed.Error(), HasSubstr("objects are nested deeper than 256 levels")) << levels;
+    }
+}
+
 TEST_F(TemplateTest, AScenePartHoldsSeveralRoots) {
-    auto scene = ObjectTemplate::Parse(R"({"objects": [{"name": "One"}, {"name": "Two", "children": [{"name": "Kid"}]}]})",
-                                       "two.scene.json");
+    auto scene = ObjectTemplate::Parse(
+        R"({"objects": [{"name": "One"}, {"name": "Two", "children": [{"name": "Kid"}]}]})",
+        "two.scene.json");
     ASSERT_TRUE(scene) << scene.Error();
     std::vector<Ref<SceneObject>> roots = scene->Build();
     ASSERT_EQ(roots.size(), 2u);

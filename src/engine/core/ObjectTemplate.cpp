@@ -14,7 +14,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr const char* kNodeKeys[] = {"name", "active", "layer", "position", "rotation", "scale", "components", "children"};
+constexpr const char* kNodeKeys[] = {"name",     "active", "layer",      "position",
+                                     "rotation", "scale",  "components", "children"};
 
 struct ParseState {
     std::string_view source;
@@ -38,14 +39,25 @@ bool ReadVec3(const Json& j, glm::vec3& out) {
     return true;
 }
 
-Json WriteVec3(glm::vec3 v) { return Json::array({v.x, v.y, v.z}); }
+Json WriteVec3(glm::vec3 v) {
+    return Json::array({v.x, v.y, v.z});
+}
 
-bool Flatten(ParseState& st, const Json& j, int parent, const std::string& parentPath) {
+// Deeper hierarchies than any UI or level needs: the walk recurses per level and every object's
+// path repeats its ancestors', so a file nested without end must stop here rather than exhaust
+// the stack or the memory.
+constexpr int kMaxTemplateDepth = 256;
+
+bool Flatten(ParseState& st, const Json& j, int parent, const std::string& parentPath, int depth = 1) {
     const std::string& where = parentPath.empty() ? std::string("objects") : parentPath;
+    if (depth > kMaxTemplateDepth)
+        return st.Fail(where,
+                       "objects are nested deeper than " + std::to_string(kMaxTemplateDepth) + " levels");
     if (!j.is_object()) return st.Fail(where, "an object must be a JSON object");
     auto name = j.find("name");
     if (name == j.end() || !name->is_string()) return st.Fail(where, "an object needs a \"name\" string");
-    const std::string path = parentPath.empty() ? name->get<std::string>() : parentPath + "/" + name->get<std::string>();
+    const std::string path =
+        parentPath.empty() ? name->get<std::string>() : parentPath + "/" + name->get<std::string>();
     for (auto& [key, value] : j.items()) {
         bool known = false;
         for (const char* k : kNodeKeys) known = known || key == k;
@@ -67,7 +79,8 @@ bool Flatten(ParseState& st, const Json& j, int parent, const std::string& paren
         return st.Fail(path, "\"position\" must be [x, y, z]");
     if (auto it = j.find("rotation"); it != j.end()) {
         glm::vec3 euler;
-        if (!ReadVec3(*it, euler)) return st.Fail(path, "\"rotation\" must be Euler angles [x, y, z] in degrees");
+        if (!ReadVec3(*it, euler))
+            return st.Fail(path, "\"rotation\" must be Euler angles [x, y, z] in degrees");
         node.rotation = Transform::EulerToQuat(euler);
     }
     if (auto it = j.find("scale"); it != j.end() && !ReadVec3(*it, node.scale))
@@ -80,7 +93,7 @@ bool Flatten(ParseState& st, const Json& j, int parent, const std::string& paren
     if (auto it = j.find("children"); it != j.end()) {
         if (!it->is_array()) return st.Fail(path, "\"children\" must be an array");
         for (auto& child : *it)
-            if (!Flatten(st, child, index, path)) return false;
+            if (!Flatten(st, child, index, path, depth + 1)) return false;
     }
     return true;
 }
@@ -117,7 +130,8 @@ bool ParseComponents(ParseState& st, int index, const FieldReadContext& refs) {
     if (comps == j.end()) return true;
     const std::string path = [&] {
         std::string p = st.nodes[index].name;
-        for (int at = st.nodes[index].parent; at >= 0; at = st.nodes[at].parent) p = st.nodes[at].name + "/" + p;
+        for (int at = st.nodes[index].parent; at >= 0; at = st.nodes[at].parent)
+            p = st.nodes[at].name + "/" + p;
         return p;
     }();
     if (!comps->is_array()) return st.Fail(path, "\"components\" must be an array");
@@ -134,7 +148,8 @@ bool ParseComponents(ParseState& st, int index, const FieldReadContext& refs) {
         for (auto& [key, value] : c.items()) {
             if (key == "type" || key == "fields") continue;
             if (key != "enabled") return st.Fail(path + " " + typeName, "unknown key \"" + key + "\"");
-            if (!value.is_boolean()) return st.Fail(path + " " + typeName, "\"enabled\" must be true or false");
+            if (!value.is_boolean())
+                return st.Fail(path + " " + typeName, "\"enabled\" must be true or false");
             data.enabled = value.get<bool>();
         }
         if (auto fields = c.find("fields"); fields != c.end()) {
@@ -159,8 +174,10 @@ FieldValue Resolve(FieldValue value, const std::vector<Ref<SceneObject>>& made) 
         if (!ref.IsLocal()) return;
         ObjectId id;
         if (SceneObject* o = made[static_cast<size_t>(ref.node)].Get()) {
-            if (ref.component < 0) id = o->Id();
-            else if (static_cast<size_t>(ref.component) < o->Components().size()) id = o->Components()[ref.component]->Id();
+            if (ref.component < 0)
+                id = o->Id();
+            else if (static_cast<size_t>(ref.component) < o->Components().size())
+                id = o->Components()[ref.component]->Id();
         }
         ref = RefValue{id};
     });
@@ -202,7 +219,8 @@ Result<std::string> ObjectTemplate::ToJson() const {
         Json j{{"ref", NodePath(ref.node)}};
         if (ref.component >= 0) {
             const auto& comps = m_nodes[ref.node].components;
-            if (static_cast<size_t>(ref.component) >= comps.size()) return Failure{"refers to a missing component"};
+            if (static_cast<size_t>(ref.component) >= comps.size())
+                return Failure{"refers to a missing component"};
             j["component"] = comps[ref.component].type->name;
         }
         return j;
@@ -215,7 +233,8 @@ Result<std::string> ObjectTemplate::ToJson() const {
         if (!node.active) j["active"] = false;
         if (node.layer != 0) j["layer"] = node.layer;
         if (node.position != glm::vec3(0.0f)) j["position"] = WriteVec3(node.position);
-        if (node.rotation != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) j["rotation"] = WriteVec3(Transform::QuatToEuler(node.rotation));
+        if (node.rotation != glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
+            j["rotation"] = WriteVec3(Transform::QuatToEuler(node.rotation));
         if (node.scale != glm::vec3(1.0f)) j["scale"] = WriteVec3(node.scale);
         for (const ComponentData& data : node.components) {
             Json c{{"type", data.type->name}};
@@ -224,8 +243,8 @@ Result<std::string> ObjectTemplate::ToJson() const {
             for (auto& [field, value] : data.fields) {
                 auto written = WriteFieldValue(value, field->type, refs);
                 if (!written)
-                    return Failure{NodePath(static_cast<int>(i)) + " " + data.type->name + "." + field->name + ": " +
-                                   written.Error()};
+                    return Failure{NodePath(static_cast<int>(i)) + " " + data.type->name + "." + field->name +
+                                   ": " + written.Error()};
                 fields[field->name] = std::move(*written);
             }
             if (!fields.empty()) c["fields"] = std::move(fields);
@@ -270,7 +289,8 @@ ObjectTemplate ObjectTemplate::Capture(SceneObject& root) {
         for (size_t c = 0; c < o->Components().size(); ++c)
             where[o->Components()[c]->Id().index] = {index, static_cast<int>(c)};
         const auto& children = o->GetTransform().Children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&(*it)->Owner(), index});
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({&(*it)->Owner(), index});
     }
     for (size_t n = 0; n < objects.size(); ++n) {
         for (auto& component : objects[n]->Components()) {
@@ -292,10 +312,11 @@ ObjectTemplate ObjectTemplate::Capture(SceneObject& root) {
     return result;
 }
 
-std::vector<Ref<SceneObject>> ObjectTemplate::Build(Ref<SceneObject> parent, std::string_view rootSuffix) const {
+std::vector<Ref<SceneObject>> ObjectTemplate::Build(Ref<SceneObject> parent,
+                                                    std::string_view rootSuffix) const {
     // The whole build in one go; the template outlives the call, so it is borrowed, not shared.
-    TemplateBuild build(std::shared_ptr<const ObjectTemplate>(std::shared_ptr<const ObjectTemplate>{}, this), parent,
-                        std::string(rootSuffix));
+    TemplateBuild build(std::shared_ptr<const ObjectTemplate>(std::shared_ptr<const ObjectTemplate>{}, this),
+                        parent, std::string(rootSuffix));
     while (!build.Step(SIZE_MAX)) {
     }
     return build.Roots();
@@ -303,18 +324,23 @@ std::vector<Ref<SceneObject>> ObjectTemplate::Build(Ref<SceneObject> parent, std
 
 // ---- stepwise build ---------------------------------------------------------------------------
 
-TemplateBuild::TemplateBuild(std::shared_ptr<const ObjectTemplate> asset, Ref<SceneObject> parent, std::string rootSuffix)
+TemplateBuild::TemplateBuild(std::shared_ptr<const ObjectTemplate> asset, Ref<SceneObject> parent,
+                             std::string rootSuffix)
     : m_asset(std::move(asset)), m_parent(parent), m_rootSuffix(std::move(rootSuffix)) {
     m_made.reserve(m_asset->m_nodes.size());
 }
 
-TemplateBuild::~TemplateBuild() { Cancel(); }
+TemplateBuild::~TemplateBuild() {
+    Cancel();
+}
 
 float TemplateBuild::Progress() const {
     const size_t nodes = m_asset->m_nodes.size();
     if (m_phase == Phase::Done || nodes == 0) return 1.0f;
     // Objects and fields are the work; the final creation step counts as the last part.
-    const size_t done = m_phase == Phase::Objects ? m_next : m_phase == Phase::Fields ? nodes + m_next : 2 * nodes;
+    const size_t done = m_phase == Phase::Objects  ? m_next
+                        : m_phase == Phase::Fields ? nodes + m_next
+                                                   : 2 * nodes;
     return static_cast<float>(done) / static_cast<float>(2 * nodes + 1);
 }
 
