@@ -147,5 +147,16 @@ TEST(AssetKindsTest, KindsAndResPathNamesComeFromTheFileName) {
     EXPECT_EQ(AssetPathOf("Assets/A.b/Btn.9.png"), "assets/a.b/btn") << "only the file name is cut";
 }
 
+TEST(AssetKindsTest, AJsonAssetNestedAsDeepAsTheParserTakesGivesItsStrings) {
+    // Far deeper than a walk that recursed per level could go on a thread's stack.
+    constexpr std::size_t kDepth = 100'000;
+    const std::string document = R"({"top": "Assets/UI/a.png", "deep": )" + std::string(kDepth, '[') +
+                                 R"({"sprite": "Assets/UI/b.png"})" + std::string(kDepth, ']') + "}";
+    std::set<std::string> strings;
+    ASSERT_TRUE(CheckAsset("Assets/UI/Deep.template.json", Engine::BundleAssetKind::ObjectTemplate, document,
+                           &strings));
+    EXPECT_EQ(strings, (std::set<std::string>{"Assets/UI/a.png", "Assets/UI/b.png"}));
+}
+
 }  // namespace
 }  // namespace Vela::App::Pack
