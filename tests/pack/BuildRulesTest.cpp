@@ -66,6 +66,7 @@ TEST(BuildRulesTest, DefaultsPlaceEachKindOfFile) {
         EXPECT_EQ(placement->target, c.target) << c.path;
         EXPECT_EQ(placement->entryName, c.entry) << c.path;
         EXPECT_FALSE(placement->base) << c.path;
+        EXPECT_TRUE(placement->byDefault) << c.path;
     }
     auto atRoot = rules.Place("readme.txt");
     ASSERT_FALSE(atRoot);
@@ -85,6 +86,7 @@ TEST(BuildRulesTest, TheFirstMatchingRuleDecidesAndARuleWithoutPlacementKeepsThe
     auto shared = rules->Place("Assets/UI/Shared/a.png");
     EXPECT_EQ(shared->target, "ui/shared.corvel3d");
     EXPECT_TRUE(shared->base);
+    EXPECT_FALSE(shared->byDefault);
     auto all = rules->Place("Assets/UI/Shared2/a.png");
     EXPECT_EQ(all->target, "ui/all.corvel3d");
     EXPECT_FALSE(all->base);
@@ -92,6 +94,7 @@ TEST(BuildRulesTest, TheFirstMatchingRuleDecidesAndARuleWithoutPlacementKeepsThe
     EXPECT_EQ(script->target, "lua.corvel3d");
     EXPECT_EQ(script->entryName, "Main.lua");
     EXPECT_TRUE(script->base);
+    EXPECT_TRUE(script->byDefault) << "a rule that only marks leaves the placement to the defaults";
     EXPECT_EQ(rules->Place("Docs/readme.txt")->kind, PlacementKind::Excluded);
     auto extra = rules->Place("Extra/Big.BIN");
     EXPECT_EQ(extra->kind, PlacementKind::Loose);
@@ -117,6 +120,15 @@ TEST(BuildRulesTest, ABadBuildFileIsRefusedNamingTheRuleAndTheProblem) {
         {R"({"rules": [{"match": "a/**", "lowerCase": true}]})", "\"lowerCase\" goes with \"loose\" only"},
         {R"({"rules": [{"match": "a/**", "base": "yes"}]})", "\"base\" must be true or false"},
         {R"({"rules": [{"match": "a/**", "folder": "x"}]})", "rule 1: unknown key \"folder\""},
+        {R"({"rules": [{"match": "a/**", "bundle": "a/"}]})", "the bundle \"a/\" names no bundle"},
+        {R"({"rules": [{"match": "a/**", "bundle": ".corvel3d"}]})", "names no bundle"},
+        {R"({"rules": [{"match": "a/**", "bundle": "ui/.cache"}]})",
+         "the bundle \"ui/.cache\" has a part starting with \".\""},
+        {R"({"rules": [], "rules": []})", "bundles.json: the key \"rules\" appears twice"},
+        {R"({"rules": [{"match": "a/**"}, {"match": "b/**", "base": true, "b\u0061se": false}]})",
+         "bundles.json: rule 2: the key \"base\" appears twice"},
+        {R"({"rules": [{"match": "a/**", "bundle": {"x": 1, "x": 2}}]})",
+         "rule 1: the key \"x\" appears twice"},
     };
     for (const auto& [json, message] : cases) {
         auto rules = BuildRules::Parse(json, "bundles.json");
@@ -145,6 +157,17 @@ TEST(AssetKindsTest, KindsAndResPathNamesComeFromTheFileName) {
               "assets/resources/windows/uiroot");
     EXPECT_EQ(AssetNameOf("Assets/Resources/Windows/UIRoot.template.json"), "UIRoot");
     EXPECT_EQ(AssetPathOf("Assets/A.b/Btn.9.png"), "assets/a.b/btn") << "only the file name is cut";
+}
+
+TEST(AssetKindsTest, AJsonAssetNestedAsDeepAsTheParserTakesGivesItsStrings) {
+    // Far deeper than a walk that recursed per level could go on a thread's stack.
+    constexpr std::size_t kDepth = 100'000;
+    const std::string document = R"({"top": "Assets/UI/a.png", "deep": )" + std::string(kDepth, '[') +
+                                 R"({"sprite": "Assets/UI/b.png"})" + std::string(kDepth, ']') + "}";
+    std::set<std::string> strings;
+    ASSERT_TRUE(CheckAsset("Assets/UI/Deep.template.json", Engine::BundleAssetKind::ObjectTemplate, document,
+                           &strings));
+    EXPECT_EQ(strings, (std::set<std::string>{"Assets/UI/a.png", "Assets/UI/b.png"}));
 }
 
 }  // namespace

@@ -142,8 +142,52 @@ TEST_F(PackBadInputTest, EachCaseGivesItsErrorAndLeavesNoRelease) {
              t.Put("Assets/Level/Town.scene.json", R"({"objects": []})");
          },
          "a bundle with a scene holds only scenes"},
+        {"a scene and the folder of its name in one bundle by default",
+         [](auto& t, auto&) {
+             t.Put("Assets/Levels/Town.scene.json", R"({"objects": []})");
+             t.Put("Assets/Levels/Town/house.png", SmallPng());
+         },
+         "the scene \"Assets/Levels/Town.scene.json\" and the file \"Assets/Levels/Town/house.png\" both go "
+         "to the bundle \"assets/levels/town.corvel3d\" by default"},
         {"two assets on one resPath key", [](auto& t, auto&) { t.Put("Assets/UI/Main.txt", "x"); },
          "would share the asset path \"assets/ui/main\""},
+        {"two assets of one bundle with one asset name",
+         [](auto& t, auto&) {
+             t.Put("bundles.json",
+                   R"({"rules": [{"match": "Assets/ui/common/**", "bundle": "assets/ui/common"}]})");
+             t.Put("Assets/ui/common/a/Panel.template.json", R"({"name": "a"})");
+             t.Put("Assets/ui/common/b/Panel.template.json", R"({"name": "b"})");
+         },
+         "the assets \"Assets/ui/common/a/Panel.template.json\" and "
+         "\"Assets/ui/common/b/Panel.template.json\" of the bundle \"assets/ui/common.corvel3d\" would share "
+         "the asset name \"Panel\""},
+        {"two assets of one bundle with asset names that differ in case only",
+         [](auto& t, auto&) {
+             t.Put("bundles.json", R"({"rules": [{"match": "Assets/ui/**", "bundle": "ui"}]})");
+             t.Put("Assets/ui/a/Panel.template.json", R"({"name": "a"})");
+             t.Put("Assets/ui/b/panel.png", SmallPng());
+         },
+         "would share the asset names \"Panel\" and \"panel\" (the same, case ignored)"},
+        {"a key repeated in a rule",
+         [](auto& t, auto&) {
+             t.Put("bundles.json", R"({"rules":[{"match":"Docs/**","match":"Nope/**","exclude":true}]})");
+             t.Put("Docs/secret.txt", "not for release");
+         },
+         "bundles.json: rule 1: the key \"match\" appears twice"},
+        {"an empty bundle name",
+         [](auto& t, auto&) {
+             t.Put("bundles.json", R"({"rules": [{"match": "Assets/**", "bundle": ""}]})");
+         },
+         "bundles.json: rule 1: the bundle \"\" is empty"},
+        {"every file excluded",
+         [](auto& t, auto&) { t.Put("bundles.json", R"({"rules": [{"match": "**", "exclude": true}]})"); },
+         "holds no file to pack once the rules of bundles.json are applied"},
+        {"nothing but bundles.json",
+         [](auto& t, auto&) {
+             fs::remove_all(t.source);
+             t.Put("bundles.json", R"({"rules": []})");
+         },
+         "holds no file to pack once the rules of bundles.json are applied"},
         {"a cycle between bundles",
          [](auto& t, auto&) {
              t.Put("Assets/A/a.template.json", R"({"name": "a", "uses": "Assets/B/b.template.json"})");

@@ -1,6 +1,7 @@
 #include "app/pack/AssetKinds.h"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/core/LogText.h"
 #include "engine/render/PngCodec.h"
@@ -15,11 +16,18 @@ std::string_view FileNameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void CollectStrings(const nlohmann::json& value, std::set<std::string>& strings) {
-    if (value.is_string()) {
-        strings.insert(value.get<std::string>());
-    } else if (value.is_structured()) {
-        for (const nlohmann::json& item : value) CollectStrings(item, strings);
+// An explicit stack, not recursion: the parser takes documents nested far deeper than a thread's
+// stack could follow, and a packer that crashes on one names no file.
+void CollectStrings(const nlohmann::json& document, std::set<std::string>& strings) {
+    std::vector<const nlohmann::json*> pending{&document};
+    while (!pending.empty()) {
+        const nlohmann::json& value = *pending.back();
+        pending.pop_back();
+        if (value.is_string()) {
+            strings.insert(value.get<std::string>());
+        } else if (value.is_structured()) {
+            for (const nlohmann::json& item : value) pending.push_back(&item);
+        }
     }
 }
 

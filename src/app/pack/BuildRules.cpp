@@ -1,6 +1,8 @@
 #include "app/pack/BuildRules.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
 
 #include "app/pack/AssetKinds.h"
 #include "app/pack/GlobPattern.h"
@@ -23,8 +25,9 @@ std::string ParentOf(std::string_view path) {
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
 }
 
-// A bundle key named by a rule: lower case, a safe relative path of list-safe parts.
+// A bundle key named by a rule: lower case, a safe relative path of list-safe parts, none hidden.
 Engine::Result<std::string> BundleKey(const std::string& name) {
+    if (name.empty()) return Engine::Failure{"is empty: give the bundle a name"};
     std::string key = name;
     if (!key.ends_with(kBundleExtension)) key += kBundleExtension;
     if (LowerAscii(key) != key) return Engine::Failure{"is not lower case (bundle keys are)"};
@@ -32,23 +35,89 @@ Engine::Result<std::string> BundleKey(const std::string& name) {
         return Engine::Failure{"is not a relative path inside the release"};
     for (std::size_t start = 0; start <= key.size();) {
         const std::size_t end = std::min(key.find('/', start), key.size());
-        if (!IsListSafeName(key.substr(start, end - start)))
+        const std::string part = key.substr(start, end - start);
+        if (!IsListSafeName(part))
             return Engine::Failure{"holds a character that release lists cannot carry"};
+        if (part == kBundleExtension)
+            return Engine::Failure{"names no bundle: nothing stands before \".corvel3d\""};
+        // The source walk leaves such names out as editor files; a release path made of one would
+        // be a hidden file that a listing of the release does not show.
+        if (part.starts_with('.'))
+            return Engine::Failure{"has a part starting with \".\", which would make a hidden release file"};
         start = end + 1;
     }
     return key;
 }
+
+// Follows the parse and keeps the first key that an object repeats: the parser keeps only the
+// last value, so a rule with "match" twice would silently lose one of its patterns.
+class RepeatedKeys {
+public:
+    bool Event(int, json::parse_event_t event, const json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                CountItem();
+                m_open.push_back({event == json::parse_event_t::object_start, {}, {}, 0});
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                m_open.pop_back();
+                break;
+            case json::parse_event_t::key:
+                Key(parsed.get<std::string>());
+                break;
+            case json::parse_event_t::value:
+                CountItem();
+                break;
+        }
+        return true;
+    }
+
+    // Empty when no object repeated a key; else what to say, after the file's label.
+    const std::string& Found() const { return m_found; }
+
+private:
+    struct Open {
+        bool object;
+        std::set<std::string> keys;
+        std::string lastKey;
+        std::size_t items;  // of an array, so far
+    };
+
+    void CountItem() {
+        if (!m_open.empty() && !m_open.back().object) ++m_open.back().items;
+    }
+
+    void Key(std::string key) {
+        Open& object = m_open.back();
+        object.lastKey = key;
+        if (object.keys.insert(key).second || !m_found.empty()) return;
+        // Inside the rules: the root object, its "rules" array, a rule and whatever it holds.
+        const bool inRule = m_open.size() >= 3 && m_open[0].object && m_open[0].lastKey == "rules" &&
+                            !m_open[1].object && m_open[2].object;
+        m_found = (inRule ? "rule " + std::to_string(m_open[1].items) + ": " : std::string()) + "the key " +
+                  Quoted(key) + " appears twice in one object; give each key once";
+    }
+
+    std::vector<Open> m_open;
+    std::string m_found;
+};
 
 }  // namespace
 
 Engine::Result<BuildRules> BuildRules::Parse(std::string_view text, std::string_view label) {
     const std::string where = std::string(label) + ": ";
     json document;
+    RepeatedKeys repeated;
     try {
-        document = json::parse(text);
+        document = json::parse(text, [&repeated](int depth, json::parse_event_t event, json& parsed) {
+            return repeated.Event(depth, event, parsed);
+        });
     } catch (const json::exception& e) {
         return Engine::Failure{where + "not valid JSON: " + Engine::EscapeForLog(e.what())};
     }
+    if (!repeated.Found().empty()) return Engine::Failure{where + repeated.Found()};
     if (!document.is_object()) return Engine::Failure{where + "expected an object with \"rules\""};
     for (const auto& [key, value] : document.items())
         if (key != "rules")
@@ -132,6 +201,7 @@ Engine::Result<Placement> BuildRules::Place(std::string_view path) const {
 
 Engine::Result<Placement> BuildRules::DefaultPlacement(std::string_view path) {
     Placement placement;
+    placement.byDefault = true;
     if (path.starts_with("Lua/")) {
         placement.target = std::string(kScriptBundle);
         placement.entryName = std::string(path.substr(4));

@@ -13,9 +13,10 @@
 //   {"rules": [{"match": "Assets/art/ui/common/**", "bundle": "assets/art/ui/common", "base": true},
 //              {"match": "config/**", "base": true},
 //              {"match": "Docs/**", "exclude": true}]}
-// A rule has "match" and at most one of "bundle" (a lower-case key, ".corvel3d" optional),
-// "loose" (true; "lowerCase": true writes the path lower-cased) and "exclude" (true); without one
-// the file goes where the defaults put it. "base": true marks the files for the base subset.
+// A rule has "match" and at most one of "bundle" (a lower-case key, ".corvel3d" optional, no part
+// starting with "."), "loose" (true; "lowerCase": true writes the path lower-cased) and "exclude"
+// (true); without one the file goes where the defaults put it. "base": true marks the files for the
+// base subset. A key repeated in any object of the file is refused.
 
 #include <filesystem>
 #include <optional>
@@ -41,6 +42,8 @@ struct Placement {
     // Bundle: the entry's name in the bundle.
     std::string entryName;
     bool base = false;
+    // Put where the defaults put it (no rule matched, or the rule only marks it), not by a rule.
+    bool byDefault = false;
 };
 
 class BuildRules {

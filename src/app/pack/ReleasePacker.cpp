@@ -12,6 +12,7 @@
 #include "app/pack/FileHasher.h"
 #include "app/pack/ReleaseLists.h"
 #include "app/pack/ReleasePlan.h"
+#include "app/pack/ReleaseSwap.h"
 #include "app/pack/SourceTree.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/core/LogText.h"
@@ -76,27 +77,6 @@ public:
 private:
     fs::path m_path;
 };
-
-// Puts `built` at `target`, the old `target` (if any) moved aside into `aside` first and put back
-// when the move fails.
-Status MoveIntoPlace(const fs::path& built, const fs::path& target, const fs::path& aside) {
-    std::error_code error;
-    if (Status folders = Engine::CreateFolders(target.parent_path()); !folders) return folders;
-    const bool hadOld = fs::exists(fs::symlink_status(target, error));
-    if (hadOld) {
-        fs::rename(target, aside, error);
-        if (error)
-            return Failure{"cannot move the old " + Engine::PathForLog(target) +
-                           " aside: " + error.message()};
-    }
-    fs::rename(built, target, error);
-    if (error) {
-        std::error_code ignored;
-        if (hadOld) fs::rename(aside, target, ignored);
-        return Failure{"cannot move the release to " + Engine::PathForLog(target) + ": " + error.message()};
-    }
-    return {};
-}
 
 class Packer {
 public:
@@ -290,14 +270,11 @@ Engine::Result<PackSummary> PackRelease(const PackOptions& options) {
     auto summary = Packer(options, staging.Path()).Run(*plan);
     if (!summary) return summary;
     const fs::path server = options.out / "server" / options.channel;
-    if (Status moved =
-            MoveIntoPlace(staging.Path() / "server" / options.channel, server, staging.Path() / "old-server");
-        !moved)
-        return Failure{moved.Error()};
-    if (Status moved = MoveIntoPlace(staging.Path() / "package", options.out / "package",
-                                     staging.Path() / "old-package");
-        !moved)
-        return Failure{moved.Error()};
+    if (Status swapped = SwapIntoPlace(
+            {{staging.Path() / "server" / options.channel, server, staging.Path() / "old-server"},
+             {staging.Path() / "package", options.out / "package", staging.Path() / "old-package"}});
+        !swapped)
+        return Failure{swapped.Error()};
     summary->serverFolder = server / "Android" / "assetbundles";
     summary->packageFolder = options.out / "package";
     return summary;

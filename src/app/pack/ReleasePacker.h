@@ -8,8 +8,9 @@
 //   OUT/package/resources/                       the source's Builtin/ files as they are
 //
 // Everything is built in a staging folder inside OUT and moved into place only when the whole
-// release stands, with ver.txt written last in each tree: a pack that fails leaves no
-// complete-looking release behind, and the one from an earlier pack stays as it was. The same
+// release stands, both trees or neither (ReleaseSwap.h), with ver.txt written last in each tree: a
+// pack that fails leaves no complete-looking release behind, and the one from an earlier pack stays
+// as it was. The same
 // source and options give the same bytes in every file.
 
 #include <cstdint>

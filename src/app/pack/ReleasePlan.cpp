@@ -1,6 +1,7 @@
 #include "app/pack/ReleasePlan.h"
 
 #include <set>
+#include <utility>
 
 #include "app/pack/AssetKinds.h"
 #include "engine/core/LogText.h"
@@ -55,17 +56,29 @@ private:
     Engine::Status AddToBundle(const SourceFile& file, const Placement& placement) {
         const std::string& key = placement.target;
         auto [at, added] = plan.bundles.try_emplace(key);
-        if (added)
+        if (added) {
             if (Engine::Status claimed = Claim(key, file.path); !claimed) return claimed;
+            m_firstByDefault[key] = placement.byDefault;
+        }
         PlannedBundle& bundle = at->second;
         const Engine::BundleAssetKind kind = AssetKindOf(file.path);
         const bool scene = kind == Engine::BundleAssetKind::Scene;
-        if (!bundle.entries.empty() && scene != bundle.scenes)
+        if (!bundle.entries.empty() && scene != bundle.scenes) {
+            const std::string& first = bundle.entries.front().source.path;
+            const std::string& sceneFile = scene ? file.path : first;
+            const std::string& otherFile = scene ? first : file.path;
+            // The defaults name a scene's bundle after its path and other files' after their
+            // folder, so "Town.scene.json" and the files of the folder "Town/" meet in one bundle.
+            if (placement.byDefault && m_firstByDefault[key])
+                return Engine::Failure{"the scene " + Quoted(sceneFile) + " and the file " +
+                                       Quoted(otherFile) + " both go to the bundle " + Quoted(key) +
+                                       " by default (a scene to the bundle of its path, another file to the "
+                                       "bundle of its folder), but a bundle with a scene holds only scenes: "
+                                       "give one of them a rule in bundles.json that places it elsewhere"};
             return Engine::Failure{"the bundle " + Quoted(key) + " would hold the scene " +
-                                   Quoted(scene ? file.path : bundle.entries.front().source.path) +
-                                   " and the other asset " +
-                                   Quoted(scene ? bundle.entries.front().source.path : file.path) +
+                                   Quoted(sceneFile) + " and the other asset " + Quoted(otherFile) +
                                    "; a bundle with a scene holds only scenes"};
+        }
         bundle.scenes = scene;
         bundle.base = bundle.base || placement.base;
         bundle.entries.push_back({file, placement.entryName, kind});
@@ -77,6 +90,20 @@ private:
                 return Engine::Failure{"the assets " + Quoted(owner->second) + " and " + Quoted(file.path) +
                                        " would share the asset path " + Quoted(line.assetPath) +
                                        " in resPath.txt; rename one of them"};
+            // The client finds an asset of a bundle by its name, ignoring case, and takes the
+            // first entry of that name: a second one could never be loaded.
+            auto [named, unique] = m_assetNames.try_emplace({key, LowerAscii(line.assetName)}, file.path);
+            if (!unique) {
+                const std::string otherName = AssetNameOf(named->second);
+                const std::string names = otherName == line.assetName
+                                              ? "the asset name " + Quoted(line.assetName)
+                                              : "the asset names " + Quoted(otherName) + " and " +
+                                                    Quoted(line.assetName) + " (the same, case ignored)";
+                return Engine::Failure{"the assets " + Quoted(named->second) + " and " + Quoted(file.path) +
+                                       " of the bundle " + Quoted(key) + " would share " + names +
+                                       ", by which the client finds them, so only the first could be loaded; "
+                                       "rename one of them or place it in another bundle"};
+            }
             plan.resPaths.push_back(std::move(line));
         }
         return {};
@@ -97,6 +124,9 @@ private:
     const BuildRules& m_rules;
     std::map<std::string, std::string> m_releasePaths;  // release path -> the source that took it
     std::map<std::string, std::string> m_assetPaths;    // resPath.txt key -> its source
+    // (bundle key, lower-cased asset name) -> the source that took the name in that bundle
+    std::map<std::pair<std::string, std::string>, std::string> m_assetNames;
+    std::map<std::string, bool> m_firstByDefault;  // bundle key -> its first file was placed by default
 };
 
 }  // namespace
@@ -107,6 +137,12 @@ Engine::Result<ReleasePlan> PlanRelease(const std::vector<SourceFile>& files, co
         if (file.path == kBuildFileName) continue;
         if (Engine::Status added = planner.Add(file); !added) return Engine::Failure{added.Error()};
     }
+    const ReleasePlan& plan = planner.plan;
+    // An empty release would replace a good one with nothing the client could start.
+    if (plan.bundles.empty() && plan.loose.empty() && plan.builtin.empty())
+        return Engine::Failure{
+            "the source holds no file to pack once the rules of bundles.json are applied "
+            "(every file is excluded, or bundles.json is the only one)"};
     return std::move(planner.plan);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What a release will hold, decided before any byte is written: every source file placed by the
 // build rules, and the plan refused as a whole when two files would land on one release path, a
-// file would take a name the release keeps for itself, a scene bundle would hold other assets, or
-// two assets would share one resPath.txt key.
+// file would take a name the release keeps for itself, a scene bundle would hold other assets, two
+// assets would share one resPath.txt key or one asset name in one bundle, or no file is left to
+// pack.
 
 #include <map>
 #include <string>
