@@ -165,7 +165,7 @@ TEST_F(PackBadInputTest, EachCaseGivesItsErrorAndLeavesNoRelease) {
          [](auto& t, auto&) {
              t.Put("bundles.json", R"({"rules": [{"match": "Assets/ui/**", "bundle": "ui"}]})");
              t.Put("Assets/ui/a/Panel.template.json", R"({"name": "a"})");
-             t.Put("Assets/ui/b/panel.png", SmallPng());
+             t.Put("Assets/ui/b/panel.template.json", R"({"name": "b"})");
          },
          "would share the asset names \"Panel\" and \"panel\" (the same, case ignored)"},
         {"a key repeated in a rule",

@@ -90,5 +90,19 @@ TEST_F(PackTreeTest, HiddenFilesAreLeftOutAndLinksInsideTheSourceArePacked) {
     EXPECT_EQ(*bundle->Read("Assets/UI/b.txt"), "a");
 }
 
+TEST_F(PackTreeTest, AssetsOfOneNameButDifferentKindsInOneBundleAreWarnedOf) {
+    Put("bundles.json", R"({"rules": [{"match": "Assets/ui/**", "bundle": "ui"}]})");
+    Put("Assets/ui/a/Panel.template.json", R"({"name": "a"})");
+    Put("Assets/ui/b/panel.png", SmallPng());
+    auto packed = PackRelease(Options(out));
+    ASSERT_TRUE(packed) << packed.Error();
+    EXPECT_THAT(
+        packed->warnings,
+        ElementsAre("the assets \"Assets/ui/a/Panel.template.json\" and \"Assets/ui/b/panel.png\" of the "
+                    "bundle \"ui.corvel3d\" would share the asset names \"Panel\" and \"panel\" (the "
+                    "same, case ignored), by which the client finds them; being of different kinds, the "
+                    "second loads only by a load that names its type"));
+}
+
 }  // namespace
 }  // namespace Vela::App::Pack::Testing

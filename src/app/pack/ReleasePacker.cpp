@@ -139,7 +139,8 @@ public:
         summary.builtinFiles = plan.builtin.size();
         summary.releaseFiles = paths.size();
         summary.baseFiles = base.size();
-        summary.warnings = std::move(m_warnings);
+        summary.warnings = plan.warnings;
+        summary.warnings.insert(summary.warnings.end(), m_warnings.begin(), m_warnings.end());
         return summary;
     }
 

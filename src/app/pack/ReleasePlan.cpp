@@ -91,18 +91,26 @@ private:
                                        " would share the asset path " + Quoted(line.assetPath) +
                                        " in resPath.txt; rename one of them"};
             // The client finds an asset of a bundle by its name, ignoring case, and takes the
-            // first entry of that name: a second one could never be loaded.
-            auto [named, unique] = m_assetNames.try_emplace({key, LowerAscii(line.assetName)}, file.path);
+            // first entry of that name that can make the type asked for: a second one of the same
+            // kind could never be loaded, one of another kind only by a load that names its type.
+            auto [named, unique] =
+                m_assetNames.try_emplace({key, LowerAscii(line.assetName)}, NamedAsset{file.path, kind});
             if (!unique) {
-                const std::string otherName = AssetNameOf(named->second);
+                const std::string otherName = AssetNameOf(named->second.source);
                 const std::string names = otherName == line.assetName
                                               ? "the asset name " + Quoted(line.assetName)
                                               : "the asset names " + Quoted(otherName) + " and " +
                                                     Quoted(line.assetName) + " (the same, case ignored)";
-                return Engine::Failure{"the assets " + Quoted(named->second) + " and " + Quoted(file.path) +
-                                       " of the bundle " + Quoted(key) + " would share " + names +
-                                       ", by which the client finds them, so only the first could be loaded; "
-                                       "rename one of them or place it in another bundle"};
+                const std::string both = "the assets " + Quoted(named->second.source) + " and " +
+                                         Quoted(file.path) + " of the bundle " + Quoted(key) +
+                                         " would share " + names + ", by which the client finds them";
+                if (named->second.kind == kind)
+                    return Engine::Failure{both +
+                                           ", so only the first could be loaded; rename one of them or place "
+                                           "it in another bundle"};
+                plan.warnings.push_back(both +
+                                        "; being of different kinds, the second loads only by a load "
+                                        "that names its type");
             }
             plan.resPaths.push_back(std::move(line));
         }
@@ -125,7 +133,11 @@ private:
     std::map<std::string, std::string> m_releasePaths;  // release path -> the source that took it
     std::map<std::string, std::string> m_assetPaths;    // resPath.txt key -> its source
     // (bundle key, lower-cased asset name) -> the source that took the name in that bundle
-    std::map<std::pair<std::string, std::string>, std::string> m_assetNames;
+    struct NamedAsset {
+        std::string source;
+        Engine::BundleAssetKind kind;
+    };
+    std::map<std::pair<std::string, std::string>, NamedAsset> m_assetNames;
     std::map<std::string, bool> m_firstByDefault;  // bundle key -> its first file was placed by default
 };
 

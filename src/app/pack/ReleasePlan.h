@@ -48,6 +48,8 @@ struct ReleasePlan {
     // The bundle of every source file that went into one, for the dependencies.
     std::map<std::string, std::string> bundleOfSource;
     bool anyBase = false;
+    // What the release will hold that may not work as the source seems to mean; the pack goes on.
+    std::vector<std::string> warnings;
 };
 
 // Plans the release of `files` (as ListSourceFiles gives them); the build file at the source root
