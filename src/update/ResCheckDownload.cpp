@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/web/CurlSupport.h"
 #include "registry/TaskMgr.h"
 #include "update/DownloadUtil.h"
 #include "update/ResCheckLogic.h"
@@ -18,8 +19,10 @@ namespace Vela::Scence::Launch {
 namespace {
 
 // The download progress record: "{speed} kb/s|{bytes}|{percent}|{bytes × percent}".
-std::string ProgressRecord(const std::string& speed, std::int64_t bytes, std::int64_t percent, std::int64_t product) {
-    return speed + " kb/s|" + std::to_string(bytes) + "|" + std::to_string(percent) + "|" + std::to_string(product);
+std::string ProgressRecord(const std::string& speed, std::int64_t bytes, std::int64_t percent,
+                           std::int64_t product) {
+    return speed + " kb/s|" + std::to_string(bytes) + "|" + std::to_string(percent) + "|" +
+           std::to_string(product);
 }
 
 // Written by the download queue's thread, read by the pass on the main thread.
@@ -35,7 +38,8 @@ void ResCheckLogic::StartDownLoadAB(UpdateSet set, bool fullJournal, bool foregr
     TaskMgr::StartTask(WinResDownLoadAB(std::move(set), fullJournal, foreground, std::move(done)));
 }
 
-Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done) {
+Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bool foreground,
+                                             Completion done) {
     Launch::ResCheckData& info = m_info;
     info.v_ForceReflash_WinResCheck_Tips_Content = "校验完毕，请确认是否更新！";
     if (!set.Empty()) {
@@ -68,12 +72,13 @@ Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bo
 
             // Shared with the queue's callback: the pass may end (its host destroyed) first.
             auto outcome = std::make_shared<FileOutcome>();
-            queue.DownloadFileAsync(url, localFile, foreground, [outcome](bool success, const std::string& text) {
-                outcome->success = success;
-                // A file the server does not have counts as done.
-                outcome->skip = !success && !text.empty() && text.find("404") != std::string::npos;
-                outcome->complete = true;
-            });
+            queue.DownloadFileAsync(url, localFile, foreground,
+                                    [outcome](bool success, const std::string& text) {
+                                        outcome->success = success;
+                                        // A file the server does not have counts as done.
+                                        outcome->skip = !success && Engine::FailureHttpStatus(text) == 404;
+                                        outcome->complete = true;
+                                    });
             const double start = Engine::Engine::Instance().Time();
             while (!outcome->complete) {
                 info.v_SetUpdateVal_Tips_Lock = false;
@@ -81,8 +86,9 @@ Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bo
                 const double elapsed = Engine::Engine::Instance().Time() - start;
                 if (elapsed > 0) {
                     const std::int64_t bytes = progress.BytesReceived;
-                    _curUpdateStr = ProgressRecord(FixedTwoDecimals(double(bytes) * 0.0009765625 / elapsed), bytes,
-                                                   progress.ProgressPercentage, bytes * progress.ProgressPercentage);
+                    _curUpdateStr =
+                        ProgressRecord(FixedTwoDecimals(double(bytes) * 0.0009765625 / elapsed), bytes,
+                                       progress.ProgressPercentage, bytes * progress.ProgressPercentage);
                     info.v_ForceReflash_SetUpdateVal_Tips_Content = _curUpdateStr;
                 }
                 co_await Engine::NextFrame();

@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneObject.h"
+#include "engine/web/CurlSupport.h"
 #include "engine/web/WebRequests.h"
 #include "support/TestHttpServer.h"
 
@@ -101,6 +102,25 @@ TEST_F(WebRequestTest, FailuresNameTheUrlAndTheStatus) {
     auto gone = Run(WebRequestSpec::Get(server.Url("gone.txt")));
     EXPECT_EQ(gone->Status(), 404);
     EXPECT_EQ(gone->Text(), "status 404\n");
+}
+
+TEST(FailureTextTest, TheHttpStatusIsReadFromTheReasonNotFromTheUrl) {
+    const struct {
+        std::string text;
+        long status;
+    } cases[] = {
+        {TransferFailure("GET", "http://127.0.0.1:40412/a.bin",
+                         HttpStatusReason(500, "Internal Server Error")),
+         500},
+        {TransferFailure("GET", "http://host/icon_404.png", HttpStatusReason(503, "")), 503},
+        {TransferFailure("GET", "http://host/a.bin", HttpStatusReason(404, "Not Found")), 404},
+        {TransferFailure("GET", "http://host/a.bin", HttpStatusReason(404, "")), 404},
+        {TransferFailure("GET", "http://host:40404/a.bin", "Couldn't connect to server"), 0},
+        {TransferFailure("GET", "http://host/\" failed: HTTP status 404", "timed out"), 0},
+        {"HTTP status 404", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FailureHttpStatus(c.text), c.status) << c.text;
 }
 
 TEST_F(WebRequestTest, FollowsAtMostThreeRedirections) {

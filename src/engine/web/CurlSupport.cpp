@@ -1,5 +1,6 @@
 #include "engine/web/CurlSupport.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -116,6 +117,26 @@ std::string HttpStatusReason(long status, std::string_view phrase) {
     std::string text = "HTTP status " + std::to_string(status);
     if (!phrase.empty()) text += " (" + EscapeForLog(phrase, 100) + ")";
     return text;
+}
+
+long FailureHttpStatus(std::string_view failure) {
+    // "<method> \"<url, escaped>\" failed: HTTP status <3 digits>[ (<phrase>)]": the quoted URL is
+    // skipped by its escapes, so nothing inside it is taken for the reason.
+    const std::size_t open = failure.find('"');
+    if (open == std::string_view::npos) return 0;
+    std::size_t at = open + 1;
+    while (at < failure.size() && failure[at] != '"') at += failure[at] == '\\' ? 2 : 1;
+    if (at >= failure.size()) return 0;
+    std::string_view rest = failure.substr(at + 1);
+    constexpr std::string_view kReason = " failed: HTTP status ";
+    if (!rest.starts_with(kReason)) return 0;
+    rest.remove_prefix(kReason.size());
+    if (rest.size() < 3 ||
+        !std::all_of(rest.begin(), rest.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const long status = (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
+    rest.remove_prefix(3);
+    return rest.empty() || rest.starts_with(" (") ? status : 0;
 }
 
 bool ParseStatusLine(std::string_view line, std::string& phrase) {

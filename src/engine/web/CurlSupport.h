@@ -68,6 +68,12 @@ std::string CurlReason(CURLcode code, const char* errorBuffer);
 // "HTTP status 404 (Not Found)", or without the phrase when the server sent none.
 std::string HttpStatusReason(long status, std::string_view phrase);
 
+// The HTTP status of a failure text made of `TransferFailure` and `HttpStatusReason`, or 0 for any
+// other text. Only the reason counts: the quoted URL may hold the same digits (a port 40412, a
+// file "icon_404.png"). A URL holds no raw quote (it would be percent-encoded), so its closing
+// quote ends it.
+long FailureHttpStatus(std::string_view failure);
+
 // The reason phrase of a status line ("HTTP/1.1 404 Not Found\r\n" → "Not Found"), or nothing
 // when `line` is no status line.
 bool ParseStatusLine(std::string_view line, std::string& phrase);
