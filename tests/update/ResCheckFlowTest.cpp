@@ -21,8 +21,8 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::Not;
 using Testing::Fault;
+using ::testing::Not;
 using Testing::Release;
 
 constexpr std::string_view kChannel = "ABCDEFGHIJKLMNO";
@@ -40,8 +40,9 @@ protected:
             // As the window does.
             if (name == "ApkUnZipFinsh") logic->StartCompareSandBoxVerAndApkVer();
         });
-        logic->SetHooks({.callPlatformMethod = [this](const std::string& name) { platformCalls.push_back(name); },
-                         .onResourceInited = [this] { ++gameStarts; }});
+        logic->SetHooks(
+            {.callPlatformMethod = [this](const std::string& name) { platformCalls.push_back(name); },
+             .onResourceInited = [this] { ++gameStarts; }});
     }
     ~ResCheckFlowTest() override {
         DownloadUtil::GetInstance().WaitUntilIdle(std::chrono::seconds(10));
@@ -56,8 +57,9 @@ protected:
             if (done()) return true;
             engine->Step();
             engine->Web().WaitForActivity(std::chrono::milliseconds(20));
-            if (DownloadUtil::GetInstance().PendingCount() > 0)
-                DownloadUtil::GetInstance().WaitUntilIdle(std::chrono::milliseconds(200));
+            // Also while a finished request's callback runs: it is no longer listed then, and a
+            // busy machine may hold that thread long enough for all the frames to pass.
+            DownloadUtil::GetInstance().WaitUntilIdle(std::chrono::milliseconds(200));
         }
         return done();
     }
@@ -82,7 +84,8 @@ protected:
     int gameStarts = 0;
 };
 
-Release Version(std::string version, std::vector<Testing::ReleaseFile> files, std::vector<std::string> base = {}) {
+Release Version(std::string version, std::vector<Testing::ReleaseFile> files,
+                std::vector<std::string> base = {}) {
     Release release;
     release.version = std::move(version);
     release.files = std::move(files);
@@ -91,8 +94,9 @@ Release Version(std::string version, std::vector<Testing::ReleaseFile> files, st
 }
 
 TEST_F(ResCheckFlowTest, AFirstStartExtractsThePackageAndTheSameVersionStartsTheGameWithoutLists) {
-    const Release release = Version("1.0.5", {{"ui/main.bin", "main"}, {"ui/icons.bin", "icons"}, {"lua/x.bin", "x"}},
-                                    {"ui/main.bin", "lua/x.bin"});
+    const Release release =
+        Version("1.0.5", {{"ui/main.bin", "main"}, {"ui/icons.bin", "icons"}, {"lua/x.bin", "x"}},
+                {"ui/main.bin", "lua/x.bin"});
     Testing::WritePackageRelease(package.Path(), release, Testing::PackageContent::BaseFilesOnly);
     ServerRelease(Version("v1.0.5\n", release.files, release.baseFile));
 
@@ -152,19 +156,21 @@ TEST_F(ResCheckFlowTest, ADeclinedUpdateStopsWithItsTipAndNeverStartsTheGame) {
 }
 
 // The second of three files fails: the first is in the journal, the third is never asked for,
-// "NetError" is raised. The retry starts from the top and does not ask again.
+// "NetError" is raised, though its name holds "404": only a 404 answer counts as done. The retry
+// starts from the top and does not ask again.
 TEST_F(ResCheckFlowTest, AFailedFileEndsThePassAndTheRetryGoesOnWithoutAskingAgain) {
     SandboxRelease(Version("1.0.0", {{"x.bin", "-"}}), true);
-    const Release next = Version("1.0.1", {{"x.bin", "-"}, {"1.bin", "one"}, {"2.bin", "two"}, {"3.bin", "three"}});
+    const Release next =
+        Version("1.0.1", {{"x.bin", "-"}, {"1.bin", "one"}, {"2_404.bin", "two"}, {"3.bin", "three"}});
     ServerRelease(next);
-    server.SetFault(ServerPath("2.bin"), Fault::Status(500));
+    server.SetFault(ServerPath("2_404.bin"), Fault::Status(500));
     info.v_UpDataBasicResChoose = 0;
     logic->StartCheckRes();
     ASSERT_TRUE(RunUntil([&] { return std::count(events.begin(), events.end(), "NetError") == 1; }));
     EXPECT_TRUE(info.v_SetUpdateVal_Error);
     EXPECT_EQ(Text("1.bin"), "one");
     EXPECT_THAT(Text("files.txt"), ::testing::HasSubstr("1.bin|"));
-    EXPECT_THAT(Text("files.txt"), Not(::testing::HasSubstr("2.bin|")));
+    EXPECT_THAT(Text("files.txt"), Not(::testing::HasSubstr("2_404.bin|")));
     EXPECT_EQ(server.RequestCount(ServerPath("3.bin")), 0);
     EXPECT_EQ(gameStarts, 0);
 
@@ -217,8 +223,8 @@ TEST_F(ResCheckFlowTest, ABaseStateUpdateFetchesTheBaseAndTheOnDemandFilesOnly) 
     SandboxRelease(Version("1.0.0", {{"base.bin", "old"}, {"other.bin", "o"}}, {"base.bin"}), false);
     Put("demand.bin", "old demand");
     Put("downfile.txt", "demand.bin|" + Testing::Md5Hex("old demand") + "\n");
-    const Release next = Version("1.0.1", {{"base.bin", "new"}, {"other.bin", "changed"}, {"demand.bin", "new demand"}},
-                                 {"base.bin"});
+    const Release next = Version(
+        "1.0.1", {{"base.bin", "new"}, {"other.bin", "changed"}, {"demand.bin", "new demand"}}, {"base.bin"});
     ServerRelease(next);
     info.v_UpDataBasicResChoose = 0;
     logic->StartCheckRes();
