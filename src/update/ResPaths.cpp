@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "registry/AppConst.h"
 #include "engine/core/Application.h"
+#include "engine/web/FileUrl.h"
+#include "registry/AppConst.h"
 
 namespace Vela::Scence::Launch {
+
+std::string ResPaths::WebUrl(std::string_view relative) {
+    return WebRoot() + Engine::UrlEncodedPath(relative);
+}
 
 std::string ResPaths::PackageRoot() {
     return Engine::Application::StreamingPath().string();

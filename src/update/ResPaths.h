@@ -20,9 +20,9 @@ public:
 
     static std::string InPackage(std::string_view relative) { return Join(PackageRoot(), relative); }
     static std::string InSandbox(std::string_view relative) { return Join(SandboxRoot(), relative); }
-    // The web root with `relative` appended unchanged.
-    static std::string WebUrl(std::string_view relative) { return WebRoot() + std::string(relative); }
-
+    // The web root with `relative` appended, percent-encoded: a list's file name may hold a blank,
+    // "#" or "?", which a URL would otherwise cut or refuse.
+    static std::string WebUrl(std::string_view relative);
 };
 
 }  // namespace Vela::Scence::Launch

@@ -183,6 +183,17 @@ TEST_F(ResCheckFlowTest, AFailedFileEndsThePassAndTheRetryGoesOnWithoutAskingAga
     EXPECT_EQ(Text("files.txt"), next.FilesTxt());
 }
 
+// File names that a URL would cut ("#", "?") or refuse (a blank) arrive under their own names.
+TEST_F(ResCheckFlowTest, FilesWithBlanksHashesAndQuestionMarksInTheirNamesArrive) {
+    SandboxRelease(Version("1.0.0", {{"x.bin", "-"}}), true);
+    ServerRelease(Version("1.0.1", {{"x.bin", "-"}, {"ui/a#1.bin", "hash"}, {"ui/my icon?.bin", "odd"}}));
+    info.v_UpDataBasicResChoose = 0;
+    logic->StartCheckRes();
+    ASSERT_TRUE(RunUntil([&] { return gameStarts > 0; }));
+    EXPECT_EQ(Text("ui/a#1.bin"), "hash");
+    EXPECT_EQ(Text("ui/my icon?.bin"), "odd");
+}
+
 // A 404 counts as done; a pause set during the pass holds it before its next file. (The pass
 // clears the pause flag as it starts, so a pause set before it has no effect.)
 TEST_F(ResCheckFlowTest, AMissingFileCountsAsDoneAndAPauseHoldsThePassBeforeItsNextFile) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "registry/AppConst.h"
 #include "engine/core/Application.h"
+#include "registry/AppConst.h"
 
 namespace Vela::Scence::Launch {
 namespace {
@@ -27,9 +27,12 @@ TEST_F(ResPathsTest, FilesLieAtEveryRootUnderTheSameRelativeName) {
     EXPECT_EQ(ResPaths::InPackage("ui/main.corvel3d"), "pkg/data/streaming/ui/main.corvel3d");
     EXPECT_EQ(ResPaths::InSandbox("lua\\x.corvel3d"), "/var/app/sandbox/lua/x.corvel3d");
     EXPECT_EQ(ResPaths::InSandbox("ver.txt"), "/var/app/sandbox/ver.txt");
-    // The URL keeps the relative name as it is, backslashes included.
+    // The URL percent-encodes the relative name: a blank, "#", "?", a quote, a backslash or
+    // Chinese characters would otherwise cut the URL or make it invalid.
     EXPECT_EQ(ResPaths::WebUrl("ui/a b\\c.txt"),
-              "http://127.0.0.1:8080/ABCDEFGHIJKLMNO/Android/assetbundles/ui/a b\\c.txt");
+              "http://127.0.0.1:8080/ABCDEFGHIJKLMNO/Android/assetbundles/ui/a%20b%5Cc.txt");
+    EXPECT_EQ(ResPaths::WebUrl("ui/#1?x\"\xe5\x9b\xbe.png"),
+              "http://127.0.0.1:8080/ABCDEFGHIJKLMNO/Android/assetbundles/ui/%231%3Fx%22%E5%9B%BE.png");
     EXPECT_EQ(ResPaths::Join("root", ""), "root/");
 }
 

@@ -2,22 +2,26 @@
 
 namespace Vela::Engine {
 
-std::string FileUrl(std::string_view absolutePath) {
+std::string UrlEncodedPath(std::string_view path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    url.reserve(url.size() + absolutePath.size());
-    for (const unsigned char c : absolutePath) {
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (const unsigned char c : path) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                            c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {
-            url += static_cast<char>(c);
+            encoded += static_cast<char>(c);
         } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
         }
     }
-    return url;
+    return encoded;
+}
+
+std::string FileUrl(std::string_view absolutePath) {
+    return "file://" + UrlEncodedPath(absolutePath);
 }
 
 }  // namespace Vela::Engine

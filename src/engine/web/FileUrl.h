@@ -10,4 +10,8 @@ namespace Vela::Engine {
 
 std::string FileUrl(std::string_view absolutePath);
 
+// A path as the path part of a URL: every byte outside the unreserved set and "/" percent-encoded,
+// so a name with a blank, "#", "?", a quote or Chinese characters names that file on any server.
+std::string UrlEncodedPath(std::string_view path);
+
 }  // namespace Vela::Engine
