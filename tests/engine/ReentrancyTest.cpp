@@ -7,9 +7,10 @@
 
 #include "EngineFixture.h"
 #include "TestAssembly.h"
-#include "engine/core/TypeRegistry.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectTemplate.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace Vela::Engine::Testing {
 namespace {
@@ -20,7 +21,10 @@ using ::testing::ElementsAre;
 class Actor : public Component {
 public:
     static constexpr std::string_view kTypeName = "Actor";
-    std::function<void(Actor&)> onUpdate, onDisable, onDestroy, onStart;
+    std::function<void(Actor&)> onUpdate, onEnable, onDisable, onDestroy, onStart;
+    void OnEnable() override {
+        if (onEnable) onEnable(*this);
+    }
     void OnStart() override {
         if (onStart) onStart(*this);
     }
@@ -119,6 +123,45 @@ TEST_F(ReentrancyTest, DestructionCallbacksMayCreateAndDestroyObjects) {
     EXPECT_EQ(SceneObject::Find("b"), nullptr);
 }
 
+TEST_F(ReentrancyTest, ADestructionTakesItsWholeSubtreeWhateverItsCallbacksMove) {
+    // A pool taking an item back in OnDestroy, and a live object adopted into the dying one: both
+    // moves are refused, so no freed object stays in a live tree.
+    Ref<SceneObject> pool = SceneObject::Create("Pool");
+    Ref<SceneObject> other = SceneObject::Create("Other");
+    Actor* list = Make("List");
+    Ref<SceneObject> item = Make("Item", list->OwnerRef())->OwnerRef();
+    bool itemMoved = true, otherMoved = true;
+    list->onDisable = [&](Actor& self) { otherMoved = other->SetParent(self.OwnerRef()); };
+    list->onDestroy = [&](Actor&) { itemMoved = item->SetParent(pool); };
+    engine->DestroyImmediate(list->OwnerRef());
+    EXPECT_FALSE(itemMoved);
+    EXPECT_FALSE(otherMoved);
+    EXPECT_FALSE(item);
+    EXPECT_TRUE(pool->Children().empty());
+    EXPECT_FALSE(other->Parent());
+    EXPECT_EQ(other->Path(), "Other");
+}
+
+TEST_F(ReentrancyTest, ADyingChildMayDestroyItsParentAndAnEnablingChildItsSibling) {
+    Actor* parent = Make("Parent");
+    Actor* child = Make("Child", parent->OwnerRef());
+    Ref<SceneObject> parentObject = parent->OwnerRef(), childObject = child->OwnerRef();
+    child->onDisable = [&](Actor&) { engine->DestroyImmediate(parentObject); };
+    engine->DestroyImmediate(childObject);
+    EXPECT_FALSE(parentObject);
+    EXPECT_FALSE(childObject);
+
+    Ref<SceneObject> folder = SceneObject::Create("Folder");
+    folder->SetActive(false);
+    Actor* first = Make("First", folder);
+    Ref<SceneObject> second = Make("Second", folder)->OwnerRef();
+    first->onEnable = [&](Actor&) { engine->DestroyImmediate(second); };
+    folder->SetActive(true);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(first->IsActiveAndEnabled());
+    EXPECT_EQ(folder->Children().size(), 1u);
+}
+
 TEST_F(ReentrancyTest, ADisableCallbackThatShowsTheObjectAgainWins) {
     Actor* a = Make("a");
     engine->Step();
@@ -149,17 +192,20 @@ TEST_F(ReentrancyTest, TheEngineTearsDownWithCallbacksThatReachForIt) {
     Actor* a = Make("a");
     int lookups = 0;
     Ref<SceneObject> foundDuringTeardown;
+    bool assetFound = true;
     a->onDestroy = [&](Actor&) {
         // Looking things up during teardown finds nothing that is half gone: the child that goes
-        // with this object is no longer found.
+        // with this object is no longer found. The assets are still there to ask.
         ++lookups;
         foundDuringTeardown = SceneObject::Find("b");
+        assetFound = Engine::Instance().Assets().Exists("nothing.txt");
     };
     Make("b", a->OwnerRef());
     ASSERT_NE(SceneObject::Find("b"), nullptr);
     engine.reset();
     EXPECT_EQ(lookups, 1);
     EXPECT_EQ(foundDuringTeardown, nullptr);
+    EXPECT_FALSE(assetFound);
 }
 
 }  // namespace

@@ -43,16 +43,17 @@ Engine::Engine(std::unique_ptr<Clock> clock)
 Engine::~Engine() {
     // Loads in flight go first: a cancelled build destroys the objects it made.
     m_scenes->CancelPending();
-    m_assets.reset();
     m_web.reset();
     m_tweens->Clear();
-    // Tear down like a scene unload of everything, so components see disable and destroy.
+    // Tear down like a scene unload of everything, so components see disable and destroy; the
+    // assets stay until then, since those callbacks may still look assets up or release them.
     while (!m_roots.empty()) {
         if (SceneObject* root = m_roots.back())
             DestroyObjectNow(*root);
         else
             m_roots.pop_back();
     }
+    m_assets.reset();
     m_tasks.Clear();
     m_invokes.Clear();
     m_scenes.reset();
@@ -420,15 +421,23 @@ void Engine::DestroyObjectNow(SceneObject& root) {
     if (root.m_destroying) return;
     std::vector<SceneObject*> subtree;
     std::vector<SceneObject*> stack{&root};
+    // Children that a destruction already under way takes (this one began in its callbacks, say a
+    // dying child's OnDisable destroying its parent): they leave this subtree before it is freed,
+    // so no freed parent stays linked to them.
+    std::vector<std::pair<Transform*, Transform*>> takenElsewhere;
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        if (o->m_destroying) continue;
         o->m_destroying = true;
         m_tweens->KillAllOf(o->Id());
         subtree.push_back(o);
         const auto& children = o->GetTransform().Children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->Owner());
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if ((*it)->Owner().m_destroying)
+                takenElsewhere.emplace_back(&o->GetTransform(), *it);
+            else
+                stack.push_back(&(*it)->Owner());
+        }
     }
     // Every component is disabled before any is destroyed.
     std::vector<Ref<Component>> components;
@@ -448,6 +457,10 @@ void Engine::DestroyObjectNow(SceneObject& root) {
         top.m_parent = nullptr;
     } else {
         RemoveRoot(root);
+    }
+    for (auto [parent, child] : takenElsewhere) {
+        parent->DetachChild(child);
+        child->m_parent = nullptr;
     }
     std::vector<std::unique_ptr<SceneObject>> doomed;
     doomed.reserve(subtree.size());
@@ -486,8 +499,12 @@ void Engine::ActivationChanged(SceneObject& object, bool wasActive) {
                     engine.DisableComponent(*c);
             }
             if (o.ActiveInHierarchy() != now) return;
-            auto children = o.GetTransform().Children();
-            for (Transform* child : children) Visit(child->Owner(), was, now, false);
+            // By handle: a callback of one child may destroy a later sibling.
+            std::vector<Ref<SceneObject>> children;
+            for (Transform* child : o.GetTransform().Children()) children.emplace_back(&child->Owner());
+            for (const Ref<SceneObject>& child : children)
+                if (SceneObject* alive = child.Get(); alive && !alive->m_destroying)
+                    Visit(*alive, was, now, false);
         }
     };
     const bool now = object.ActiveInHierarchy();

@@ -161,6 +161,10 @@ void Transform::DetachChild(Transform* child) {
 bool Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == m_parent) return true;
     if (parent && parent->IsChildOf(*this)) return false;
+    // An object being destroyed goes with its whole subtree, which was taken when the destruction
+    // began: moving it out (a pool taking items back in OnDestroy) or a live object in would leave
+    // a freed object in a live tree.
+    if (m_owner.m_destroying || (parent && parent->m_owner.m_destroying)) return false;
     const bool wasActive = m_owner.ActiveInHierarchy();
     const int oldScene = m_owner.SceneId();
     glm::vec3 worldPos = Position();
