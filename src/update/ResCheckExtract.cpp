@@ -23,9 +23,18 @@
 #include "update/UpdateFileNames.h"
 
 namespace Vela::Scence::Launch {
-namespace {}  // namespace
+namespace {
+
+// A package file is read whole into memory on its way to the sandbox.
+constexpr std::size_t kMaxPackageFileBytes = std::size_t{2} << 30;
+
+}  // namespace
 
 void ResCheckLogic::StartUnPackApkRes() {
+    m_extractedThisCheck = true;
+    // Each extraction reads the package's list afresh and runs its own chains.
+    m_IsInitFinsh = false;
+    m_parallelCopyIndex = 0;
     m_info.v_SetUpdateVal_Tips_Lock = true;
     std::string source{UpdateFileNames::BaseFile};
     Engine::Log::Info(std::string("StartUnPackApkRes AppSplitUtil.isSplit = ") +
@@ -40,8 +49,11 @@ void ResCheckLogic::StartUnPackApkRes() {
 Engine::Task ResCheckLogic::CopyApkFileOut(std::string name, bool overwrite) {
     const std::string source = ResPaths::InPackage(name);
     const std::string target = ResPaths::InSandbox(name);
-    auto read = Engine::Engine::Instance().Web().Get(Vela::Engine::FileUrl(source),
-                                                     Engine::Ref<Engine::Object>(TaskMgr::gameEntry.Get()));
+    // The package is the game's own: its files may be far larger than a web answer is allowed to be.
+    Engine::WebRequestOptions options;
+    options.maxBodyBytes = kMaxPackageFileBytes;
+    auto read = Engine::Engine::Instance().Web().Get(
+        Vela::Engine::FileUrl(source), Engine::Ref<Engine::Object>(TaskMgr::gameEntry.Get()), options);
     std::error_code error;
     if (overwrite && std::filesystem::exists(target, error)) std::filesystem::remove(target, error);
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
@@ -51,6 +63,7 @@ Engine::Task ResCheckLogic::CopyApkFileOut(std::string name, bool overwrite) {
             Engine::Log::Error("cannot write " + target + ": " + written.Error());
     } else {
         Engine::Log::Error("无法拿到apk包里面的文件：" + source);
+        Engine::Log::Error(read->Error());
     }
     CopyFileFish(name);
 }

@@ -42,7 +42,9 @@ ResCheckLogic::ResCheckLogic(Launch::ResCheckData& info) : m_info(info), m_rewri
     DownloadUtil::GetInstance().SetSizeLookup([this](const std::string& path) { return GetFileSize(path); });
 }
 
-ResCheckLogic::~ResCheckLogic() { DownloadUtil::GetInstance().SetSizeLookup(nullptr); }
+ResCheckLogic::~ResCheckLogic() {
+    DownloadUtil::GetInstance().SetSizeLookup(nullptr);
+}
 
 bool ResCheckLogic::SandBoxIsHaveFullTxt() const {
     const std::string path = ResPaths::InSandbox(UpdateFileNames::Full);
@@ -53,6 +55,7 @@ bool ResCheckLogic::SandBoxIsHaveFullTxt() const {
 }
 
 void ResCheckLogic::StartCheckRes() {
+    m_extractedThisCheck = false;
     std::error_code error;
     if (fs::is_directory(ResPaths::SandboxRoot(), error) && InSandbox(UpdateFileNames::Ver)) {
         StartCompareSandBoxVerAndApkVer();
@@ -68,7 +71,16 @@ void ResCheckLogic::StartCompareSandBoxVerAndApkVer() {
     } else {
         Engine::Log::Error("沙盒目录下没有ver.txt文件");
     }
-    if (!InSandbox(UpdateFileNames::Ver) || !InSandbox(UpdateFileNames::BaseFile) || !InSandbox(UpdateFileNames::Files)) {
+    if (!InSandbox(UpdateFileNames::Ver) || !InSandbox(UpdateFileNames::BaseFile) ||
+        !InSandbox(UpdateFileNames::Files)) {
+        if (m_extractedThisCheck) {
+            Engine::Log::Error(
+                "the sandbox still lacks ver.txt, baseFile.txt or files.txt after extracting the "
+                "package (is the package whole, is there room on the disk?)");
+            m_info.v_ForceReflash_WinResCheck_Tips_Content = "资源解压失败，请检查存储空间后重试！";
+            m_info.NetError();
+            return;
+        }
         StartUnPackApkRes();
         return;
     }
@@ -95,8 +107,9 @@ void ResCheckLogic::DownVerTxtCallBack(const std::string& text) {
 void ResCheckLogic::StartCompareSandBoxVarAndServersVar() {
     std::optional<std::string> sandboxVersion = ReadListText(ResPaths::InSandbox(UpdateFileNames::Ver));
     if (!sandboxVersion) return;
-    Engine::Log::Info("StartCompareSandBoxVarAndServersVar v_SandBoxVer = " + Engine::EscapeForLog(*sandboxVersion) +
-                      " m_ServersContent_ver " + Engine::EscapeForLog(m_ServersContent_ver));
+    Engine::Log::Info(
+        "StartCompareSandBoxVarAndServersVar v_SandBoxVer = " + Engine::EscapeForLog(*sandboxVersion) +
+        " m_ServersContent_ver " + Engine::EscapeForLog(m_ServersContent_ver));
     if (IsSameVersion(*sandboxVersion, m_ServersContent_ver)) {
         ResFinshStartGame();
         return;
@@ -123,12 +136,15 @@ void ResCheckLogic::StartCompareSandBoxVarAndServersVar() {
 
 void ResCheckLogic::SandBoxIsHaveVesResourcesContrast(const std::string& serverFiles) {
     const std::string sandboxFiles = SandboxText(UpdateFileNames::Files);
-    Engine::Log::Info("SandBoxIsHaveVesResourcesContrast v_SandBoxFile = " + Engine::EscapeForLog(sandboxFiles));
+    Engine::Log::Info("SandBoxIsHaveVesResourcesContrast v_SandBoxFile = " +
+                      Engine::EscapeForLog(sandboxFiles));
     Engine::Log::Info("SandBoxIsHaveVesResourcesContrast pTxt = " + Engine::EscapeForLog(serverFiles));
     m_ServersContent_file = serverFiles;
     UpdateFileSizeDic();
-    ResCheckDataMap local = GetResCheckDataByFileContext({"sandbox files.txt", sandboxFiles}, {"sandbox files.txt", sandboxFiles});
-    ResCheckDataMap server = GetResCheckDataByFileContext({"server files.txt", serverFiles}, {"server files.txt", serverFiles});
+    ResCheckDataMap local = GetResCheckDataByFileContext({"sandbox files.txt", sandboxFiles},
+                                                         {"sandbox files.txt", sandboxFiles});
+    ResCheckDataMap server =
+        GetResCheckDataByFileContext({"server files.txt", serverFiles}, {"server files.txt", serverFiles});
     m_Dic_NeedUpData = GetNeedUpdateList(std::move(local), std::move(server));
     // Files new to the sandbox count twice in this figure, as the check has always shown it.
     m_info.v_NeedDownSize = m_Dic_NeedUpData.TotalSize() + m_Dic_NeedUpData.NewFilesSize();
@@ -141,8 +157,8 @@ void ResCheckLogic::SandBoxIsFullHaveVesResourcesContrast(const std::string& ser
     m_ServersContent_baseFile = serverBaseFile;
     const std::string sandboxBase = SandboxText(UpdateFileNames::BaseFile);
     const std::string sandboxFiles = SandboxText(UpdateFileNames::Files);
-    ResCheckDataMap local =
-        GetResCheckDataByFileContext({"sandbox baseFile.txt", sandboxBase}, {"sandbox files.txt", sandboxFiles});
+    ResCheckDataMap local = GetResCheckDataByFileContext({"sandbox baseFile.txt", sandboxBase},
+                                                         {"sandbox files.txt", sandboxFiles});
     ResCheckDataMap server = GetResCheckDataByFileContext({"server baseFile.txt", serverBaseFile},
                                                           {"server files.txt", m_ServersContent_file});
     m_Dic_NeedUpData = GetNeedUpdateList(std::move(local), std::move(server));
@@ -165,7 +181,9 @@ void ResCheckLogic::ReplaceSandboxVerByServersVer(std::function<void()> callback
     m_rewrite.ReplaceSandboxVerByServersVer(std::move(callback));
 }
 
-void ResCheckLogic::OverWrite_ver_baseFile_File(Completion done) { m_rewrite.OverWrite_ver_baseFile_File(std::move(done)); }
+void ResCheckLogic::OverWrite_ver_baseFile_File(Completion done) {
+    m_rewrite.OverWrite_ver_baseFile_File(std::move(done));
+}
 
 void ResCheckLogic::ResFinshStartGame() {
     m_info.v_ForceReflash_WinResCheck_Tips_Content = "正在初始化游戏...";
@@ -195,7 +213,8 @@ void ResCheckLogic::UpdataFullResAndCreateFullTxt() {
             return;
         }
         m_info.v_IsDownLoadingFullRes = true;
-        StartDownLoadAB(m_Dic_NeedUpData, /*fullJournal=*/true, /*foreground=*/false, [this] { FinishFullDownload(); });
+        StartDownLoadAB(m_Dic_NeedUpData, /*fullJournal=*/true, /*foreground=*/false,
+                        [this] { FinishFullDownload(); });
     });
 }
 

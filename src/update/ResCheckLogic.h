@@ -90,6 +90,9 @@ public:
     std::int32_t m_parallelCount = 5;
     std::int32_t m_parallelCopyIndex = 0;
     std::int32_t m_copyChains = 0;  // chains started: five, or fewer for a shorter list
+    // Set once this check extracted the package: lists still missing after that (a full disk, a
+    // package without them) end the check with an error instead of extracting again for ever.
+    bool m_extractedThisCheck = false;
     std::string m_HttpsTag = "https://";
     std::string _curUpdateStr;
 

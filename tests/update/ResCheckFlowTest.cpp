@@ -114,6 +114,28 @@ TEST_F(ResCheckFlowTest, AFirstStartExtractsThePackageAndTheSameVersionStartsThe
     EXPECT_THAT(platformCalls, ElementsAre("CheckUpdateStart"));
 }
 
+// A package file beyond a web answer's bound is extracted all the same; a package that lacks a
+// list ends the check with an error after one extraction rather than extracting for ever.
+TEST_F(ResCheckFlowTest, ExtractionTakesLargeFilesAndFailsOnceWhenAListIsMissing) {
+    const std::string big(std::size_t{64} << 20 | 10, 'b');
+    const Release release = Version("1.0.5", {{"ui/big.bin", big}}, {"ui/big.bin"});
+    const auto streaming = Testing::WritePackageRelease(package.Path(), release);
+    ServerRelease(release);
+    logic->StartCheckRes();
+    ASSERT_TRUE(RunUntil([&] { return gameStarts > 0; }));
+    EXPECT_EQ(std::filesystem::file_size(sandbox / "ui/big.bin"), big.size());
+
+    std::filesystem::remove_all(sandbox.Path());
+    std::filesystem::create_directories(sandbox.Path());
+    std::filesystem::remove(streaming / "baseFile.txt");
+    events.clear();
+    logic->StartCheckRes();
+    ASSERT_TRUE(RunUntil([&] { return std::count(events.begin(), events.end(), "NetError") == 1; }));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ApkUnZipFinsh"), 1);
+    EXPECT_EQ(info.v_ForceReflash_WinResCheck_Tips_Content, "资源解压失败，请检查存储空间后重试！");
+    EXPECT_EQ(gameStarts, 1);
+}
+
 // Full state, one file changed (100 bytes) and one new (50): the prompt's figure counts the new
 // one twice; after the answer both arrive, the journal and the final rewrite make the sandbox's
 // lists the server's, and the game starts.
