@@ -72,7 +72,10 @@ Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bo
 
             // Shared with the queue's callback: the pass may end (its host destroyed) first.
             auto outcome = std::make_shared<FileOutcome>();
-            queue.DownloadFileAsync(url, localFile, foreground,
+            // Every file of the set is fetched, also in the background pass: a file the sandbox
+            // holds is here because the server's differs, and keeping it while the journal takes
+            // the server's md5 would leave it stale for good.
+            queue.DownloadFileAsync(url, localFile, /*forceRewrite=*/true,
                                     [outcome](bool success, const std::string& text) {
                                         outcome->success = success;
                                         // A file the server does not have counts as done.

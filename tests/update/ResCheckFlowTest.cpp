@@ -136,6 +136,18 @@ TEST_F(ResCheckFlowTest, ExtractionTakesLargeFilesAndFailsOnceWhenAListIsMissing
     EXPECT_EQ(gameStarts, 1);
 }
 
+// The background download after a base-state start fetches a file the sandbox holds in another
+// version, instead of keeping it and recording the server's md5 for it.
+TEST_F(ResCheckFlowTest, TheBackgroundDownloadReplacesFilesTheSandboxHoldsInAnotherVersion) {
+    SandboxRelease(Version("1.0.0", {{"base.bin", "old"}}), false);
+    const Release next = Version("1.0.0", {{"base.bin", "new"}});
+    ServerRelease(next);
+    logic->UpdataFullResAndCreateFullTxt();
+    ASSERT_TRUE(RunUntil([&] { return Text("full.txt") != "<missing>"; }));
+    EXPECT_EQ(Text("base.bin"), "new");
+    EXPECT_EQ(Text("files.txt"), next.FilesTxt());
+}
+
 // Full state, one file changed (100 bytes) and one new (50): the prompt's figure counts the new
 // one twice; after the answer both arrive, the journal and the final rewrite make the sandbox's
 // lists the server's, and the game starts.
