@@ -13,6 +13,7 @@
 #include "update/ResPaths.h"
 #include "update/SafeText.h"
 #include "update/SandboxWrites.h"
+#include "update/TextLines.h"
 #include "update/UpdateFileNames.h"
 #include "update/UpdatePlanning.h"
 #include "update/VersionText.h"
@@ -125,6 +126,10 @@ void ResCheckLogic::StartCompareSandBoxVarAndServersVar() {
     // ends the check here (its "NetError" offers the retry).
     bool fetched = false;
     DownloadResByWWWSyn(ResPaths::WebUrl(UpdateFileNames::Files), [this, &fetched](const std::string& text) {
+        if (!NamesAnyFile(text)) {
+            m_info.NetError();
+            return;
+        }
         m_ServersContent_file = text;
         UpdateFileSizeDic();
         fetched = true;
@@ -134,7 +139,22 @@ void ResCheckLogic::StartCompareSandBoxVarAndServersVar() {
           [this](const std::string& text) { SandBoxIsFullHaveVesResourcesContrast(text); });
 }
 
+bool ResCheckLogic::NamesAnyFile(const std::string& serverFiles) {
+    // A path and an md5 at least, as an entry line has; the lines are read (and reported) later.
+    for (const TextLine& line : SplitLines(serverFiles, LineEnd::Any)) {
+        const std::vector<std::string_view> fields = SplitFields(line.text);
+        if (fields.size() >= 2 && !fields[0].empty() && !fields[1].empty()) return true;
+    }
+    Engine::Log::Error("the server's files.txt names no file; it is not used: " +
+                       Engine::EscapeForLog(serverFiles));
+    return false;
+}
+
 void ResCheckLogic::SandBoxIsHaveVesResourcesContrast(const std::string& serverFiles) {
+    if (!NamesAnyFile(serverFiles)) {
+        m_info.NetError();
+        return;
+    }
     const std::string sandboxFiles = SandboxText(UpdateFileNames::Files);
     Engine::Log::Info("SandBoxIsHaveVesResourcesContrast v_SandBoxFile = " +
                       Engine::EscapeForLog(sandboxFiles));
@@ -200,6 +220,7 @@ void ResCheckLogic::StartHotPatch() {
 void ResCheckLogic::UpdataFullResAndCreateFullTxt() {
     if (m_info.v_IsDownLoadingFullRes) return;
     DownloadResByWWW(ResPaths::WebUrl(UpdateFileNames::Files), [this](const std::string& serverFiles) {
+        if (!NamesAnyFile(serverFiles)) return;
         const std::string sandboxFiles = SandboxText(UpdateFileNames::Files);
         m_ServersContent_file = serverFiles;
         UpdateFileSizeDic();

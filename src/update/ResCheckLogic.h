@@ -106,6 +106,10 @@ private:
     void DownVerTxtCallBack(const std::string& text);
     void StartCompareSandBoxVarAndServersVar();
     void SandBoxIsHaveVesResourcesContrast(const std::string& serverFiles);
+    // Whether the server's files.txt names at least one file. An answer that names none (an
+    // error or login page served as a success, an upload cut short) would otherwise become the
+    // sandbox's lists and every file would count as gone; it is logged instead.
+    static bool NamesAnyFile(const std::string& serverFiles);
     void SandBoxIsFullHaveVesResourcesContrast(const std::string& serverBaseFile);
     // After a comparison: the final rewrite and the game when there is nothing to fetch,
     // otherwise a foreground download pass first.

@@ -148,6 +148,28 @@ TEST_F(ResCheckFlowTest, TheBackgroundDownloadReplacesFilesTheSandboxHoldsInAnot
     EXPECT_EQ(Text("files.txt"), next.FilesTxt());
 }
 
+// A login or error page answered with 200 where files.txt belongs names no file: the check stops
+// with "NetError" in either state and the sandbox lists stay as they were.
+TEST_F(ResCheckFlowTest, AServerListThatNamesNoFileIsNotTakenForOne) {
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full state" : "base state");
+        SandboxRelease(Version("1.0.0", {{"x.bin", "-"}}), full);
+        if (!full) std::filesystem::remove(sandbox / "full.txt");
+        ServerRelease(Version("1.0.1", {{"x.bin", "-"}}));
+        server.SetFault(ServerPath("files.txt"), Fault::Body("<html><body>Please log in</body></html>"));
+        const std::string before = Text("files.txt");
+        events.clear();
+        logic->StartCheckRes();
+        ASSERT_TRUE(RunUntil([&] { return std::count(events.begin(), events.end(), "NetError") == 1; }));
+        EXPECT_EQ(Text("files.txt"), before);
+        EXPECT_EQ(Text("ver.txt"), "1.0.0");
+        EXPECT_EQ(gameStarts, 0);
+        EXPECT_THAT(log.Messages(Engine::LogLevel::Error),
+                    Contains(::testing::StartsWith("the server's files.txt names no file")));
+        server.ClearFaults();
+    }
+}
+
 // Full state, one file changed (100 bytes) and one new (50): the prompt's figure counts the new
 // one twice; after the answer both arrive, the journal and the final rewrite make the sandbox's
 // lists the server's, and the game starts.
