@@ -55,7 +55,20 @@ bool MergeDownFile(UpdateSet& set, std::string_view serverFiles) {
         const auto found = server.find(fields[0]);
         if (found == server.end()) continue;
         const ServerLine& listed = found->second;
-        if (listed.md5 != fields[1]) {
+        // The new list takes the server's line before the pass fetches the file, so a changed
+        // file's old copy goes now: were the pass cut short, the list would claim it current for
+        // good. A missing file (gone that way, or removed) is fetched by the pass.
+        const std::string local = ResPaths::InSandbox(fields[0]);
+        const bool changed = listed.md5 != fields[1];
+        if (changed) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(local, error) && !std::filesystem::remove(local, error) &&
+                error)
+                Engine::Log::Error("cannot remove the outdated " + Engine::PathForLog(local) + ": " +
+                                   error.message());
+        }
+        std::error_code ignored;
+        if (changed || !std::filesystem::is_regular_file(local, ignored)) {
             ResCheckLogic_UpdateDicValue item;
             item.v_md5 = std::string(listed.md5);
             if (std::optional<std::int32_t> size = ParseInt32(listed.size)) {

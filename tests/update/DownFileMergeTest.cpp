@@ -32,12 +32,14 @@ TEST_F(DownFileMergeTest, OnDemandFilesAreCheckedAgainstTheServersFirstLineForTh
         "gone|x\r\n"  // not on the server: dropped
         "b|n\r"       // same md5, any line end: kept, no download
         "\r\n"
-        "c|c2\n"      // the first server line for c counts, not the later one
-        "d|old\n"     // the server's line is copied as it is
-        "e|old\n"     // a server line without a size: fetched, counted as 0
-        "lonely\n"    // one field: dropped
-        "h|old\n"     // in the set already: not added again
-        "../x|m\n");  // refused
+        "c|c2\n"        // the first server line for c counts, not the later one
+        "d|old\n"       // the server's line is copied as it is
+        "e|old\n"       // a server line without a size: fetched, counted as 0
+        "lonely\n"      // one field: dropped
+        "h|old\n"       // in the set already: not added again
+        "../x|m\n");    // refused
+    Put("b", "b");      // b is current and here
+    Put("a", "stale");  // a changed: its old copy goes
     UpdateSet set;
     set.Add("h", {5, "new", 3});
     ASSERT_TRUE(MergeDownFile(set, server));
@@ -50,12 +52,23 @@ TEST_F(DownFileMergeTest, OnDemandFilesAreCheckedAgainstTheServersFirstLineForTh
                                                     {"e", {0, "em", Item::AppendLine}}}));
     EXPECT_EQ(set.TotalSize(), 5 + 10 + 1 + 4);
     EXPECT_EQ(set.NewFilesSize(), 0);
+    EXPECT_FALSE(std::filesystem::exists(sandbox / "a")) << "an outdated copy would pass for current";
+    EXPECT_EQ(Text("b"), "b");
     EXPECT_THAT(log.Messages(Engine::LogLevel::Error),
                 ElementsAre("downfile.txt line 9: path \"../x\" would leave its folder; the line is refused, "
                             "in \"../x|m\""));
     EXPECT_THAT(log.Messages(Engine::LogLevel::Warning),
                 ElementsAre("server files.txt line 5: size \"\" is not a whole number of at most 32 bits; it "
                             "counts as 0, in \"e|em\""));
+}
+
+TEST_F(DownFileMergeTest, ACurrentFileThatIsMissingIsFetchedAgain) {
+    Put("downfile.txt", "kept|m1\ngone|m2\n");
+    Put("kept", "k");
+    UpdateSet set;
+    ASSERT_TRUE(MergeDownFile(set, "kept|m1|1\ngone|m2|2\n"));
+    EXPECT_EQ(Items(set.begin(), set.end()), (Items{{"gone", {2, "m2", Item::AppendLine}}}));
+    EXPECT_EQ(Text("downfile.txt"), "kept|m1|1\ngone|m2|2\n");
 }
 
 TEST_F(DownFileMergeTest, NoOnDemandListLeavesEverythingAsItIs) {
