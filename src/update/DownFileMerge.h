@@ -18,8 +18,8 @@ inline std::mutex DownFileLock;
 // text. Every downfile line of at least path and md5 is looked up among the server lines of at
 // least two fields, the first one with its path counting: when the md5s differ the file joins the
 // set (appended to the journal, its size counted in the total, not among the new files; a path in
-// the set already is left as it is) and its outdated copy is removed from the sandbox, as is a
-// file whose md5 agrees but which is missing; in either case that server line, as the server wrote it (its
+// the set already is left as it is) and its outdated copy is removed from the sandbox; a file whose md5
+// agrees but which is missing joins the set too; in either case that server line, as the server wrote it (its
 // line end aside), goes to the new downfile.txt. Lines whose path the server does not list, and
 // lines of fewer than two fields, are dropped. The downfile is read with any line end ("\n",
 // "\r\n", "\r"); the new one, written crash-safe, ends each line with "\n". Returns false when
