@@ -272,6 +272,36 @@ TEST_F(UiWidgetTest, ADropdownOpensItsListAndAChoiceClosesIt) {
     EXPECT_EQ(dropdown->value, 2) << "clamped to the last option";
 }
 
+// A choice whose listener closes the window the dropdown is on: the dropdown is gone, and so is its list.
+TEST_F(UiWidgetTest, ADropdownChoiceThatClosesItsWindow) {
+    Ref<SceneObject> window = PlaceRect(canvas, "Window", {0, 0}, {800, 600});
+    Ref<Dropdown> dropdown = Widget<Dropdown>("Quality", {100, 300}, {200, 30}, window);
+    Ref<SceneObject> list = PlaceRect(canvas, "Template", {100, 200}, {200, 90});
+    list->AddComponent<ColorRect>();
+    list->AddComponent<VerticalLayoutGroup>();
+    Ref<SceneObject> item = PlaceRect(list, "Item", {0, 0}, {200, 30});
+    item->AddComponent<ColorRect>();
+    item->AddComponent<Button>();
+    dropdown->listTemplate = list;
+    dropdown->optionTexts = {"Low", "Medium", "High"};
+    std::vector<int> chosen;
+    dropdown->onValueChanged.AddListener([&chosen, window](int v) {
+        chosen.push_back(v);
+        Engine::Instance().DestroyImmediate(window);
+    });
+    dropdown->OnEnable();
+    engine->Step();
+    input.ClickOn(dropdown->Owner());
+    ASSERT_TRUE(dropdown->IsExpanded());
+    input.Frame();
+    input.ClickOn(*dropdown->Items()[2]);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(dropdown);
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    input.Frame();
+    EXPECT_EQ(SceneObject::Find("Template (list)"), nullptr);
+}
+
 TEST_F(UiWidgetTest, GraphicsAndGroupsFadeByTween) {
     Ref<Button> button = Widget<Button>("Fading", {100, 100}, {100, 50});
     Ref<ColorRect> graphic = button->Owner().GetComponent<ColorRect>();
