@@ -57,9 +57,15 @@ public:
     int clickCount = 0;
     glm::vec2 dragged{0.0f};
     glm::vec2 scrolled{0.0f};
+    // Runs after each event is noted, with its name: a handler that changes the tree.
+    std::function<void(Listener&, const std::string&)> after;
 
 private:
-    void Note(const char* what) { Journal().push_back(Owner().Name() + "." + what); }
+    void Note(const char* what) {
+        Journal().push_back(Owner().Name() + "." + what);
+        // A copy: the hook may destroy this listener, and itself with it.
+        if (auto hook = after) hook(*this, what);
+    }
 };
 
 const bool kTypes = AddTestTypes([](TypeRegistry& registry) { registry.Add<Listener, EventHandler>(); });
@@ -277,6 +283,67 @@ TEST_F(UiEventTest, AHandlerThatDestroysItsObjectEndsThePressCleanly) {
     input.Frame();
     input.ClickAt({150, 150});
     EXPECT_THAT(Events(), ElementsAre("Button.down"));
+}
+
+// The press ends with the handler that destroyed its object; the next click reaches what is left.
+TEST_F(UiEventTest, AHandlerThatDestroysItsObjectAtOnceIsHeardNoMore) {
+    struct Case {
+        std::string event;
+        std::vector<std::string> heard;
+    };
+    for (const Case& c : {Case{"down", {"Box.down"}}, Case{"up", {"Box.down", "Box.up"}}}) {
+        SCOPED_TRACE(c.event);
+        Ref<SceneObject> box = Box(canvas, "Box", {100, 100}, {100, 100});
+        box->GetComponent<Listener>()->after = [event = c.event](Listener& self, const std::string& what) {
+            if (what == event) self.Owner().GetEngine().DestroyImmediate(self.Owner());
+        };
+        engine->Step();
+        input.ClickAt({150, 150});
+        EXPECT_FALSE(box);
+        EXPECT_EQ(Events(), c.heard);
+        Ref<SceneObject> other = Box(canvas, "Other", {100, 100}, {100, 100});
+        engine->Step();
+        input.ClickAt({150, 150});
+        EXPECT_THAT(Events(), ElementsAre("Other.down", "Other.up", "Other.click"));
+        engine->DestroyImmediate(other);
+    }
+}
+
+TEST_F(UiEventTest, AClickThatTurnsTheEventSystemOffEndsThePressThere) {
+    Ref<EventSystem> system = EventSystem::Current();
+    Ref<SceneObject> box = Box(canvas, "Box", {100, 100}, {100, 100});
+    box->GetComponent<Listener>()->after = [system](Listener&, const std::string& what) {
+        if (what == "click") system->SetEnabled(false);
+    };
+    engine->Step();
+    input.ClickAt({150, 150});
+    EXPECT_FALSE(system->Enabled());
+    EXPECT_EQ(system->PointerData(-1), nullptr) << "it let go of the mouse";
+    EXPECT_THAT(TakeJournal(), ElementsAre("Box.enter", "Box.down", "Box.up", "Box.click", "Box.exit"));
+    input.ClickAt({150, 150});
+    EXPECT_THAT(TakeJournal(), ElementsAre()) << "while off it sends nothing";
+
+    box->GetComponent<Listener>()->after = {};
+    system->SetEnabled(true);
+    input.ClickAt({150, 150});
+    EXPECT_THAT(Events(), ElementsAre("Box.down", "Box.up", "Box.click"));
+}
+
+TEST_F(UiEventTest, AClickThatDestroysTheEventSystemEndsThePressThere) {
+    Ref<EventSystem> system = EventSystem::Current();
+    Ref<SceneObject> box = Box(canvas, "Box", {100, 100}, {100, 100});
+    box->GetComponent<Listener>()->after = [system](Listener& self, const std::string& what) {
+        if (what == "click") self.Owner().GetEngine().DestroyImmediate(system->Owner());
+    };
+    engine->Step();
+    input.ClickAt({150, 150});
+    EXPECT_FALSE(system);
+    EXPECT_THAT(TakeJournal(), ElementsAre("Box.enter", "Box.down", "Box.up", "Box.click", "Box.exit"));
+
+    box->GetComponent<Listener>()->after = {};
+    SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
+    input.ClickAt({150, 150});
+    EXPECT_THAT(Events(), ElementsAre("Box.down", "Box.up", "Box.click"));
 }
 
 }  // namespace

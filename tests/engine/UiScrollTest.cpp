@@ -112,5 +112,40 @@ TEST_F(UiScrollTest, TheScrollbarShowsAndMovesTheContentAndTheWheelScrolls) {
     EXPECT_NEAR(ContentY(), 770, 1e-2);
 }
 
+// A listener of the scroll may destroy the content or the whole view; it hears that change only,
+// and a new content scrolls as the old one did.
+TEST_F(UiScrollTest, AListenerThatDestroysTheContentOrTheViewHearsNoMore) {
+    for (const bool wholeView : {false, true}) {
+        SCOPED_TRACE(wholeView ? "the view" : "the content");
+        Ref<SceneObject> view = scroll->OwnerRef();
+        Ref<SceneObject> doomed = wholeView ? view : scroll->content->OwnerRef();
+        int heard = 0;
+        scroll->onValueChanged.AddListener([&heard, doomed](glm::vec2) {
+            ++heard;
+            if (doomed) Engine::Instance().DestroyImmediate(doomed);
+        });
+        input.Scroll({200, 200}, {0, -3});
+        input.Frame();
+        input.Frame();
+        EXPECT_FALSE(doomed);
+        EXPECT_EQ(heard, 1);
+        if (wholeView) continue;
+
+        Ref<SceneObject> items = SceneObject::Create("Content 2", view);
+        Ref<RectTransform> content = items->AddComponent<RectTransform>();
+        content->SetAnchorMin({0, 1});
+        content->SetAnchorMax({1, 1});
+        content->SetPivot({0.5f, 1});
+        content->SetSizeDelta({0, 1000});
+        scroll->content = content;
+        input.Frame();
+        input.Scroll({200, 200}, {0, -3});
+        input.Frame();
+        EXPECT_GT(ContentY(), 0) << "the new content scrolled";
+        EXPECT_EQ(heard, 2) << "and its move was heard";
+        scroll->onValueChanged.RemoveAllListeners();  // `heard` ends with this round
+    }
+}
+
 }  // namespace
 }  // namespace Vela::Engine::Testing

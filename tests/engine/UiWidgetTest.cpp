@@ -1,5 +1,7 @@
 // Buttons, toggles and sliders used through injected input.
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 #include "EngineFixture.h"
@@ -270,6 +272,95 @@ TEST_F(UiWidgetTest, ADropdownOpensItsListAndAChoiceClosesIt) {
     EXPECT_EQ(chosen, std::vector<int>{2});
     dropdown->SetValue(99);
     EXPECT_EQ(dropdown->value, 2) << "clamped to the last option";
+}
+
+// A listener that closes the field's window at once ends the edit there: no later event reaches
+// the field, and the next click is taken as usual.
+TEST_F(UiWidgetTest, AnInputFieldDestroyedByItsListenerIsHeardNoMore) {
+    Ref<Button> other = Widget<Button>("Other", {500, 500}, {50, 50});
+    int otherClicks = 0;
+    other->onClick.AddListener([&] { ++otherClicks; });
+    struct Case {
+        std::string destroyOn;
+        std::function<void()> trigger;
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases = {
+        {"submit",
+         [&] {
+             input.TypeText("hi");
+             input.PressKey(KeyCode::Return);
+         },
+         {"value hi", "submit hi"}},
+        // Typed text and Return in one frame: the change is heard before the Return is read.
+        {"value",
+         [&] {
+             Input::Type("h");
+             Input::PressKey(KeyCode::Return);
+             input.Frame();
+         },
+         {"value h"}},
+        // A press elsewhere deselects the field, which ends the edit.
+        {"end",
+         [&] {
+             input.TypeText("hi");
+             input.ClickAt({700, 100});
+         },
+         {"value hi", "end hi"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destroyOn);
+        Ref<InputField> field = Widget<InputField>("Field", {100, 100}, {300, 40});
+        std::vector<std::string> heard;
+        const auto note = [&heard, object = field->OwnerRef(), destroyOn = c.destroyOn](
+                              const std::string& event, const std::string& text) {
+            heard.push_back(event + " " + text);
+            if (event == destroyOn && object) Engine::Instance().DestroyImmediate(object);
+        };
+        field->onValueChanged.AddListener([note](std::string t) { note("value", t); });
+        field->onSubmit.AddListener([note](std::string t) { note("submit", t); });
+        field->onEndEdit.AddListener([note](std::string t) { note("end", t); });
+        engine->Step();
+        input.ClickOn(field->Owner());
+        ASSERT_TRUE(field->IsFocused());
+        c.trigger();
+        EXPECT_FALSE(field);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_FALSE(EventSystem::Current()->CurrentSelectedGameObject());
+        otherClicks = 0;
+        input.ClickOn(other->Owner());
+        EXPECT_EQ(otherClicks, 1);
+    }
+}
+
+// A choice whose listener closes the window the dropdown is on: the dropdown is gone, and so is its list.
+TEST_F(UiWidgetTest, ADropdownChoiceThatClosesItsWindow) {
+    Ref<SceneObject> window = PlaceRect(canvas, "Window", {0, 0}, {800, 600});
+    Ref<Dropdown> dropdown = Widget<Dropdown>("Quality", {100, 300}, {200, 30}, window);
+    Ref<SceneObject> list = PlaceRect(canvas, "Template", {100, 200}, {200, 90});
+    list->AddComponent<ColorRect>();
+    list->AddComponent<VerticalLayoutGroup>();
+    Ref<SceneObject> item = PlaceRect(list, "Item", {0, 0}, {200, 30});
+    item->AddComponent<ColorRect>();
+    item->AddComponent<Button>();
+    dropdown->listTemplate = list;
+    dropdown->optionTexts = {"Low", "Medium", "High"};
+    std::vector<int> chosen;
+    dropdown->onValueChanged.AddListener([&chosen, window](int v) {
+        chosen.push_back(v);
+        Engine::Instance().DestroyImmediate(window);
+    });
+    dropdown->OnEnable();
+    engine->Step();
+    input.ClickOn(dropdown->Owner());
+    ASSERT_TRUE(dropdown->IsExpanded());
+    input.Frame();
+    input.ClickOn(*dropdown->Items()[2]);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(dropdown);
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    input.Frame();
+    EXPECT_EQ(SceneObject::Find("Template (list)"), nullptr);
 }
 
 TEST_F(UiWidgetTest, GraphicsAndGroupsFadeByTween) {

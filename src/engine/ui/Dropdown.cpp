@@ -69,10 +69,10 @@ void Dropdown::Show() {
             picture->sprite = optionImages[i];
         const int index = static_cast<int>(i);
         item->GetComponent<Button>()->onClick.AddListener([self, index] {
-            if (Dropdown* dropdown = self.Get()) {
-                dropdown->SetValue(index);
-                dropdown->Hide();
-            }
+            if (!self) return;
+            self->SetValue(index);
+            // A listener of the new value may have closed the window the dropdown is on.
+            if (self) self->Hide();
         });
         m_items.push_back(item);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -22,8 +23,9 @@ void EventSystem::OnEnable() { s_enabled.push_back(Id()); }
 void EventSystem::OnDisable() {
     std::erase(s_enabled, Id());
     // A disabled event system lets go of everything it holds, as a lifted finger would.
-    for (auto& [id, data] : m_pointers) HandleEnterExit(data, {});
-    m_pointers.clear();
+    // Taken out first: an exit handler may enable or disable the system again.
+    const std::map<int, std::shared_ptr<PointerEventData>> released = std::exchange(m_pointers, {});
+    for (const auto& [id, data] : released) HandleEnterExit(*data, {});
 }
 
 void EventSystem::SetSelectedGameObject(Ref<SceneObject> selected) {
@@ -57,16 +59,25 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screenPoint) const 
 
 const PointerEventData* EventSystem::PointerData(int pointerId) const {
     auto found = m_pointers.find(pointerId);
-    return found == m_pointers.end() ? nullptr : &found->second;
+    return found == m_pointers.end() ? nullptr : found->second.get();
+}
+
+bool EventSystem::Holds(const Ref<EventSystem>& system, const PointerEventData& data) {
+    const EventSystem* alive = system.Get();
+    if (!alive) return false;
+    auto found = alive->m_pointers.find(data.pointerId);
+    return found != alive->m_pointers.end() && found->second.get() == &data;
 }
 
 void EventSystem::OnUpdate() {
     // Only the current event system reads input, so two scenes' systems do not both answer.
     if (Current() != Ref<EventSystem>(this)) return;
     Ref<EventSystem> alive(this);
+    // A handler may destroy or disable this system, or enable another one: then it reads no more.
+    const auto current = [&] { return alive && Current() == alive; };
     ProcessTouches();
-    if (alive) ProcessMouse();
-    if (alive) ProcessKeys();
+    if (current()) ProcessMouse();
+    if (current()) ProcessKeys();
 }
 
 void EventSystem::ProcessMouse() {
@@ -75,12 +86,16 @@ void EventSystem::ProcessMouse() {
     const bool pressed = down && !m_mouseWasDown;
     const bool released = !down && m_mouseWasDown;
     m_mouseWasDown = down;
-    auto [it, fresh] = m_pointers.try_emplace(-1);
-    PointerEventData& data = it->second;
-    if (fresh) data.position = Input::MousePosition();
+    std::shared_ptr<PointerEventData>& slot = m_pointers[-1];
+    if (!slot) {
+        slot = std::make_shared<PointerEventData>();
+        slot->position = Input::MousePosition();
+    }
+    const std::shared_ptr<PointerEventData> held = slot;
+    PointerEventData& data = *held;
     data.pointerId = -1;
     data.scrollDelta = Input::MouseScrollDelta();
-    ProcessPointer(data, Input::MousePosition(), pressed, released);
+    if (!ProcessPointer(data, Input::MousePosition(), pressed, released)) return;
     if (data.scrollDelta != glm::vec2(0.0f)) {
         const SceneObject* current = data.pointerCurrentRaycast.gameObject.Get();
         ExecuteHierarchy(current, kScroll, [&](EventHandler& h) { h.OnScroll(data); });
@@ -88,34 +103,43 @@ void EventSystem::ProcessMouse() {
 }
 
 void EventSystem::ProcessTouches() {
+    Ref<EventSystem> self(this);
     for (const Touch& touch : std::vector<Touch>(Input::Touches())) {
-        auto [it, fresh] = m_pointers.try_emplace(touch.fingerId);
-        PointerEventData& data = it->second;
-        if (fresh) data.position = touch.position;
+        std::shared_ptr<PointerEventData>& slot = m_pointers[touch.fingerId];
+        if (!slot) {
+            slot = std::make_shared<PointerEventData>();
+            slot->position = touch.position;
+        }
+        const std::shared_ptr<PointerEventData> held = slot;
+        PointerEventData& data = *held;
         data.pointerId = touch.fingerId;
         const bool released = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
-        ProcessPointer(data, touch.position, touch.phase == TouchPhase::Began, released);
+        if (!ProcessPointer(data, touch.position, touch.phase == TouchPhase::Began, released)) return;
         if (released) {
             HandleEnterExit(data, {});
+            if (!Holds(self, data)) return;
             m_pointers.erase(touch.fingerId);
         }
     }
 }
 
-void EventSystem::ProcessPointer(PointerEventData& data, glm::vec2 position, bool pressed, bool released) {
+bool EventSystem::ProcessPointer(PointerEventData& data, glm::vec2 position, bool pressed, bool released) {
+    Ref<EventSystem> self(this);
     data.delta = position - data.position;
     data.position = position;
     const std::vector<RaycastResult> hits = RaycastAll(position);
     data.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
-    ProcessPress(data, pressed, released);
-    if (!released) {
-        HandleEnterExit(data, data.pointerCurrentRaycast.gameObject);
-        ProcessDrag(data);
-    }
+    if (!ProcessPress(data, pressed, released)) return false;
+    if (released) return true;
+    HandleEnterExit(data, data.pointerCurrentRaycast.gameObject);
+    return Holds(self, data) && ProcessDrag(data);
 }
 
-void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool released) {
-    const SceneObject* current = data.pointerCurrentRaycast.gameObject.Get();
+bool EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool released) {
+    // Handlers may destroy what was hit or this system, or disable it: each step looks again.
+    Ref<EventSystem> self(this);
+    const auto going = [&] { return Holds(self, data); };
+    const Ref<SceneObject> current = data.pointerCurrentRaycast.gameObject;
     if (pressed) {
         data.eligibleForClick = true;
         data.delta = glm::vec2(0.0f);
@@ -123,55 +147,69 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool releas
         data.useDragThreshold = true;
         data.pressPosition = data.position;
         data.pointerPressRaycast = data.pointerCurrentRaycast;
-        DeselectIfSelectionChanged(current);
-        HandleEnterExit(data, data.pointerCurrentRaycast.gameObject);
-        Ref<SceneObject> pressedObject = ExecuteHierarchy(current, kPointerDown, [&](EventHandler& h) { h.OnPointerDown(data); });
-        if (!pressedObject) pressedObject = GetEventHandler(current, kPointerClick);
+        DeselectIfSelectionChanged(current.Get());
+        if (!going()) return false;
+        HandleEnterExit(data, current);
+        if (!going()) return false;
+        Ref<SceneObject> pressedObject =
+            ExecuteHierarchy(current.Get(), kPointerDown, [&](EventHandler& h) { h.OnPointerDown(data); });
+        if (!going()) return false;
+        if (!pressedObject) pressedObject = GetEventHandler(current.Get(), kPointerClick);
         const double now = Owner().GetEngine().RealTimeSinceStartup();
         if (pressedObject && pressedObject == data.lastPress && now - data.clickTime < kDoubleClickSeconds) ++data.clickCount;
         else data.clickCount = 1;
         data.clickTime = now;
         data.pointerPress = pressedObject;
         data.lastPress = pressedObject;
-        data.rawPointerPress = data.pointerCurrentRaycast.gameObject;
-        data.pointerDrag = GetEventHandler(current, kDrag);
+        data.rawPointerPress = current;
+        data.pointerDrag = GetEventHandler(current.Get(), kDrag);
         Execute(data.pointerDrag.Get(), kInitializePotentialDrag, [&](EventHandler& h) { h.OnInitializePotentialDrag(data); });
+        if (!going()) return false;
     }
     if (released) {
         Execute(data.pointerPress.Get(), kPointerUp, [&](EventHandler& h) { h.OnPointerUp(data); });
-        Ref<SceneObject> clickHandler = GetEventHandler(current, kPointerClick);
+        if (!going()) return false;
+        Ref<SceneObject> clickHandler = GetEventHandler(current.Get(), kPointerClick);
         if (data.pointerPress && data.pointerPress == clickHandler && data.eligibleForClick) {
             Execute(data.pointerPress.Get(), kPointerClick, [&](EventHandler& h) { h.OnPointerClick(data); });
         } else if (data.pointerDrag && data.dragging) {
-            ExecuteHierarchy(current, kDrop, [&](EventHandler& h) { h.OnDrop(data); });
+            ExecuteHierarchy(current.Get(), kDrop, [&](EventHandler& h) { h.OnDrop(data); });
         }
+        if (!going()) return false;
         data.eligibleForClick = false;
         data.pointerPress = {};
         data.rawPointerPress = {};
-        if (data.pointerDrag && data.dragging)
+        if (data.pointerDrag && data.dragging) {
             Execute(data.pointerDrag.Get(), kEndDrag, [&](EventHandler& h) { h.OnEndDrag(data); });
+            if (!going()) return false;
+        }
         data.dragging = false;
         data.pointerDrag = {};
     }
+    return true;
 }
 
-void EventSystem::ProcessDrag(PointerEventData& data) {
-    if (!data.pointerDrag || data.delta == glm::vec2(0.0f)) return;
+bool EventSystem::ProcessDrag(PointerEventData& data) {
+    if (!data.pointerDrag || data.delta == glm::vec2(0.0f)) return true;
+    Ref<EventSystem> self(this);
     if (!data.dragging) {
         const glm::vec2 moved = data.position - data.pressPosition;
         const float threshold = static_cast<float>(std::max(0, pixelDragThreshold));
-        if (data.useDragThreshold && glm::dot(moved, moved) < threshold * threshold) return;
+        if (data.useDragThreshold && glm::dot(moved, moved) < threshold * threshold) return true;
         Execute(data.pointerDrag.Get(), kBeginDrag, [&](EventHandler& h) { h.OnBeginDrag(data); });
+        if (!Holds(self, data)) return false;
         data.dragging = true;
     }
     // A drag ends the press of another object: it will not be clicked.
     if (data.pointerPress != data.pointerDrag) {
         Execute(data.pointerPress.Get(), kPointerUp, [&](EventHandler& h) { h.OnPointerUp(data); });
+        if (!Holds(self, data)) return false;
         data.eligibleForClick = false;
         data.pointerPress = {};
         data.rawPointerPress = {};
     }
     Execute(data.pointerDrag.Get(), kDrag, [&](EventHandler& h) { h.OnDrag(data); });
+    return Holds(self, data);
 }
 
 void EventSystem::HandleEnterExit(PointerEventData& data, Ref<SceneObject> newEnter) {
@@ -207,8 +245,10 @@ void EventSystem::DeselectIfSelectionChanged(const SceneObject* current) {
 void EventSystem::ProcessKeys() {
     SceneObject* selected = m_selected.Get();
     if (!selected) return;
+    // A handler may destroy this system: `self` is looked at before each use of a member.
+    Ref<EventSystem> self(this);
     Execute(selected, kUpdateSelected, [](EventHandler& h) { h.OnUpdateSelected(); });
-    if (!sendNavigationEvents || !m_selected) return;
+    if (!self || !sendNavigationEvents || !m_selected) return;
     struct KeyMove {
         KeyCode key;
         MoveDirection direction;
@@ -218,8 +258,10 @@ void EventSystem::ProcessKeys() {
         if (!Input::KeyDown(move.key) || !m_selected) continue;
         AxisEventData axis{move.direction};
         Execute(m_selected.Get(), kMove, [&](EventHandler& h) { h.OnMove(axis); });
+        if (!self) return;
     }
     if (Input::KeyDown(KeyCode::Return) && m_selected) Execute(m_selected.Get(), kSubmit, [](EventHandler& h) { h.OnSubmit(); });
+    if (!self) return;
     if (Input::KeyDown(KeyCode::Escape) && m_selected) Execute(m_selected.Get(), kCancel, [](EventHandler& h) { h.OnCancel(); });
 }
 

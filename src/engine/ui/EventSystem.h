@@ -13,6 +13,7 @@
 // The mouse's left button is pointer -1; touches are their finger ids.
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -56,14 +57,19 @@ public:
 private:
     void ProcessMouse();
     void ProcessTouches();
-    void ProcessPointer(PointerEventData& data, glm::vec2 position, bool pressed, bool released);
-    void ProcessPress(PointerEventData& data, bool pressed, bool released);
-    void ProcessDrag(PointerEventData& data);
+    // Whether `system` is still there and still holds `data`: a handler may destroy the system, or
+    // disable it, which lets go of its pointers.
+    static bool Holds(const Ref<EventSystem>& system, const PointerEventData& data);
+    // Each returns false once `Holds` no longer does: the caller stops then, as `this` may be gone.
+    bool ProcessPointer(PointerEventData& data, glm::vec2 position, bool pressed, bool released);
+    bool ProcessPress(PointerEventData& data, bool pressed, bool released);
+    bool ProcessDrag(PointerEventData& data);
     void HandleEnterExit(PointerEventData& data, Ref<SceneObject> newEnter);
     void ProcessKeys();
     void DeselectIfSelectionChanged(const SceneObject* current);
 
-    std::map<int, PointerEventData> m_pointers;
+    // Shared so that the pointer being processed outlives a handler that disables the system.
+    std::map<int, std::shared_ptr<PointerEventData>> m_pointers;
     Ref<SceneObject> m_selected;
     bool m_mouseWasDown = false;
     static inline std::vector<ObjectId> s_enabled;

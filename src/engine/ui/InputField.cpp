@@ -100,24 +100,31 @@ void InputField::OnSelect() {
 }
 
 void InputField::OnDeselect() {
+    Ref<InputField> alive(this);
     DeactivateInputField();
-    Selectable::OnDeselect();
+    // An end-of-edit listener may have destroyed the field.
+    if (alive) Selectable::OnDeselect();
 }
 
 void InputField::OnUpdateSelected() {
     m_submittedThisFrame = false;
     if (!m_focused) return;
+    // Listeners run between the keys: one may destroy the field, and then the rest are not its.
+    Ref<InputField> alive(this);
     if (!Input::TypedText().empty()) {
         const std::vector<char32_t> typed = DecodeUtf8(Input::TypedText(), kMaxCharacters);
         Insert(std::u32string_view(typed.data(), typed.size()));
+        if (!alive) return;
     }
     if (Input::KeyDown(KeyCode::Backspace) && m_caret > 0) {
         m_chars.erase(static_cast<size_t>(--m_caret), 1);
         Changed();
+        if (!alive) return;
     }
     if (Input::KeyDown(KeyCode::Delete) && static_cast<size_t>(m_caret) < m_chars.size()) {
         m_chars.erase(static_cast<size_t>(m_caret), 1);
         Changed();
+        if (!alive) return;
     }
     if (Input::KeyDown(KeyCode::LeftArrow)) m_caret = std::max(0, m_caret - 1);
     if (Input::KeyDown(KeyCode::RightArrow)) m_caret = std::min(static_cast<int>(m_chars.size()), m_caret + 1);
@@ -127,8 +134,9 @@ void InputField::OnUpdateSelected() {
             Insert(U"\n");
         } else {
             onSubmit.Invoke(text);
-            DeactivateInputField();
+            if (alive) DeactivateInputField();
         }
+        if (!alive) return;
     }
     if (Input::KeyDown(KeyCode::Escape)) DeactivateInputField();
 }

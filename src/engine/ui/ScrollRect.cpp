@@ -338,11 +338,15 @@ void ScrollRect::OnLateUpdate() {
     const glm::vec2 normalized = NormalizedPosition();
     UpdateScrollbars(normalized);
     if (changed) {
+        Ref<ScrollRect> alive(this);
         if (m_hasPrev) onValueChanged.Invoke(normalized);
+        // A listener may have destroyed the scroll rect, or destroyed or replaced its content.
+        if (!alive) return;
         m_prevViewBounds = m_viewBounds;
         m_prevContentBounds = m_contentBounds;
-        m_prevPosition = c->anchoredPosition;
-        m_hasPrev = true;
+        RectTransform* now = content.Get();
+        if (now) m_prevPosition = now->anchoredPosition;
+        m_hasPrev = now != nullptr;
     }
     m_scrolling = false;
 }
