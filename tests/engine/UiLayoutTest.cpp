@@ -298,14 +298,31 @@ TEST_F(UiLayoutTest, BadValuesFromATemplateLayOutSanely) {
         {"name": "B", "components": [{"type": "RectTransform"}]}]})",
                                        "window.template.json");
     ASSERT_TRUE(asset) << asset.Error();
-    Ref<SceneObject> window = Instantiate(*asset);
+    // Finite values whose sums overflow: a grid of huge cells, a row with huge spacing.
+    auto grid = ObjectTemplate::Parse(R"({"name": "Grid", "components": [{"type": "Canvas"},
+        {"type": "GridLayoutGroup", "fields": {"cellSize": [2e38, 10], "constraint": "FixedColumnCount",
+                                               "constraintCount": 2}}],
+      "children": [{"name": "A", "components": [{"type": "RectTransform"}]},
+                   {"name": "B", "components": [{"type": "RectTransform"}]}]})",
+                                      "grid.template.json");
+    auto row = ObjectTemplate::Parse(R"({"name": "Row", "components": [{"type": "Canvas"},
+        {"type": "HorizontalLayoutGroup", "fields": {"spacing": 3e38}}],
+      "children": [{"name": "A", "components": [{"type": "RectTransform"}]},
+                   {"name": "B", "components": [{"type": "RectTransform"}]},
+                   {"name": "C", "components": [{"type": "RectTransform"}]}]})",
+                                     "row.template.json");
+    ASSERT_TRUE(grid) << grid.Error();
+    ASSERT_TRUE(row) << row.Error();
+    const Ref<SceneObject> windows[] = {Instantiate(*asset), Instantiate(*grid), Instantiate(*row)};
     engine->StepFrames(2);
-    for (const char* name : {"A", "B"}) {
-        const glm::vec2 size = window->FindChild(name)->GetComponent<RectTransform>()->Size();
-        EXPECT_TRUE(std::isfinite(size.x) && std::isfinite(size.y)) << name;
-        const glm::vec3 position = window->FindChild(name)->GetTransform().Position();
-        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << name;
-    }
+    for (const Ref<SceneObject>& window : windows)
+        for (const Ref<SceneObject>& child : window->Children()) {
+            const glm::vec2 size = child->GetComponent<RectTransform>()->Size();
+            EXPECT_TRUE(std::isfinite(size.x) && std::isfinite(size.y)) << window->Name() << "/" << child->Name();
+            const glm::vec3 position = child->GetTransform().Position();
+            EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y))
+                << window->Name() << "/" << child->Name();
+        }
     EXPECT_FALSE(ObjectTemplate::Parse(R"({"name": "W", "components": [{"type": "RectTransform",
         "fields": {"pivot": [1e39, 0]}}]})",
                                        "w"))

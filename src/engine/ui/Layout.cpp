@@ -28,10 +28,13 @@ void SetChildAlongAxis(RectTransform& child, int axis, float position, float siz
     // Placed from the parent's upper-left corner, as the groups count.
     child.anchorMin[axis] = axis == 0 ? 0.0f : 1.0f;
     child.anchorMax[axis] = child.anchorMin[axis];
-    if (size >= 0) child.sizeDelta[axis] = size;
+    // Huge (finite) template values can overflow the groups' sums; what is not a number is not
+    // written into a rectangle, where every later position would turn to NaN with it.
+    if (size >= 0 && std::isfinite(size)) child.sizeDelta[axis] = size;
     const float used = child.sizeDelta[axis];
-    child.anchoredPosition[axis] =
+    const float placed =
         axis == 0 ? position + used * child.pivot[axis] : -position - used * (1.0f - child.pivot[axis]);
+    child.anchoredPosition[axis] = std::isfinite(placed) ? placed : 0.0f;
 }
 
 LayoutSizes LayoutElement::Sizes(int axis) const {
