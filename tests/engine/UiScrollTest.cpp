@@ -34,18 +34,21 @@ protected:
         view->AddComponent<ColorRect>();
         view->AddComponent<RectMask>();
         scroll = view->AddComponent<ScrollRect>();
-        Ref<SceneObject> items = SceneObject::Create("Content", view);
-        Ref<RectTransform> content = items->AddComponent<RectTransform>();
-        content->SetAnchorMin({0, 1});
-        content->SetAnchorMax({1, 1});
-        content->SetPivot({0.5f, 1});
-        content->SetSizeDelta({0, 1000});
-        scroll->content = content;
+        scroll->content = AddContent(view, "Content");
         scroll->horizontal = false;
         engine->Step();
     }
     ~UiScrollTest() override { Input::Reset(); }
     float ContentY() const { return scroll->content->anchoredPosition.y; }
+    // A list 1000 high across the view, its top at the view's top.
+    static Ref<RectTransform> AddContent(Ref<SceneObject> view, const std::string& name) {
+        Ref<RectTransform> content = SceneObject::Create(name, view)->AddComponent<RectTransform>();
+        content->SetAnchorMin({0, 1});
+        content->SetAnchorMax({1, 1});
+        content->SetPivot({0.5f, 1});
+        content->SetSizeDelta({0, 1000});
+        return content;
+    }
 
     InputDriver input;
     Ref<ScrollRect> scroll;
@@ -131,13 +134,7 @@ TEST_F(UiScrollTest, AListenerThatDestroysTheContentOrTheViewHearsNoMore) {
         EXPECT_EQ(heard, 1);
         if (wholeView) continue;
 
-        Ref<SceneObject> items = SceneObject::Create("Content 2", view);
-        Ref<RectTransform> content = items->AddComponent<RectTransform>();
-        content->SetAnchorMin({0, 1});
-        content->SetAnchorMax({1, 1});
-        content->SetPivot({0.5f, 1});
-        content->SetSizeDelta({0, 1000});
-        scroll->content = content;
+        scroll->content = AddContent(view, "Content 2");
         input.Frame();
         input.Scroll({200, 200}, {0, -3});
         input.Frame();

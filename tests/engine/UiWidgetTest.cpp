@@ -41,6 +41,16 @@ protected:
         object->AddComponent<ColorRect>();
         return object->AddComponent<W>();
     }
+    // A dropdown's list template: a column of 30-pixel button items under a dropdown at (100, 300).
+    Ref<SceneObject> ListTemplate() {
+        Ref<SceneObject> list = PlaceRect(canvas, "Template", {100, 200}, {200, 90});
+        list->AddComponent<ColorRect>();
+        list->AddComponent<VerticalLayoutGroup>();
+        Ref<SceneObject> item = PlaceRect(list, "Item", {0, 0}, {200, 30});
+        item->AddComponent<ColorRect>();
+        item->AddComponent<Button>();
+        return list;
+    }
 
     InputDriver input;
     Ref<SceneObject> canvas;
@@ -231,14 +241,8 @@ TEST_F(UiWidgetTest, AnInputFieldTakesTypedTextWithinItsLimitAndSubmits) {
 TEST_F(UiWidgetTest, ADropdownOpensItsListAndAChoiceClosesIt) {
     Ref<Dropdown> dropdown = Widget<Dropdown>("Quality", {100, 300}, {200, 30});
     dropdown->captionText = SceneObject::Create("Caption", dropdown->OwnerRef())->AddComponent<Text>();
-    // The list template: a column of 30-pixel items under the dropdown.
-    Ref<SceneObject> list = PlaceRect(canvas, "Template", {100, 200}, {200, 90});
-    list->AddComponent<ColorRect>();
-    list->AddComponent<VerticalLayoutGroup>();
-    Ref<SceneObject> item = PlaceRect(list, "Item", {0, 0}, {200, 30});
-    item->AddComponent<ColorRect>();
-    item->AddComponent<Button>();
-    SceneObject::Create("Label", item)->AddComponent<Text>();
+    Ref<SceneObject> list = ListTemplate();
+    SceneObject::Create("Label", list->FindChild("Item"))->AddComponent<Text>();
     dropdown->listTemplate = list;
     dropdown->optionTexts = {"Low", "Medium", "High"};
     std::vector<int> chosen;
@@ -337,12 +341,7 @@ TEST_F(UiWidgetTest, AnInputFieldDestroyedByItsListenerIsHeardNoMore) {
 TEST_F(UiWidgetTest, ADropdownChoiceThatClosesItsWindow) {
     Ref<SceneObject> window = PlaceRect(canvas, "Window", {0, 0}, {800, 600});
     Ref<Dropdown> dropdown = Widget<Dropdown>("Quality", {100, 300}, {200, 30}, window);
-    Ref<SceneObject> list = PlaceRect(canvas, "Template", {100, 200}, {200, 90});
-    list->AddComponent<ColorRect>();
-    list->AddComponent<VerticalLayoutGroup>();
-    Ref<SceneObject> item = PlaceRect(list, "Item", {0, 0}, {200, 30});
-    item->AddComponent<ColorRect>();
-    item->AddComponent<Button>();
+    Ref<SceneObject> list = ListTemplate();
     dropdown->listTemplate = list;
     dropdown->optionTexts = {"Low", "Medium", "High"};
     std::vector<int> chosen;
