@@ -165,8 +165,13 @@ Ref<Asset> AssetBundle::Keep(MadeAsset made, const MadeKey& key) {
         engine.DestroyImmediate(made.alongside);
         return kept;
     }
-    std::erase_if(m_taken, [](const Ref<Asset>& asset) { return asset.IsNull(); });
-    std::erase_if(m_made, [](const auto& entry) { return entry.second.IsNull(); });
+    // Handles of destroyed objects are dropped once the list has doubled since the last sweep, so
+    // a bundle that hands out many assets does not look at all of them on every load.
+    if (m_taken.size() >= 2 * m_takenAtSweep) {
+        std::erase_if(m_taken, [](const Ref<Asset>& asset) { return asset.IsNull(); });
+        std::erase_if(m_made, [](const auto& entry) { return entry.second.IsNull(); });
+        m_takenAtSweep = std::max<std::size_t>(m_taken.size(), 8);
+    }
     if (made.alongside) {
         m_taken.push_back(made.alongside);
         m_made.try_emplace({key.first, made.alongside->TypePtr()}, made.alongside);

@@ -116,6 +116,7 @@ private:
     std::shared_ptr<BundleSource> m_source;
     std::vector<Ref<Asset>> m_taken;
     std::map<MadeKey, Ref<Asset>> m_made;
+    std::size_t m_takenAtSweep = 8;
 };
 
 }  // namespace Vela::Engine

@@ -80,20 +80,24 @@ void EventSystem::OnUpdate() {
     if (current()) ProcessKeys();
 }
 
+std::shared_ptr<PointerEventData> EventSystem::Pointer(int pointerId, glm::vec2 position) {
+    std::shared_ptr<PointerEventData>& slot = m_pointers[pointerId];
+    if (!slot) {
+        slot = std::make_shared<PointerEventData>();
+        slot->position = position;
+    }
+    slot->pointerId = pointerId;
+    return slot;
+}
+
 void EventSystem::ProcessMouse() {
     if (!Input::MousePresent()) return;
     const bool down = Input::MouseButton(0);
     const bool pressed = down && !m_mouseWasDown;
     const bool released = !down && m_mouseWasDown;
     m_mouseWasDown = down;
-    std::shared_ptr<PointerEventData>& slot = m_pointers[-1];
-    if (!slot) {
-        slot = std::make_shared<PointerEventData>();
-        slot->position = Input::MousePosition();
-    }
-    const std::shared_ptr<PointerEventData> held = slot;
+    const std::shared_ptr<PointerEventData> held = Pointer(-1, Input::MousePosition());
     PointerEventData& data = *held;
-    data.pointerId = -1;
     data.scrollDelta = Input::MouseScrollDelta();
     if (!ProcessPointer(data, Input::MousePosition(), pressed, released)) return;
     if (data.scrollDelta != glm::vec2(0.0f)) {
@@ -105,14 +109,8 @@ void EventSystem::ProcessMouse() {
 void EventSystem::ProcessTouches() {
     Ref<EventSystem> self(this);
     for (const Touch& touch : std::vector<Touch>(Input::Touches())) {
-        std::shared_ptr<PointerEventData>& slot = m_pointers[touch.fingerId];
-        if (!slot) {
-            slot = std::make_shared<PointerEventData>();
-            slot->position = touch.position;
-        }
-        const std::shared_ptr<PointerEventData> held = slot;
+        const std::shared_ptr<PointerEventData> held = Pointer(touch.fingerId, touch.position);
         PointerEventData& data = *held;
-        data.pointerId = touch.fingerId;
         const bool released = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
         if (!ProcessPointer(data, touch.position, touch.phase == TouchPhase::Began, released)) return;
         if (released) {

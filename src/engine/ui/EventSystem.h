@@ -62,6 +62,9 @@ private:
     static bool Holds(const Ref<EventSystem>& system, const PointerEventData& data);
     // Each returns false once `Holds` no longer does: the caller stops then, as `this` may be gone.
     bool ProcessPointer(PointerEventData& data, glm::vec2 position, bool pressed, bool released);
+    // The data of a pointer, made at `position` when the pointer is new; the caller holds it while
+    // its handlers run.
+    std::shared_ptr<PointerEventData> Pointer(int pointerId, glm::vec2 position);
     bool ProcessPress(PointerEventData& data, bool pressed, bool released);
     bool ProcessDrag(PointerEventData& data);
     void HandleEnterExit(PointerEventData& data, Ref<SceneObject> newEnter);
