@@ -29,12 +29,14 @@ public:
     static inline std::string AppVer = "1.20200712.0";
     static inline std::string ResVer;
     static inline bool IsShow3DRotation = false;
+    // Scripts load from the "lua" bundle; false: from a source folder (LuaLoader::SourceFolder),
+    // for working on scripts without packing them.
+    static inline bool LuaBundleMode = true;
 
     // Constants.
     static constexpr bool ABMode = true;
     static constexpr bool UpdateMode = true;
     static constexpr bool LuaByteMode = false;
-    static constexpr bool LuaBundleMode = true;
     static constexpr int TimerInterval = 1;
     static constexpr int GameFrameRate = 60;
     static constexpr std::string_view AppName = "qorvn";

@@ -39,7 +39,8 @@ Json SampleValue(const Engine::ValueType& type, const std::string& targetType) {
         case FieldKind::Type: return "SceneObject";
         case FieldKind::Bytes:
         case FieldKind::Function:
-        case FieldKind::Struct: break;  // not stored in templates
+        case FieldKind::Struct:
+        case FieldKind::Any: break;  // not stored in templates
     }
     return nullptr;
 }

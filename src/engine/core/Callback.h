@@ -22,6 +22,42 @@
 
 namespace Vela::Engine {
 
+namespace Detail {
+
+// The arguments of a typed call into a script, pushed with the registry's conversions.
+template <class... P>
+class TypedArguments final : public CallArguments {
+public:
+    explicit TypedArguments(const P&... values) : m_values(values...) {}
+    int Count() const override { return static_cast<int>(sizeof...(P)); }
+    void Push(ValueSink& sink) const override {
+        std::apply([&sink](const auto&... v) { (PushOne(sink, v), ...); }, m_values);
+    }
+
+private:
+    template <class X>
+    static void PushOne(ValueSink& sink, const X& value) {
+        static const ValueType type = ValueTypeOf<std::decay_t<X>>();
+        PushValue(sink, value, type);
+    }
+    std::tuple<const P&...> m_values;
+};
+
+// The first result of a typed call, converted to R; R's empty value when it does not convert.
+template <class R>
+struct TypedResult final : CallResults {
+    std::conditional_t<std::is_void_v<R>, int, std::decay_t<R>> value{};
+    void Read(const ValueSource& results) override {
+        if constexpr (!std::is_void_v<R>) {
+            static const ValueType type = ValueTypeOf<std::decay_t<R>>();
+            std::string ignored;
+            if (!results.IsNil(0) && !ReadValue(results, 0, type, value, ignored)) value = {};
+        }
+    }
+};
+
+}  // namespace Detail
+
 template <class Signature>
 class Callback;
 
@@ -47,10 +83,10 @@ public:
     R operator()(A... args) const {
         if (m_native) return m_native(args...);
         if constexpr (std::is_void_v<R>) {
-            if (m_script) m_script.Call(Arguments<A...>(args...));
+            if (m_script) m_script.Call(Detail::TypedArguments<A...>(args...));
         } else {
-            Result result;
-            if (m_script) m_script.Call(Arguments<A...>(args...), &result);
+            Detail::TypedResult<R> result;
+            if (m_script) m_script.Call(Detail::TypedArguments<A...>(args...), &result);
             return std::move(result.value);
         }
     }
@@ -61,35 +97,6 @@ public:
     }
 
 private:
-    template <class... P>
-    class Arguments final : public CallArguments {
-    public:
-        explicit Arguments(const P&... values) : m_values(values...) {}
-        int Count() const override { return static_cast<int>(sizeof...(P)); }
-        void Push(ValueSink& sink) const override {
-            std::apply([&sink](const auto&... v) { (PushOne(sink, v), ...); }, m_values);
-        }
-
-    private:
-        template <class X>
-        static void PushOne(ValueSink& sink, const X& value) {
-            static const ValueType type = ValueTypeOf<std::decay_t<X>>();
-            Detail::PushValue(sink, value, type);
-        }
-        std::tuple<const P&...> m_values;
-    };
-
-    struct Result final : CallResults {
-        std::conditional_t<std::is_void_v<R>, int, std::decay_t<R>> value{};
-        void Read(const ValueSource& results) override {
-            if constexpr (!std::is_void_v<R>) {
-                static const ValueType type = ValueTypeOf<std::decay_t<R>>();
-                std::string ignored;
-                if (!results.IsNil(0)) Detail::ReadValue(results, 0, type, value, ignored);
-            }
-        }
-    };
-
     std::function<R(A...)> m_native;
     ScriptFunction m_script;
 };

@@ -277,6 +277,7 @@ const std::array<FieldKindOps, kFieldKindCount> kKinds{{
     {"script function", "nothing (script functions exist only at run time)", ReadRuntimeOnly, WriteRuntimeOnly},
     {"type", "a registered type's name or null", ReadTypeName, WriteTypeName},
     {"value struct", "nothing (value structs are passed only at run time)", ReadRuntimeOnly, WriteRuntimeOnly},
+    {"value", "nothing (values of any kind are passed only at run time)", ReadRuntimeOnly, WriteRuntimeOnly},
 }};
 
 }  // namespace
@@ -286,7 +287,7 @@ const FieldKindOps& KindOps(FieldKind kind) { return kKinds[static_cast<size_t>(
 std::string_view FieldKindName(FieldKind kind) { return KindOps(kind).name; }
 
 bool StoredInTemplates(FieldKind kind) {
-    return kind != FieldKind::Bytes && kind != FieldKind::Function && kind != FieldKind::Struct;
+    return kind != FieldKind::Bytes && kind != FieldKind::Function && kind != FieldKind::Struct && kind != FieldKind::Any;
 }
 
 Result<FieldValue> ReadFieldValue(const Json& j, const ValueType& type, const FieldReadContext& context) {

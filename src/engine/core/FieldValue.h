@@ -37,8 +37,9 @@ enum class FieldKind {
     Function,      // a script function handed over by a script
     Type,          // a registered type as a value (`GetComponent(typeof(Image))`)
     Struct,        // a registered value struct, its fields in registration order
+    Any,           // any value a script hands over (a `FieldValue` of whatever kind it is)
 };
-inline constexpr int kFieldKindCount = static_cast<int>(FieldKind::Struct) + 1;
+inline constexpr int kFieldKindCount = static_cast<int>(FieldKind::Any) + 1;
 
 struct TypeInfo;
 

@@ -67,7 +67,8 @@ constexpr bool kIsPlainValue =
     std::is_same_v<M, glm::vec2> || std::is_same_v<M, glm::vec3> || std::is_same_v<M, glm::vec4> ||
     std::is_same_v<M, glm::quat> || std::is_same_v<M, Color> || std::is_same_v<M, Rect> || std::is_enum_v<M> ||
     std::is_same_v<M, AssetPath> || IsRef<M>::value || std::is_same_v<M, Bytes> || std::is_same_v<M, ScriptFunction> ||
-    IsCallback<M>::value || std::is_same_v<M, TypeRef> || std::is_same_v<M, const TypeInfo*> || ValueStruct<M>;
+    IsCallback<M>::value || std::is_same_v<M, TypeRef> || std::is_same_v<M, const TypeInfo*> || ValueStruct<M> ||
+    std::is_same_v<M, FieldValue>;
 
 }  // namespace Detail
 
@@ -83,6 +84,8 @@ ValueType ValueTypeOf() {
     ValueType type;
     if constexpr (std::is_same_v<M, bool>) {
         type.kind = FieldKind::Bool;
+    } else if constexpr (std::is_same_v<M, FieldValue>) {
+        type.kind = FieldKind::Any;
     } else if constexpr (std::is_same_v<M, Bytes>) {
         type.kind = FieldKind::Bytes;
     } else if constexpr (std::is_same_v<M, ScriptFunction> || Detail::IsCallback<M>::value) {
@@ -134,7 +137,7 @@ ValueType ValueTypeOf() {
 
 template <class M>
 FieldValue ToFieldValue(const M& m) {
-    if constexpr (std::is_same_v<M, bool>) {
+    if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, FieldValue>) {
         return FieldValue(m);
     } else if constexpr (std::is_same_v<M, Bytes>) {
         return FieldValue(m);
@@ -184,7 +187,9 @@ bool FitsFloat(double v) {
 // destroyed object or one of another type becomes no reference.
 template <class M>
 std::optional<M> FromFieldValue(const FieldValue& v) {
-    if constexpr (std::is_same_v<M, bool>) {
+    if constexpr (std::is_same_v<M, FieldValue>) {
+        return v;
+    } else if constexpr (std::is_same_v<M, bool>) {
         if (auto* p = v.As<bool>()) return *p;
     } else if constexpr (Detail::IsCallback<M>::value) {
         if (v.IsEmpty()) return M();
