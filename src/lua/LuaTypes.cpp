@@ -21,7 +21,6 @@ using Vela::Fight::View::EntityView;
 
 void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
     registry.Add<LuaManager, Vela::Base>()
-        .NotCreatable()
         .Method("InitStart", &LuaManager::InitStart)
         .Method("MY_DoFile", &LuaManager::MY_DoFile)
         .Method("DoFile", [](LuaManager& self, std::string_view file) { return self.DoFile(file); })
