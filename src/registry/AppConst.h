@@ -16,6 +16,7 @@ namespace Vela {
 
 class AppConst {
 public:
+    static constexpr std::string_view kTypeName = "AppConst";
     // Process-wide variables.
     static inline bool Release = false;
     static inline bool DebugMode = true;

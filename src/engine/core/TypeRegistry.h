@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Object.h"
 #include "engine/core/ScriptConvert.h"
 #include "engine/core/ScriptValues.h"
@@ -268,6 +269,13 @@ public:
     template <class F>
     TypeBuilder& StaticProperty(std::string name, F getter) {
         return AddStaticAdapted(std::move(name), CallableInfo::Form::StaticGetter, std::move(getter), Detail::TypeList<>{});
+    }
+
+    template <class F, class G>
+    TypeBuilder& StaticProperty(std::string name, F getter, G setter) {
+        StaticProperty(name, std::move(getter));
+        return AddStaticAdapted(std::move(name), CallableInfo::Form::StaticSetter, std::move(setter),
+                                typename Detail::CallSignature<G>::Arguments{});
     }
 
     // An event member (`onClick`) whose listeners scripts add and remove.
