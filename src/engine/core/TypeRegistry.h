@@ -110,7 +110,10 @@ bool InvokeWith(const CallableInfo& info, const ValueSource& source, ValueSink& 
         return false;
     }
     [[maybe_unused]] std::tuple<Held<A>...> held{};
-    if (!(ReadArgument(info, source, static_cast<int>(I), std::get<I>(held), error) && ...)) return false;
+    if (!(ReadArgument(info, source, static_cast<int>(I), std::get<I>(held), error) && ...)) {
+        error = info.name + ": " + error;
+        return false;
+    }
     try {
         if constexpr (std::is_void_v<R>) {
             call(std::get<I>(held)...);
