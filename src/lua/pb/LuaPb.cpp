@@ -18,6 +18,7 @@ namespace {
 struct Module {
     Schema schema;
     std::string buffer;
+    int strings = LUA_NOREF;  // registry reference of the decoder's table of names
 };
 
 Module& ModuleOf(lua_State* L) {
@@ -105,7 +106,9 @@ int Decode(lua_State* L) {
     const MessageLayout* layout = MessageArgument(L, "pb.decode", results);
     if (layout == nullptr) return results;
     if (lua_type(L, 2) != LUA_TSTRING) return Failure(L, Expected(L, "pb.decode", "a string of bytes", 2));
-    WireDecoder decoder(L, ModuleOf(L).schema);
+    Module& module = ModuleOf(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, module.strings);
+    WireDecoder decoder(L, module.schema, lua_gettop(L));
     if (!decoder.Decode(*layout, StringAt(L, 2)))
         return Failure(L, "pb.decode: " + decoder.Error(layout->descriptor->full_name()));
     return 1;
@@ -113,7 +116,12 @@ int Decode(lua_State* L) {
 
 // pb.clear(): forgets every loaded type.
 int Clear(lua_State* L) {
-    ModuleOf(L).schema.Clear();
+    Module& module = ModuleOf(L);
+    module.schema.Clear();
+    // The names belonged to the layouts just dropped.
+    luaL_unref(L, LUA_REGISTRYINDEX, module.strings);
+    lua_newtable(L);
+    module.strings = luaL_ref(L, LUA_REGISTRYINDEX);
     return 0;
 }
 
@@ -125,11 +133,13 @@ extern "C" int luaopen_pb(lua_State* L) {
     lua_createtable(L, 0, 4);
     const int table = lua_gettop(L);
     void* memory = lua_newuserdata(L, sizeof(Module));
-    new (memory) Module();
+    auto* module = new (memory) Module();
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, CollectModule);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
+    lua_newtable(L);
+    module->strings = luaL_ref(L, LUA_REGISTRYINDEX);
     const struct {
         const char* name;
         lua_CFunction function;

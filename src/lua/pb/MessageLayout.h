@@ -30,6 +30,12 @@ struct FieldLayout {
     int oneof = -1;               // index into MessageLayout::oneofs, or -1
     // Resolved on first use through Schema::LayoutOf: the message (or map entry) type.
     mutable const MessageLayout* message = nullptr;
+    // Filled on first decode: where the decoder's string table keeps the field's name, and the
+    // names of its enum values by number (from enumLowest; empty for sparse enums).
+    mutable int nameSlot = 0;
+    mutable bool enumSlotsMade = false;
+    mutable std::int32_t enumLowest = 0;
+    mutable std::vector<int> enumSlots;
 };
 
 struct MessageLayout {
