@@ -36,8 +36,8 @@ std::string LoginAnswerText() {
         char item[200];
         std::snprintf(item, sizeof item,
                       "bag { uid: %lld item_id: %d count: %d quality: %s bound: %s attrs: [%d, %d] } ",
-                      1000000000000LL + i, 10000 + i, i % 5 + 1, qualities[i % 5], i % 2 == 0 ? "true" : "false", i,
-                      i * 3);
+                      1000000000000LL + i, 10000 + i, i % 5 + 1, qualities[i % 5],
+                      i % 2 == 0 ? "true" : "false", i, i * 3);
         text += item;
     }
     text +=

@@ -39,7 +39,8 @@ int Failure(lua_State* L, std::string_view text) {
 std::string Expected(lua_State* L, const char* function, const char* what, int index) {
     // A missing argument reads as nil, as scripts see it.
     const int type = lua_type(L, index);
-    return std::string(function) + ": expected " + what + ", got " + (type == LUA_TNONE ? "nil" : lua_typename(L, type));
+    return std::string(function) + ": expected " + what + ", got " +
+           (type == LUA_TNONE ? "nil" : lua_typename(L, type));
 }
 
 std::string_view StringAt(lua_State* L, int index) {
@@ -58,8 +59,9 @@ const MessageLayout* MessageArgument(lua_State* L, const char* function, int& re
     const MessageLayout* layout = ModuleOf(L).schema.FindMessage(name);
     if (layout == nullptr) {
         constexpr size_t kShown = 200;
-        results = Failure(L, std::string(function) + ": unknown message type \"" +
-                                 std::string(name.substr(0, kShown)) + (name.size() > kShown ? "...\"" : "\""));
+        results =
+            Failure(L, std::string(function) + ": unknown message type \"" +
+                           std::string(name.substr(0, kShown)) + (name.size() > kShown ? "...\"" : "\""));
     }
     return layout;
 }

@@ -28,8 +28,10 @@ int PackedCount(const FieldLayout& field, const std::uint8_t* p, const std::uint
     std::uint64_t length;
     if (!Wire::ReadVarint(p, end, length) || length > static_cast<std::uint64_t>(end - p)) return 0;
     switch (field.wireType) {
-        case Wire::kFixed32: return static_cast<int>(length / 4);
-        case Wire::kFixed64: return static_cast<int>(length / 8);
+        case Wire::kFixed32:
+            return static_cast<int>(length / 4);
+        case Wire::kFixed64:
+            return static_cast<int>(length / 8);
         default: {
             int count = 0;
             for (const std::uint8_t* byte = p; byte < p + length; ++byte) count += *byte < 0x80;
@@ -68,7 +70,8 @@ bool WireDecoder::Decode(const MessageLayout& layout, std::string_view bytes) {
 bool WireDecoder::DecodeMessage(const MessageLayout& layout, const Byte* p, const Byte* end, int depth,
                                 bool merging) {
     lua_State* L = m_lua;
-    if (depth >= kMaxDepth) return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth >= kMaxDepth)
+        return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
     if (!lua_checkstack(L, 8)) return m_error.Fail("out of Lua stack");
     const int table = lua_gettop(L);
     FieldSet seen(layout.fields.size());
@@ -86,7 +89,8 @@ bool WireDecoder::DecodeMessage(const MessageLayout& layout, const Byte* p, cons
         if (number == 0 || number > Wire::kMaxFieldNumber)
             return m_error.Fail("invalid field number " + std::to_string(number));
         const FieldLayout* field = layout.FindByNumber(static_cast<std::uint32_t>(number));
-        const bool packedWire = field != nullptr && field->repeated && field->packable && wire == Wire::kLength;
+        const bool packedWire =
+            field != nullptr && field->repeated && field->packable && wire == Wire::kLength;
         // A field that arrives in a wire type other than its own is kept out, as protobuf keeps it
         // among the unknown fields.
         if (field == nullptr || (wire != field->wireType && !packedWire)) {
@@ -112,9 +116,9 @@ bool WireDecoder::DecodeMessage(const MessageLayout& layout, const Byte* p, cons
                 if (exists) {
                     listCount = static_cast<std::uint32_t>(lua_objlen(L, -1));
                 } else {
-                    const int expected = packedWire                 ? PackedCount(*field, p, end)
+                    const int expected = packedWire              ? PackedCount(*field, p, end)
                                          : wire == Wire::kLength ? RunLength(tag, p, end)
-                                                                  : 0;
+                                                                 : 0;
                     if (field->map)
                         lua_createtable(L, 0, expected);
                     else
@@ -192,7 +196,8 @@ bool WireDecoder::DecodeRepeated(const FieldLayout& field, std::uint32_t wire, i
         const Byte* packedEnd;
         if (!ReadLength(p, end, packedEnd)) return false;
         while (p < packedEnd) {
-            if (!PushValue(field, p, packedEnd, depth)) return m_error.In("[" + std::to_string(count + 1) + "]");
+            if (!PushValue(field, p, packedEnd, depth))
+                return m_error.In("[" + std::to_string(count + 1) + "]");
             lua_rawseti(L, list, static_cast<int>(++count));
         }
         return true;
@@ -202,11 +207,13 @@ bool WireDecoder::DecodeRepeated(const FieldLayout& field, std::uint32_t wire, i
     return true;
 }
 
-bool WireDecoder::DecodeMapEntry(const FieldLayout& field, int map, const Byte*& p, const Byte* end, int depth) {
+bool WireDecoder::DecodeMapEntry(const FieldLayout& field, int map, const Byte*& p, const Byte* end,
+                                 int depth) {
     lua_State* L = m_lua;
     const Byte* entryEnd;
     if (!ReadLength(p, end, entryEnd)) return false;
-    if (depth + 1 >= kMaxDepth) return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth + 1 >= kMaxDepth)
+        return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
     const MessageLayout& entry = m_schema.LayoutOf(field);
     const FieldLayout* keyField = entry.FindByNumber(1);
     const FieldLayout* valueField = entry.FindByNumber(2);
@@ -324,7 +331,8 @@ bool WireDecoder::PushValue(const FieldLayout& field, const Byte*& p, const Byte
             if (!ReadLength(p, end, valueEnd)) return false;
             const auto* text = reinterpret_cast<const char*>(p);
             const auto size = static_cast<size_t>(valueEnd - p);
-            if (field.checkUtf8 && !IsValidUtf8(text, size)) return m_error.Fail("invalid UTF-8 in a string field");
+            if (field.checkUtf8 && !IsValidUtf8(text, size))
+                return m_error.Fail("invalid UTF-8 in a string field");
             lua_pushlstring(L, text, size);
             p = valueEnd;
             return true;
@@ -374,7 +382,8 @@ void WireDecoder::PushEnum(const FieldLayout& field, std::int32_t number) {
             for (int i = 0; i < enumType->value_count(); ++i) {
                 int& slot = field.enumSlots[static_cast<size_t>(enumType->value(i)->number() - lowest)];
                 // Aliases share a number: the first name is the one protobuf reports.
-                if (slot == 0) slot = Intern(enumType->FindValueByNumber(enumType->value(i)->number())->name());
+                if (slot == 0)
+                    slot = Intern(enumType->FindValueByNumber(enumType->value(i)->number())->name());
             }
         }
     }
@@ -399,13 +408,27 @@ void WireDecoder::PushDefault(const FieldLayout& field) {
     }
     const FieldDescriptor& descriptor = *field.descriptor;
     switch (descriptor.cpp_type()) {
-        case FieldDescriptor::CPPTYPE_INT32: lua_pushnumber(L, descriptor.default_value_int32()); break;
-        case FieldDescriptor::CPPTYPE_UINT32: lua_pushnumber(L, descriptor.default_value_uint32()); break;
-        case FieldDescriptor::CPPTYPE_INT64: PushInt64(L, descriptor.default_value_int64()); break;
-        case FieldDescriptor::CPPTYPE_UINT64: PushUInt64(L, descriptor.default_value_uint64()); break;
-        case FieldDescriptor::CPPTYPE_DOUBLE: lua_pushnumber(L, descriptor.default_value_double()); break;
-        case FieldDescriptor::CPPTYPE_FLOAT: lua_pushnumber(L, descriptor.default_value_float()); break;
-        case FieldDescriptor::CPPTYPE_BOOL: lua_pushboolean(L, descriptor.default_value_bool()); break;
+        case FieldDescriptor::CPPTYPE_INT32:
+            lua_pushnumber(L, descriptor.default_value_int32());
+            break;
+        case FieldDescriptor::CPPTYPE_UINT32:
+            lua_pushnumber(L, descriptor.default_value_uint32());
+            break;
+        case FieldDescriptor::CPPTYPE_INT64:
+            PushInt64(L, descriptor.default_value_int64());
+            break;
+        case FieldDescriptor::CPPTYPE_UINT64:
+            PushUInt64(L, descriptor.default_value_uint64());
+            break;
+        case FieldDescriptor::CPPTYPE_DOUBLE:
+            lua_pushnumber(L, descriptor.default_value_double());
+            break;
+        case FieldDescriptor::CPPTYPE_FLOAT:
+            lua_pushnumber(L, descriptor.default_value_float());
+            break;
+        case FieldDescriptor::CPPTYPE_BOOL:
+            lua_pushboolean(L, descriptor.default_value_bool());
+            break;
         case FieldDescriptor::CPPTYPE_ENUM: {
             const std::string& name = descriptor.default_value_enum()->name();
             lua_pushlstring(L, name.data(), name.size());
@@ -416,7 +439,9 @@ void WireDecoder::PushDefault(const FieldLayout& field) {
             lua_pushlstring(L, text.data(), text.size());
             break;
         }
-        case FieldDescriptor::CPPTYPE_MESSAGE: lua_pushnil(L); break;
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+            lua_pushnil(L);
+            break;
     }
 }
 
@@ -469,7 +494,8 @@ bool WireDecoder::Skip(std::uint32_t wire, std::uint64_t number, const Byte*& p,
         case Wire::kEndGroup:
             return m_error.Fail("group end without a start, field " + std::to_string(number));
         default:
-            return m_error.Fail("invalid wire type " + std::to_string(wire) + " of field " + std::to_string(number));
+            return m_error.Fail("invalid wire type " + std::to_string(wire) + " of field " +
+                                std::to_string(number));
     }
     return m_error.Fail("cut short inside field " + std::to_string(number));
 }
