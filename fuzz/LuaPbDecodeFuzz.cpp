@@ -23,7 +23,7 @@ assert(pb.load(SAMPLE_SET))
 assert(pb.load(TEST_SET))
 local types = {
     "game.LoginAnswer", "game.LoginRequest", "game.RoleInfo", "game.ItemInfo", "game.Heartbeat",
-    "test.Scalars", "test.Repeats", "test.Maps", "test.Choice", "test.Node",
+    "test.Scalars", "test.Repeats", "test.Maps", "test.Choice", "test.Node", "test.Enums",
 }
 
 local function same(a, b)
