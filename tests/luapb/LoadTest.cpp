@@ -96,5 +96,30 @@ TEST_F(LuaPbTest, ClearForgetsEveryType) {
               "");
 }
 
+TEST_F(LuaPbTest, ClearFromAFinalizerDuringADecodeWaitsForIt) {
+    // The collector may run a script's finalizer while pb.decode makes tables; one that clears
+    // the types must not pull the layouts from under the decode.
+    EXPECT_EQ(Run(R"lua(
+        local bag = {}
+        for i = 1, 300 do bag[i] = {item_id = i, attrs = {i}} end
+        local bytes = assert(pb.encode("game.RoleInfo", {bag = bag}))
+        -- A collector that never pauses: its cycles run within the decode's allocations.
+        collectgarbage("setpause", 0)
+        collectgarbage("setstepmul", 1000)
+        collectgarbage("collect")
+        local cleared = false
+        local proxy = newproxy(true)
+        getmetatable(proxy).__gc = function() pb.clear(); cleared = true end
+        proxy = nil
+        local role = pb.decode("game.RoleInfo", bytes)
+        collectgarbage("setpause", 200)
+        collectgarbage("setstepmul", 200)
+        assert(cleared, "the finalizer did not run during the decode")
+        assert(role and #role.bag == 300 and role.bag[300].attrs[1] == 300)
+        fails("unknown message type", pb.decode, "game.RoleInfo", bytes)
+    )lua"),
+              "");
+}
+
 }  // namespace
 }  // namespace Vela::Testing

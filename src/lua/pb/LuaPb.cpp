@@ -19,6 +19,34 @@ struct Module {
     Schema schema;
     std::string buffer;
     int strings = LUA_NOREF;  // registry reference of the decoder's table of names
+    // A finalizer that the collector runs while a message is decoded may call pb.clear: the
+    // layouts in use must outlive the call, so the clear waits until it has returned.
+    int busy = 0;
+    bool clearWaiting = false;
+};
+
+void ClearNow(lua_State* L, Module& module) {
+    module.clearWaiting = false;
+    module.schema.Clear();
+    // The names belonged to the layouts just dropped.
+    luaL_unref(L, LUA_REGISTRYINDEX, module.strings);
+    lua_newtable(L);
+    module.strings = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// Marks the module in use for the length of one encode or decode.
+class InUse {
+public:
+    InUse(lua_State* L, Module& module) : m_lua(L), m_module(module) { ++m_module.busy; }
+    ~InUse() {
+        if (--m_module.busy == 0 && m_module.clearWaiting) ClearNow(m_lua, m_module);
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+private:
+    lua_State* m_lua;
+    Module& m_module;
 };
 
 Module& ModuleOf(lua_State* L) {
@@ -92,6 +120,7 @@ int Encode(lua_State* L) {
     if (layout == nullptr) return results;
     if (lua_type(L, 2) != LUA_TTABLE) return Failure(L, Expected(L, "pb.encode", "a table", 2));
     Module& module = ModuleOf(L);
+    const InUse inUse(L, module);
     WireEncoder encoder(L, module.schema);
     if (!encoder.Encode(*layout, 2, module.buffer))
         return Failure(L, "pb.encode: " + encoder.Error(layout->descriptor->full_name()));
@@ -109,6 +138,7 @@ int Decode(lua_State* L) {
     if (layout == nullptr) return results;
     if (lua_type(L, 2) != LUA_TSTRING) return Failure(L, Expected(L, "pb.decode", "a string of bytes", 2));
     Module& module = ModuleOf(L);
+    const InUse inUse(L, module);
     lua_rawgeti(L, LUA_REGISTRYINDEX, module.strings);
     WireDecoder decoder(L, module.schema, lua_gettop(L));
     if (!decoder.Decode(*layout, StringAt(L, 2)))
@@ -119,11 +149,10 @@ int Decode(lua_State* L) {
 // pb.clear(): forgets every loaded type.
 int Clear(lua_State* L) {
     Module& module = ModuleOf(L);
-    module.schema.Clear();
-    // The names belonged to the layouts just dropped.
-    luaL_unref(L, LUA_REGISTRYINDEX, module.strings);
-    lua_newtable(L);
-    module.strings = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (module.busy > 0)
+        module.clearWaiting = true;
+    else
+        ClearNow(L, module);
     return 0;
 }
 
