@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -21,7 +23,7 @@ assert(pb.load(SAMPLE_SET))
 assert(pb.load(TEST_SET))
 local types = {
     "game.LoginAnswer", "game.LoginRequest", "game.RoleInfo", "game.ItemInfo", "game.Heartbeat",
-    "test.Scalars", "test.Repeats", "test.Maps", "test.Choice", "test.Node",
+    "test.Scalars", "test.Repeats", "test.Maps", "test.Choice", "test.Node", "test.Enums",
 }
 
 local function same(a, b)
@@ -52,8 +54,18 @@ void SetGlobalFile(lua_State* L, const char* name, const char* path) {
     lua_setglobal(L, name);
 }
 
+// On malloc's heap, not LuaJIT's own mapped pages: the leak checker scans only the former, and the
+// module's C++ objects are reachable only through Lua memory.
+void* Allocate(void*, void* block, std::size_t, std::size_t size) {
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, size);
+}
+
 lua_State* MakeState() {
-    lua_State* L = luaL_newstate();
+    lua_State* L = lua_newstate(Allocate, nullptr);
     luaL_openlibs(L);
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
@@ -69,10 +81,30 @@ lua_State* MakeState() {
     return L;
 }
 
+// Closed at exit, so that the leak checker sees the module's memory freed.
+struct FuzzState {
+    lua_State* const L = MakeState();
+    ~FuzzState() { lua_close(L); }
+};
+
 }  // namespace
 
+// LuaJIT keeps its objects' pointers tagged in its values, which the leak checker cannot follow:
+// every table that stays alive between inputs would look leaked. The replay of the corpus under
+// the address sanitizer still checks for leaks, at exit, after the state is closed.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    static char noLeakCheck[] = "-detect_leaks=0";
+    arguments.insert(arguments.begin() + 1, noLeakCheck);
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static lua_State* const L = MakeState();
+    static FuzzState state;
+    lua_State* const L = state.L;
     if (size == 0) return 0;
     lua_getglobal(L, "check");
     lua_pushinteger(L, data[0]);

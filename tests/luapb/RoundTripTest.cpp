@@ -65,6 +65,19 @@ TEST_F(LuaPbTest, EnumsEncodeByNameOrNumberAndDecodeAsNames) {
         local back = roundtrip("test.Repeats", {packed_color = {"BLUE", 1, 9}})
         check_same(back.packed_color, {"BLUE", "GREEN", 9})
         assert(roundtrip("test.legacy.Settings", {version = 1, mode = 1}).mode == "EASY")
+
+        -- Negative and far-apart numbers, and two names for one number (the first is reported).
+        local numbered = {
+            {"sparse", "NEGATIVE", "NEGATIVE"}, {"sparse", 100000, "FAR"}, {"sparse", -4, -4},
+            {"sparse", 99999, 99999}, {"aliased", "UNO", "ONE"}, {"aliased", -1, "MINUS"},
+            {"aliased", 2, 2}, {"aliased", -2, -2},
+        }
+        for i, case in ipairs(numbered) do
+            local got = roundtrip("test.Enums", {[case[1]] = case[2]})[case[1]]
+            if got ~= case[3] then error("case " .. i .. ": " .. tostring(got)) end
+        end
+        check_same(roundtrip("test.Enums", {sparse_list = {"FAR", -5, 7, 0}}).sparse_list,
+                   {"FAR", "NEGATIVE", 7, "SPARSE_ZERO"})
     )lua"),
               "");
 }

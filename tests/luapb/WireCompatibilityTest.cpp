@@ -57,7 +57,8 @@ TEST_F(WireCompatibilityTest, BothDirectionsAgreeWithLibprotobuf) {
             f_uint64: 18446744073709551615 f_sint32: -2147483648 f_sint64: 9223372036854775807 f_fixed32: 1
             f_fixed64: 9007199254740993 f_sfixed32: -2147483648 f_sfixed64: -1 f_bool: true
             f_string: "h\303\251llo" f_bytes: "\000\377" f_color: GREEN f_inner { id: 1 } f_optional: 0)"},
-        {"test.Scalars", R"({f_int32 = -1, f_sint64 = -1, f_color = 7})", R"(f_int32: -1 f_sint64: -1 f_color: 7)"},
+        {"test.Scalars", R"({f_int32 = -1, f_sint64 = -1, f_color = 7})",
+         R"(f_int32: -1 f_sint64: -1 f_color: 7)"},
         {"test.Repeats",
          R"({packed_int32 = {1, -1, 300}, packed_sint64 = {-1, 1}, packed_double = {1.5}, packed_fixed32 = {7, 8},
              packed_bool = {true, false}, packed_color = {"BLUE", 5}, unpacked_int32 = {-2, 2},
@@ -73,7 +74,8 @@ TEST_F(WireCompatibilityTest, BothDirectionsAgreeWithLibprotobuf) {
             flags { key: true value: "t" } values { key: -1 value: 0.25 })"},
         {"test.Choice", R"({inner = {label = "c"}, after = 3})", R"(inner { label: "c" } after: 3)"},
         {"test.Choice", R"({number = 0})", R"(number: 0)"},
-        {"test.legacy.Settings", R"({version = 1, volume = 80, mode = "EASY", ids = {1, 2}, packed_ids = {3, 4}})",
+        {"test.legacy.Settings",
+         R"({version = 1, volume = 80, mode = "EASY", ids = {1, 2}, packed_ids = {3, 4}})",
          R"(version: 1 volume: 80 mode: EASY ids: [1, 2] packed_ids: [3, 4])"},
     };
     for (const Case& c : cases) {
@@ -97,7 +99,8 @@ TEST_F(WireCompatibilityTest, BothDirectionsAgreeWithLibprotobuf) {
                     elseif got[k] ~= v then error(path .. "." .. tostring(k) .. ": " .. tostring(got[k])) end
                 end
             end
-            subset()lua") + c.lua + R"lua(, decoded, TYPE)
+            subset()lua") +
+                      c.lua + R"lua(, decoded, TYPE)
             -- Decoding our own encoding gives the same table.
             check_same(pb.decode(TYPE, ENCODED), decoded)
         )lua"),
@@ -107,7 +110,8 @@ TEST_F(WireCompatibilityTest, BothDirectionsAgreeWithLibprotobuf) {
 
 TEST_F(WireCompatibilityTest, Proto3EncodingMatchesLibprotobufByteForByte) {
     // Without maps, field order and packing are fixed: the bytes must be libprotobuf's own.
-    const auto expected = FromText("test.Repeats", R"(packed_int32: [1, -1] unpacked_int32: [3] strings: "x")");
+    const auto expected =
+        FromText("test.Repeats", R"(packed_int32: [1, -1] unpacked_int32: [3] strings: "x")");
     EXPECT_EQ(Run(R"lua(
         local bytes = assert(pb.encode("test.Repeats", {packed_int32 = {1, -1}}))
         ENCODED = bytes .. assert(pb.encode("test.Repeats", {unpacked_int32 = {3}})) ..

@@ -18,6 +18,35 @@ namespace {
 struct Module {
     Schema schema;
     std::string buffer;
+    int strings = LUA_NOREF;  // registry reference of the decoder's table of names
+    // A finalizer that the collector runs while a message is decoded may call pb.clear: the
+    // layouts in use must outlive the call, so the clear waits until it has returned.
+    int busy = 0;
+    bool clearWaiting = false;
+};
+
+void ClearNow(lua_State* L, Module& module) {
+    module.clearWaiting = false;
+    module.schema.Clear();
+    // The names belonged to the layouts just dropped.
+    luaL_unref(L, LUA_REGISTRYINDEX, module.strings);
+    lua_newtable(L);
+    module.strings = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// Marks the module in use for the length of one encode or decode.
+class InUse {
+public:
+    InUse(lua_State* L, Module& module) : m_lua(L), m_module(module) { ++m_module.busy; }
+    ~InUse() {
+        if (--m_module.busy == 0 && m_module.clearWaiting) ClearNow(m_lua, m_module);
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+private:
+    lua_State* m_lua;
+    Module& m_module;
 };
 
 Module& ModuleOf(lua_State* L) {
@@ -38,7 +67,8 @@ int Failure(lua_State* L, std::string_view text) {
 std::string Expected(lua_State* L, const char* function, const char* what, int index) {
     // A missing argument reads as nil, as scripts see it.
     const int type = lua_type(L, index);
-    return std::string(function) + ": expected " + what + ", got " + (type == LUA_TNONE ? "nil" : lua_typename(L, type));
+    return std::string(function) + ": expected " + what + ", got " +
+           (type == LUA_TNONE ? "nil" : lua_typename(L, type));
 }
 
 std::string_view StringAt(lua_State* L, int index) {
@@ -57,8 +87,9 @@ const MessageLayout* MessageArgument(lua_State* L, const char* function, int& re
     const MessageLayout* layout = ModuleOf(L).schema.FindMessage(name);
     if (layout == nullptr) {
         constexpr size_t kShown = 200;
-        results = Failure(L, std::string(function) + ": unknown message type \"" +
-                                 std::string(name.substr(0, kShown)) + (name.size() > kShown ? "...\"" : "\""));
+        results =
+            Failure(L, std::string(function) + ": unknown message type \"" +
+                           std::string(name.substr(0, kShown)) + (name.size() > kShown ? "...\"" : "\""));
     }
     return layout;
 }
@@ -89,6 +120,7 @@ int Encode(lua_State* L) {
     if (layout == nullptr) return results;
     if (lua_type(L, 2) != LUA_TTABLE) return Failure(L, Expected(L, "pb.encode", "a table", 2));
     Module& module = ModuleOf(L);
+    const InUse inUse(L, module);
     WireEncoder encoder(L, module.schema);
     if (!encoder.Encode(*layout, 2, module.buffer))
         return Failure(L, "pb.encode: " + encoder.Error(layout->descriptor->full_name()));
@@ -105,7 +137,10 @@ int Decode(lua_State* L) {
     const MessageLayout* layout = MessageArgument(L, "pb.decode", results);
     if (layout == nullptr) return results;
     if (lua_type(L, 2) != LUA_TSTRING) return Failure(L, Expected(L, "pb.decode", "a string of bytes", 2));
-    WireDecoder decoder(L, ModuleOf(L).schema);
+    Module& module = ModuleOf(L);
+    const InUse inUse(L, module);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, module.strings);
+    WireDecoder decoder(L, module.schema, lua_gettop(L));
     if (!decoder.Decode(*layout, StringAt(L, 2)))
         return Failure(L, "pb.decode: " + decoder.Error(layout->descriptor->full_name()));
     return 1;
@@ -113,7 +148,11 @@ int Decode(lua_State* L) {
 
 // pb.clear(): forgets every loaded type.
 int Clear(lua_State* L) {
-    ModuleOf(L).schema.Clear();
+    Module& module = ModuleOf(L);
+    if (module.busy > 0)
+        module.clearWaiting = true;
+    else
+        ClearNow(L, module);
     return 0;
 }
 
@@ -125,11 +164,13 @@ extern "C" int luaopen_pb(lua_State* L) {
     lua_createtable(L, 0, 4);
     const int table = lua_gettop(L);
     void* memory = lua_newuserdata(L, sizeof(Module));
-    new (memory) Module();
+    auto* module = new (memory) Module();
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, CollectModule);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
+    lua_newtable(L);
+    module->strings = luaL_ref(L, LUA_REGISTRYINDEX);
     const struct {
         const char* name;
         lua_CFunction function;

@@ -84,8 +84,9 @@ const FieldLayout* MessageLayout::FindByName(std::string_view name) const {
 }
 
 const FieldLayout* MessageLayout::FindSparse(std::uint32_t number) const {
-    const auto found = std::lower_bound(fields.begin(), fields.end(), number,
-                                        [](const FieldLayout& field, std::uint32_t n) { return field.number < n; });
+    const auto found =
+        std::lower_bound(fields.begin(), fields.end(), number,
+                         [](const FieldLayout& field, std::uint32_t n) { return field.number < n; });
     return found != fields.end() && found->number == number ? &*found : nullptr;
 }
 

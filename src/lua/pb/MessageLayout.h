@@ -22,22 +22,28 @@ struct FieldLayout {
     google::protobuf::FieldDescriptor::Type type = google::protobuf::FieldDescriptor::TYPE_INT32;
     std::uint8_t wireType = 0;  // of one element, unpacked
     bool repeated = false;
-    bool packed = false;          // how repeated elements are written
-    bool packable = false;        // whether packed elements are accepted when read
+    bool packed = false;    // how repeated elements are written
+    bool packable = false;  // whether packed elements are accepted when read
     bool map = false;
-    bool checkUtf8 = false;       // proto3 string fields must hold UTF-8
+    bool checkUtf8 = false;            // proto3 string fields must hold UTF-8
     bool skipDefaultOnEncode = false;  // implicit presence: a default value is not written
-    int oneof = -1;               // index into MessageLayout::oneofs, or -1
+    int oneof = -1;                    // index into MessageLayout::oneofs, or -1
     // Resolved on first use through Schema::LayoutOf: the message (or map entry) type.
     mutable const MessageLayout* message = nullptr;
+    // Filled on first decode: where the decoder's string table keeps the field's name, and the
+    // names of its enum values by number (from enumLowest; empty for sparse enums).
+    mutable int nameSlot = 0;
+    mutable bool enumSlotsMade = false;
+    mutable std::int32_t enumLowest = 0;
+    mutable std::vector<int> enumSlots;
 };
 
 struct MessageLayout {
     const google::protobuf::Descriptor* descriptor = nullptr;
-    std::vector<FieldLayout> fields;        // in field-number order
-    std::vector<int> fieldsWithDefault;     // indices decoded to a default value when absent
-    std::vector<int> requiredFields;        // proto2 `required`
-    std::vector<std::vector<int>> oneofs;   // member field indices of each real oneof
+    std::vector<FieldLayout> fields;       // in field-number order
+    std::vector<int> fieldsWithDefault;    // indices decoded to a default value when absent
+    std::vector<int> requiredFields;       // proto2 `required`
+    std::vector<std::vector<int>> oneofs;  // member field indices of each real oneof
 
     explicit MessageLayout(const google::protobuf::Descriptor* descriptor);
 

@@ -13,8 +13,8 @@ using google::protobuf::FileDescriptorProto;
 // Keeps the first error of a file's build, worded like protoc's.
 class FirstError : public DescriptorPool::ErrorCollector {
 public:
-    void AddError(const std::string& filename, const std::string& element_name, const google::protobuf::Message*,
-                  ErrorLocation, const std::string& message) override {
+    void AddError(const std::string& filename, const std::string& element_name,
+                  const google::protobuf::Message*, ErrorLocation, const std::string& message) override {
         if (!text.empty()) return;
         text = filename + ": " + (element_name.empty() ? "" : element_name + ": ") + message;
     }
@@ -56,7 +56,8 @@ std::string Schema::Load(std::string_view serializedSet) {
             const FileDescriptorProto& file = *waiting.front();
             for (const std::string& dependency : file.dependency())
                 if (m_pool->FindFileByName(dependency) == nullptr)
-                    return file.name() + ": imports \"" + dependency + "\", which is neither loaded nor buildable from the set";
+                    return file.name() + ": imports \"" + dependency +
+                           "\", which is neither loaded nor buildable from the set";
         }
         pending = std::move(waiting);
     }

@@ -1,5 +1,7 @@
 #include "WireDecoder.h"
 
+#include <algorithm>
+
 #include <lua.hpp>
 
 #include "FieldSet.h"
@@ -13,13 +15,43 @@ namespace {
 
 using google::protobuf::FieldDescriptor;
 
-void PushName(lua_State* L, const FieldLayout& field) {
-    lua_pushlstring(L, field.name.data(), field.name.size());
-}
+// Enums whose numbers span more than this get no slot table; their names are pushed as text.
+constexpr std::int64_t kMaxEnumSpan = 256;
 
 bool IsLengthDelimited(FieldDescriptor::Type type) {
     return type == FieldDescriptor::TYPE_STRING || type == FieldDescriptor::TYPE_BYTES ||
            type == FieldDescriptor::TYPE_MESSAGE;
+}
+
+// How many elements the packed run at p holds, to size its list at once; 0 when unsure.
+int PackedCount(const FieldLayout& field, const std::uint8_t* p, const std::uint8_t* end) {
+    std::uint64_t length;
+    if (!Wire::ReadVarint(p, end, length) || length > static_cast<std::uint64_t>(end - p)) return 0;
+    switch (field.wireType) {
+        case Wire::kFixed32:
+            return static_cast<int>(length / 4);
+        case Wire::kFixed64:
+            return static_cast<int>(length / 8);
+        default: {
+            int count = 0;
+            for (const std::uint8_t* byte = p; byte < p + length; ++byte) count += *byte < 0x80;
+            return count;
+        }
+    }
+}
+
+// How many length-delimited fields with this tag follow one another from p (just after the
+// first tag): lists of messages and strings come in such runs, and their table is sized once.
+int RunLength(std::uint64_t tag, const std::uint8_t* p, const std::uint8_t* end) {
+    int count = 0;
+    for (;;) {
+        std::uint64_t length;
+        if (!Wire::ReadVarint(p, end, length) || length > static_cast<std::uint64_t>(end - p)) return count;
+        p += length;
+        ++count;
+        std::uint64_t next;
+        if (p >= end || !Wire::ReadVarint(p, end, next) || next != tag) return count;
+    }
 }
 
 }  // namespace
@@ -38,7 +70,8 @@ bool WireDecoder::Decode(const MessageLayout& layout, std::string_view bytes) {
 bool WireDecoder::DecodeMessage(const MessageLayout& layout, const Byte* p, const Byte* end, int depth,
                                 bool merging) {
     lua_State* L = m_lua;
-    if (depth >= kMaxDepth) return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth >= kMaxDepth)
+        return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
     if (!lua_checkstack(L, 8)) return m_error.Fail("out of Lua stack");
     const int table = lua_gettop(L);
     FieldSet seen(layout.fields.size());
@@ -56,7 +89,8 @@ bool WireDecoder::DecodeMessage(const MessageLayout& layout, const Byte* p, cons
         if (number == 0 || number > Wire::kMaxFieldNumber)
             return m_error.Fail("invalid field number " + std::to_string(number));
         const FieldLayout* field = layout.FindByNumber(static_cast<std::uint32_t>(number));
-        const bool packedWire = field != nullptr && field->repeated && field->packable && wire == Wire::kLength;
+        const bool packedWire =
+            field != nullptr && field->repeated && field->packable && wire == Wire::kLength;
         // A field that arrives in a wire type other than its own is kept out, as protobuf keeps it
         // among the unknown fields.
         if (field == nullptr || (wire != field->wireType && !packedWire)) {
@@ -72,17 +106,27 @@ bool WireDecoder::DecodeMessage(const MessageLayout& layout, const Byte* p, cons
         if (field->repeated) {
             if (listField != index) {
                 if (listField >= 0) lua_settop(L, table);
-                PushName(L, *field);
-                lua_rawget(L, table);
-                if (lua_isnil(L, -1)) {
-                    lua_pop(L, 1);
-                    lua_createtable(L, 0, 0);
-                    PushName(L, *field);
+                bool exists = false;
+                if (seen.Has(index) || merging) {
+                    PushName(*field);
+                    lua_rawget(L, table);
+                    exists = !lua_isnil(L, -1);
+                    if (!exists) lua_pop(L, 1);
+                }
+                if (exists) {
+                    listCount = static_cast<std::uint32_t>(lua_objlen(L, -1));
+                } else {
+                    const int expected = packedWire              ? PackedCount(*field, p, end)
+                                         : wire == Wire::kLength ? RunLength(tag, p, end)
+                                                                 : 0;
+                    if (field->map)
+                        lua_createtable(L, 0, expected);
+                    else
+                        lua_createtable(L, expected, 0);
+                    PushName(*field);
                     lua_pushvalue(L, -2);
                     lua_rawset(L, table);
                     listCount = 0;
-                } else {
-                    listCount = static_cast<std::uint32_t>(lua_objlen(L, -1));
                 }
                 listField = index;
             }
@@ -97,13 +141,13 @@ bool WireDecoder::DecodeMessage(const MessageLayout& layout, const Byte* p, cons
             // The last member of a oneof on the wire wins.
             for (int member : layout.oneofs[static_cast<size_t>(field->oneof)]) {
                 if (member == index || !seen.Has(member)) continue;
-                PushName(L, layout.fields[static_cast<size_t>(member)]);
+                PushName(layout.fields[static_cast<size_t>(member)]);
                 lua_pushnil(L);
                 lua_rawset(L, table);
                 seen.Remove(member);
             }
         }
-        PushName(L, *field);
+        PushName(*field);
         if (field->type == FieldDescriptor::TYPE_MESSAGE && seen.Has(index)) {
             // A message field that comes again is merged into what came before.
             lua_pushvalue(L, -1);
@@ -124,14 +168,14 @@ bool WireDecoder::DecodeMessage(const MessageLayout& layout, const Byte* p, cons
     for (int index : layout.fieldsWithDefault) {
         if (seen.Has(index)) continue;
         const FieldLayout& field = layout.fields[static_cast<size_t>(index)];
-        PushName(L, field);
+        PushName(field);
         if (merging) {
             // What the earlier part of the message set stays.
             lua_rawget(L, table);
             const bool present = !lua_isnil(L, -1);
             lua_pop(L, 1);
             if (present) continue;
-            PushName(L, field);
+            PushName(field);
         }
         PushDefault(field);
         lua_rawset(L, table);
@@ -152,7 +196,8 @@ bool WireDecoder::DecodeRepeated(const FieldLayout& field, std::uint32_t wire, i
         const Byte* packedEnd;
         if (!ReadLength(p, end, packedEnd)) return false;
         while (p < packedEnd) {
-            if (!PushValue(field, p, packedEnd, depth)) return m_error.In("[" + std::to_string(count + 1) + "]");
+            if (!PushValue(field, p, packedEnd, depth))
+                return m_error.In("[" + std::to_string(count + 1) + "]");
             lua_rawseti(L, list, static_cast<int>(++count));
         }
         return true;
@@ -162,11 +207,13 @@ bool WireDecoder::DecodeRepeated(const FieldLayout& field, std::uint32_t wire, i
     return true;
 }
 
-bool WireDecoder::DecodeMapEntry(const FieldLayout& field, int map, const Byte*& p, const Byte* end, int depth) {
+bool WireDecoder::DecodeMapEntry(const FieldLayout& field, int map, const Byte*& p, const Byte* end,
+                                 int depth) {
     lua_State* L = m_lua;
     const Byte* entryEnd;
     if (!ReadLength(p, end, entryEnd)) return false;
-    if (depth + 1 >= kMaxDepth) return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth + 1 >= kMaxDepth)
+        return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
     const MessageLayout& entry = m_schema.LayoutOf(field);
     const FieldLayout* keyField = entry.FindByNumber(1);
     const FieldLayout* valueField = entry.FindByNumber(2);
@@ -284,7 +331,8 @@ bool WireDecoder::PushValue(const FieldLayout& field, const Byte*& p, const Byte
             if (!ReadLength(p, end, valueEnd)) return false;
             const auto* text = reinterpret_cast<const char*>(p);
             const auto size = static_cast<size_t>(valueEnd - p);
-            if (field.checkUtf8 && !IsValidUtf8(text, size)) return m_error.Fail("invalid UTF-8 in a string field");
+            if (field.checkUtf8 && !IsValidUtf8(text, size))
+                return m_error.Fail("invalid UTF-8 in a string field");
             lua_pushlstring(L, text, size);
             p = valueEnd;
             return true;
@@ -307,8 +355,46 @@ bool WireDecoder::PushMessage(const FieldLayout& field, const Byte*& p, const By
     return true;
 }
 
+void WireDecoder::PushName(const FieldLayout& field) {
+    if (field.nameSlot == 0) field.nameSlot = Intern(field.name);
+    lua_rawgeti(m_lua, m_strings, field.nameSlot);
+}
+
+int WireDecoder::Intern(const std::string& text) {
+    const int slot = static_cast<int>(lua_objlen(m_lua, m_strings)) + 1;
+    lua_pushlstring(m_lua, text.data(), text.size());
+    lua_rawseti(m_lua, m_strings, slot);
+    return slot;
+}
+
 void WireDecoder::PushEnum(const FieldLayout& field, std::int32_t number) {
-    if (const auto* value = field.descriptor->enum_type()->FindValueByNumber(number))
+    const auto* enumType = field.descriptor->enum_type();
+    if (!field.enumSlotsMade) {
+        field.enumSlotsMade = true;
+        std::int64_t lowest = INT32_MAX, highest = INT32_MIN;
+        for (int i = 0; i < enumType->value_count(); ++i) {
+            lowest = std::min<std::int64_t>(lowest, enumType->value(i)->number());
+            highest = std::max<std::int64_t>(highest, enumType->value(i)->number());
+        }
+        if (enumType->value_count() > 0 && highest - lowest < kMaxEnumSpan) {
+            field.enumLowest = static_cast<std::int32_t>(lowest);
+            field.enumSlots.assign(static_cast<size_t>(highest - lowest + 1), 0);
+            for (int i = 0; i < enumType->value_count(); ++i) {
+                int& slot = field.enumSlots[static_cast<size_t>(enumType->value(i)->number() - lowest)];
+                // Aliases share a number: the first name is the one protobuf reports.
+                if (slot == 0)
+                    slot = Intern(enumType->FindValueByNumber(enumType->value(i)->number())->name());
+            }
+        }
+    }
+    const std::int64_t offset = std::int64_t{number} - field.enumLowest;
+    if (offset >= 0 && offset < static_cast<std::int64_t>(field.enumSlots.size())) {
+        if (const int slot = field.enumSlots[static_cast<size_t>(offset)]; slot != 0) {
+            lua_rawgeti(m_lua, m_strings, slot);
+            return;
+        }
+    }
+    if (const auto* value = enumType->FindValueByNumber(number))
         lua_pushlstring(m_lua, value->name().data(), value->name().size());
     else
         lua_pushnumber(m_lua, number);
@@ -322,13 +408,27 @@ void WireDecoder::PushDefault(const FieldLayout& field) {
     }
     const FieldDescriptor& descriptor = *field.descriptor;
     switch (descriptor.cpp_type()) {
-        case FieldDescriptor::CPPTYPE_INT32: lua_pushnumber(L, descriptor.default_value_int32()); break;
-        case FieldDescriptor::CPPTYPE_UINT32: lua_pushnumber(L, descriptor.default_value_uint32()); break;
-        case FieldDescriptor::CPPTYPE_INT64: PushInt64(L, descriptor.default_value_int64()); break;
-        case FieldDescriptor::CPPTYPE_UINT64: PushUInt64(L, descriptor.default_value_uint64()); break;
-        case FieldDescriptor::CPPTYPE_DOUBLE: lua_pushnumber(L, descriptor.default_value_double()); break;
-        case FieldDescriptor::CPPTYPE_FLOAT: lua_pushnumber(L, descriptor.default_value_float()); break;
-        case FieldDescriptor::CPPTYPE_BOOL: lua_pushboolean(L, descriptor.default_value_bool()); break;
+        case FieldDescriptor::CPPTYPE_INT32:
+            lua_pushnumber(L, descriptor.default_value_int32());
+            break;
+        case FieldDescriptor::CPPTYPE_UINT32:
+            lua_pushnumber(L, descriptor.default_value_uint32());
+            break;
+        case FieldDescriptor::CPPTYPE_INT64:
+            PushInt64(L, descriptor.default_value_int64());
+            break;
+        case FieldDescriptor::CPPTYPE_UINT64:
+            PushUInt64(L, descriptor.default_value_uint64());
+            break;
+        case FieldDescriptor::CPPTYPE_DOUBLE:
+            lua_pushnumber(L, descriptor.default_value_double());
+            break;
+        case FieldDescriptor::CPPTYPE_FLOAT:
+            lua_pushnumber(L, descriptor.default_value_float());
+            break;
+        case FieldDescriptor::CPPTYPE_BOOL:
+            lua_pushboolean(L, descriptor.default_value_bool());
+            break;
         case FieldDescriptor::CPPTYPE_ENUM: {
             const std::string& name = descriptor.default_value_enum()->name();
             lua_pushlstring(L, name.data(), name.size());
@@ -339,7 +439,9 @@ void WireDecoder::PushDefault(const FieldLayout& field) {
             lua_pushlstring(L, text.data(), text.size());
             break;
         }
-        case FieldDescriptor::CPPTYPE_MESSAGE: lua_pushnil(L); break;
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+            lua_pushnil(L);
+            break;
     }
 }
 
@@ -392,7 +494,8 @@ bool WireDecoder::Skip(std::uint32_t wire, std::uint64_t number, const Byte*& p,
         case Wire::kEndGroup:
             return m_error.Fail("group end without a start, field " + std::to_string(number));
         default:
-            return m_error.Fail("invalid wire type " + std::to_string(wire) + " of field " + std::to_string(number));
+            return m_error.Fail("invalid wire type " + std::to_string(wire) + " of field " +
+                                std::to_string(number));
     }
     return m_error.Fail("cut short inside field " + std::to_string(number));
 }

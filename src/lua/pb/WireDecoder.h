@@ -20,7 +20,9 @@ public:
     // Nesting deeper than this (messages, groups being skipped) is refused.
     static constexpr int kMaxDepth = 100;
 
-    WireDecoder(lua_State* L, Schema& schema) : m_lua(L), m_schema(schema) {}
+    // `strings` is the stack index of the table that keeps field and enum names as Lua strings
+    // between calls, so a name is pushed from a slot rather than hashed anew every time.
+    WireDecoder(lua_State* L, Schema& schema, int strings) : m_lua(L), m_schema(schema), m_strings(strings) {}
 
     // Pushes the decoded table and returns true; or leaves the stack as it was and returns false,
     // with Error() saying where and why.
@@ -38,12 +40,15 @@ private:
     bool PushValue(const FieldLayout& field, const Byte*& p, const Byte* end, int depth);
     void PushDefault(const FieldLayout& field);
     void PushEnum(const FieldLayout& field, std::int32_t number);
+    void PushName(const FieldLayout& field);
+    int Intern(const std::string& text);
     bool PushMessage(const FieldLayout& field, const Byte*& p, const Byte* end, int depth);
     bool ReadLength(const Byte*& p, const Byte* end, const Byte*& valueEnd);
     bool Skip(std::uint32_t wire, std::uint64_t number, const Byte*& p, const Byte* end, int depth);
 
     lua_State* m_lua;
     Schema& m_schema;
+    int m_strings;
     ErrorPath m_error;
 };
 

@@ -43,7 +43,8 @@ bool WireEncoder::EncodeMessage(const MessageLayout& layout, int table, int dept
     lua_State* L = m_lua;
     if (lua_type(L, table) != LUA_TTABLE) return m_error.Fail(Expected(L, "a table", table));
     if (depth >= kMaxDepth)
-        return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels (a table inside itself?)");
+        return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) +
+                            " levels (a table inside itself?)");
     if (!lua_checkstack(L, 8)) return m_error.Fail("out of Lua stack");
     FieldSet seen(layout.fields.size());
     lua_pushnil(L);
@@ -128,7 +129,8 @@ bool WireEncoder::EncodeList(const FieldLayout& field, int list, int depth) {
 bool WireEncoder::EncodeMap(const FieldLayout& field, int map, int depth) {
     lua_State* L = m_lua;
     if (lua_type(L, map) != LUA_TTABLE) return m_error.Fail(Expected(L, "a table (a map)", map));
-    if (depth + 1 >= kMaxDepth) return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth + 1 >= kMaxDepth)
+        return m_error.Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
     const MessageLayout& entry = m_schema.LayoutOf(field);
     const FieldLayout* keyField = entry.FindByNumber(1);
     const FieldLayout* valueField = entry.FindByNumber(2);
@@ -194,7 +196,8 @@ bool WireEncoder::ToScalar(const FieldLayout& field, int value, Scalar& scalar) 
         }
         case FieldDescriptor::TYPE_INT32:
             if (!ToInt64(L, value, INT32_MIN, INT32_MAX, signedValue, error)) return m_error.Fail(error);
-            scalar.bits = static_cast<std::uint64_t>(signedValue);  // negative: sign-extended, as protobuf writes it
+            scalar.bits =
+                static_cast<std::uint64_t>(signedValue);  // negative: sign-extended, as protobuf writes it
             return true;
         case FieldDescriptor::TYPE_SINT32:
             if (!ToInt64(L, value, INT32_MIN, INT32_MAX, signedValue, error)) return m_error.Fail(error);
@@ -238,7 +241,8 @@ bool WireEncoder::ToScalar(const FieldLayout& field, int value, Scalar& scalar) 
             if (lua_type(L, value) != LUA_TSTRING) return m_error.Fail(Expected(L, "a string", value));
             size_t size = 0;
             const char* text = lua_tolstring(L, value, &size);
-            if (field.checkUtf8 && !IsValidUtf8(text, size)) return m_error.Fail("invalid UTF-8 in a string field");
+            if (field.checkUtf8 && !IsValidUtf8(text, size))
+                return m_error.Fail("invalid UTF-8 in a string field");
             scalar.bytes = {text, size};
             return true;
         }
@@ -286,14 +290,21 @@ void WireEncoder::WriteScalar(const FieldLayout& field, const Scalar& scalar) {
 void WireEncoder::WriteBare(const FieldLayout& field, const Scalar& scalar) {
     std::string& out = *m_out;
     switch (field.wireType) {
-        case Wire::kVarint: Wire::WriteVarint(out, scalar.bits); break;
-        case Wire::kFixed64: Wire::WriteFixed(out, scalar.bits); break;
-        case Wire::kFixed32: Wire::WriteFixed(out, static_cast<std::uint32_t>(scalar.bits)); break;
+        case Wire::kVarint:
+            Wire::WriteVarint(out, scalar.bits);
+            break;
+        case Wire::kFixed64:
+            Wire::WriteFixed(out, scalar.bits);
+            break;
+        case Wire::kFixed32:
+            Wire::WriteFixed(out, static_cast<std::uint32_t>(scalar.bits));
+            break;
         case Wire::kLength:
             Wire::WriteVarint(out, scalar.bytes.size());
             out.append(scalar.bytes);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -305,9 +316,12 @@ std::string WireEncoder::KeyText(int index) const {
             const char* text = lua_tolstring(L, index, &size);
             return Quoted({text, size});
         }
-        case LUA_TNUMBER: return NumberText(lua_tonumber(L, index));
-        case LUA_TBOOLEAN: return lua_toboolean(L, index) ? "true" : "false";
-        default: return std::string("(a ") + lua_typename(L, lua_type(L, index)) + ")";
+        case LUA_TNUMBER:
+            return NumberText(lua_tonumber(L, index));
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, index) ? "true" : "false";
+        default:
+            return std::string("(a ") + lua_typename(L, lua_type(L, index)) + ")";
     }
 }
 

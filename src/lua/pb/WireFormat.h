@@ -7,7 +7,14 @@
 
 namespace Vela::LuaPb::Wire {
 
-enum Type : std::uint32_t { kVarint = 0, kFixed64 = 1, kLength = 2, kStartGroup = 3, kEndGroup = 4, kFixed32 = 5 };
+enum Type : std::uint32_t {
+    kVarint = 0,
+    kFixed64 = 1,
+    kLength = 2,
+    kStartGroup = 3,
+    kEndGroup = 4,
+    kFixed32 = 5
+};
 
 // Field numbers are 29 bits.
 constexpr std::uint64_t kMaxFieldNumber = (std::uint64_t{1} << 29) - 1;
