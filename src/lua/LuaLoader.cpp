@@ -62,6 +62,7 @@ LuaLoader::~LuaLoader() {
 LuaLoader* LuaLoader::Current() { return CurrentLoader(); }
 
 void LuaLoader::AddBundle(std::string_view bundleName) {
+    if (!AppConst::LuaBundleMode) return;  // scripts come from the source folder
     auto resources = AppFacade::Instance().GetManager<ResourceManager>(ManagerName::Resource);
     if (!resources) {
         Engine::Log::Error("LuaLoader.AddBundle: no ResourceManager registered");

@@ -37,7 +37,7 @@ void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
                     &LuaManager::CallLuaUIFunc))
         .Method("CallLuaEntityFunc", &LuaManager::CallLuaEntityFunc)
         .Method("IsLuaRun", &LuaManager::IsLuaRun);
-    registry.Add<LuaLooper, Component>().NotCreatable().Updates().LateUpdates().FixedUpdates();
+    registry.Add<LuaLooper, Component>().Updates().LateUpdates().FixedUpdates();
     registry.Add<GameManager, Vela::Base>();
 
     registry.AddStatic<LuaHelper>()

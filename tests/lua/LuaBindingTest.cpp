@@ -141,7 +141,9 @@ TEST_F(LuaBindingTest, AnObjectHasOneHandleAndIsSeenDestroyedAtOnce) {
     EXPECT_EQ(Eval("IsNull(nil)"), "true");
     ASSERT_TRUE(Run("Object.Destroy(G.gameObject)"));
     EXPECT_TRUE(gauge) << "a deferred destroy keeps the object until the frame ends";
-    EXPECT_EQ(Eval("IsNull(G.gameObject)"), "error: eval:1: Gauge.gameObject: the object was destroyed");
+    EXPECT_EQ(Eval("IsNull(G.gameObject)"), "true") << "queued for destruction counts as destroyed";
+    EXPECT_FALSE(Run("G.gameObject:SetActive(false)"));
+    EXPECT_THAT(lastError, HasSubstr("SceneObject.SetActive: the object was destroyed"));
     EXPECT_EQ(Eval("IsNull(G)"), "false") << "the component itself is not queued";
     engine->StepFrames(1);
     EXPECT_FALSE(gauge);
@@ -186,7 +188,11 @@ TEST_F(LuaBindingTest, StaticClassesAndEnumerationsAreGlobals) {
     ASSERT_TRUE(Run("AppConst.AppVer = '2.0'"));
     EXPECT_EQ(AppConst::AppVer, "2.0");
     AppConst::AppVer = "1.20200712.0";
-    EXPECT_FALSE(Run("AppConst.AppName = 'x'") && Eval("AppConst.AppName") == "x") << "a constant stays as it is";
+    EXPECT_FALSE(Run("AppConst.AppName = 'x'"));
+    EXPECT_THAT(lastError, HasSubstr("AppConst.AppName is read-only"));
+    EXPECT_EQ(Eval("AppConst.AppName"), "qorvn");
+    ASSERT_TRUE(Run("AppConst.MyOwn = 3")) << "scripts may add their own entries";
+    EXPECT_EQ(Eval("AppConst.MyOwn"), "3");
     EXPECT_EQ(Eval("PointerButton.Right"), "1");
     EXPECT_EQ(Eval("LuaHelper.GetType('Gauge') == Gauge"), "true");
     EXPECT_EQ(Eval("LuaHelper.GetType('Nothing')"), "nil");

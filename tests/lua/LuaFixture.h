@@ -19,7 +19,7 @@ struct lua_State;
 namespace Vela::Testing {
 
 class LuaTest : public ::testing::Test {
-protected:
+public:
     LuaTest();
     ~LuaTest() override;
 

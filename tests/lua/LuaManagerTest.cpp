@@ -80,7 +80,7 @@ TEST_F(LuaTest, CallsHandOverExactlyTheirArguments) {
     lua->CallLuaUIFunc("Module", "f", {}, {item}, Engine::Ref<Engine::Component>(lua.Get()));
     EXPECT_EQ(Eval("Seen[1].n"), "2") << "the entity call leaves the object list out";
     EXPECT_EQ(Eval("table.concat(Seen[1][1], ',')"), "a,b");
-    EXPECT_EQ(Eval("Seen[1][2] == LuaHelper.GetResManager() or Seen[1][2].name"), "GameManager");
+    EXPECT_EQ(Eval("Seen[1][2].gameObject.name"), "GameManager");
     EXPECT_EQ(Eval("Seen[2].n"), "1") << "BPCallFunction passes only its data";
     EXPECT_EQ(Eval("Seen[2][1]"), Eval("Seen[1][2]"));
     EXPECT_EQ(Eval("Seen[3].n .. ' ' .. #Seen[3][1] .. ' ' .. Seen[3][2][1].name"), "3 0 Item");
@@ -119,9 +119,9 @@ TEST_F(LuaTest, ScriptErrorsAreLoggedWithTheirTracebackAndTheClientRunsOn) {
     EXPECT_EQ(lua->InvokeFunction<int>("Works"), 1);
     const auto errors = Errors(log);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_THAT(errors[0], HasSubstr("lua error: @Client.lua:2: attempt to index local 't'"));
+    EXPECT_THAT(errors[0], HasSubstr("lua error: Client.lua:2: attempt to index local 't'"));
     EXPECT_THAT(errors[0], HasSubstr("stack traceback:"));
-    EXPECT_THAT(errors[0], HasSubstr("in function 'Fails'"));
+    EXPECT_THAT(errors[0], HasSubstr("Client.lua:2: in function"));
     EXPECT_THAT(errors[1], HasSubstr("stack overflow"));
     engine->StepFrames(2);
     EXPECT_TRUE(lua->IsLuaRun());
@@ -131,7 +131,7 @@ TEST_F(LuaTest, ASyntaxErrorInTheMainScriptLeavesTheStateWithoutStart) {
     WriteScript("Client.lua", "function Start( Started = true end");
     lua->InitStart();
     EXPECT_TRUE(lua->IsLuaRun());
-    EXPECT_THAT(Errors(log), ElementsAre(HasSubstr("'<name>' expected near '='")));
+    EXPECT_THAT(Errors(log), ElementsAre(HasSubstr("lua error: Client.lua:1: ')' expected near '='")));
     EXPECT_EQ(Eval("Started"), "nil");
 }
 

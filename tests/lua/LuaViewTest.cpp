@@ -20,7 +20,7 @@ using Fight::View::EntityView;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* kRecorder = R"(
+constexpr const char* kRecorder = R"LUA(
     Calls = {}
     local function note(name) Calls[#Calls + 1] = name end
     local function window(name)
@@ -37,7 +37,7 @@ constexpr const char* kRecorder = R"(
     WinAlert = window("WinAlert")
     function Note(name) return function(...) note(name) end end
     Calls = {}
-)";
+)LUA";
 
 std::string Calls(LuaTest& test) { return test.Eval("table.concat(Calls, ' ')"); }
 
@@ -92,7 +92,7 @@ TEST_F(LuaViewTest, ItemAndEntityCallbacksFollowTheirFlags) {
     auto go = Engine::SceneObject::Create("Item");
     auto item = go->AddComponent<LuaItem>();
     auto view = go->AddComponent<EntityView>();
-    ASSERT_TRUE(Run(R"(
+    ASSERT_TRUE(Run(R"LUA(
         function Register(item, view)
             item:SetEnableCB(Note("item.enable"))
             item:SetUpdateCB(Note("item.update"))
@@ -103,7 +103,7 @@ TEST_F(LuaViewTest, ItemAndEntityCallbacksFollowTheirFlags) {
             view:SetLateUpdateCB(Note("view.late"))
         end
         function Late(item) item:SetStartCB(Note("item.start")) end
-    )"));
+    )LUA"));
     lua->CallFunction("Register", item, view);
     engine->StepFrames(1);
     EXPECT_EQ(Calls(*this), "view.start(Item)") << "no flags: no updates";

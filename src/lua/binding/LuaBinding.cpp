@@ -109,7 +109,9 @@ int Guarded(lua_State* L, Work&& work) {
         results = work(error);
         if (results < 0) {
             failed = true;
+            luaL_where(L, 1);
             lua_pushlstring(L, error.data(), error.size());
+            lua_concat(L, 2);
         }
     }
     if (failed) return lua_error(L);
@@ -230,12 +232,21 @@ int StaticGet(lua_State* L) {
     return Guarded(L, [&](std::string& error) { return Invoke(*ContextOf(L), *member, nullptr, 1, error); });
 }
 
+// __newindex of class tables: upvalue 1 maps names to static setters, upvalue 2 to getters.
 int StaticSet(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     auto* member = static_cast<const Member*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     if (!member) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(2));
+        const bool readOnly = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (readOnly) {
+            lua_getfield(L, 1, "__name");
+            return luaL_error(L, "%s.%s is read-only", lua_tostring(L, -1), ErrorKey(L, 2).c_str());
+        }
         lua_rawset(L, 1);  // scripts may add their own entries to a class table
         return 0;
     }
@@ -387,7 +398,8 @@ void BindType(LuaContext& context, const TypeInfo& type, const TypePlan& plan, i
     lua_pushcclosure(L, StaticGet, 1);
     lua_setfield(L, -2, "__index");
     PushMemberTable(L, plan.staticSetters);
-    lua_pushcclosure(L, StaticSet, 1);
+    PushMemberTable(L, plan.staticGetters);
+    lua_pushcclosure(L, StaticSet, 2);
     lua_setfield(L, -2, "__newindex");
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
