@@ -336,6 +336,25 @@ int TypeOf(lua_State* L) {
     return 1;
 }
 
+// The scripts' print writes to the client's log at the information level.
+int Print(lua_State* L) {
+    const int count = lua_gettop(L);
+    luaL_Buffer line;
+    luaL_buffinit(L, &line);
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1) luaL_addchar(&line, '\t');
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        luaL_addvalue(&line);
+    }
+    luaL_pushresult(&line);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    Log::Info(std::string_view(text, length));
+    return 0;
+}
+
 // A table of name -> closure over each member.
 void PushClosures(lua_State* L, const std::vector<Member>& members, lua_CFunction function) {
     lua_createtable(L, 0, static_cast<int>(members.size()));
@@ -473,6 +492,7 @@ void BindRegistry(LuaContext& context) {
     BindEvents(context);
 
     lua_register(L, "IsNull", IsNull);
+    lua_register(L, "print", Print);
     lua_register(L, "typeof", TypeOf);
     RunPrelude(context);
 }
