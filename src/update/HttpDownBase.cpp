@@ -66,6 +66,7 @@ bool HttpDownBase::WriteChunk(const char* data, std::size_t size, void* easy) {
         m_writeError = "cannot write " + Engine::PathForLog(m_Savepath) + ": " + std::strerror(errno);
         return false;
     }
+    if (m_digest) m_digest->Update(std::string_view(data, size));
     m_downLoadSize += static_cast<std::int64_t>(size);
     curl_off_t total = -1;
     curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);

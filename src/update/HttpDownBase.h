@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "update/BodyDigest.h"
 #include "update/DownloadProgressChanged.h"
 
 namespace Vela::Core::Net {
@@ -59,6 +60,9 @@ public:
     HttpDownBase(const HttpDownBase&) = delete;
     HttpDownBase& operator=(const HttpDownBase&) = delete;
 
+    // Every byte written to the partial file is fed to `digest` as well (before StartDownLoad).
+    void SetBodyDigest(std::shared_ptr<BodyDigest> digest) { m_digest = std::move(digest); }
+
     // Blocking kind: returns once a callback has run. Asynchronous kind: returns at once.
     void StartDownLoad();
 
@@ -83,6 +87,7 @@ private:
     ErrorCallBack m_ErrorCallBack;
     DownProgressCallBack m_DownProgressCallBack;
     Timeouts m_timeouts;
+    std::shared_ptr<BodyDigest> m_digest;
 
     std::FILE* m_Filestream = nullptr;
     std::chrono::steady_clock::time_point m_Watch;
