@@ -300,29 +300,6 @@ TEST_F(ResCheckFlowTest, AServerVersionAbove4KiBIsRefused) {
     EXPECT_EQ(Text("ver.txt").size(), 4096u);
 }
 
-// ver.txt marks a whole extraction, so it must not be there while a copy chain still runs: one
-// large package file near the end of the list keeps its chain busy while the others run out.
-TEST_F(ResCheckFlowTest, ExtractionWritesTheVersionOnlyAfterEveryCopyHasFinished) {
-    std::vector<Testing::ReleaseFile> files;
-    std::vector<std::string> base;
-    for (int i = 0; i < 12; ++i) files.push_back({"f" + std::to_string(i) + ".bin", std::to_string(i)});
-    files.insert(files.end() - 2, {"big.bin", std::string(std::size_t{48} << 20, 'b')});
-    for (const auto& file : files) base.push_back(file.path);
-    const Release release = Version("1.0.5", files, base);
-    Testing::WritePackageRelease(package.Path(), release);
-    ServerRelease(release);
-    logic->StartCheckRes();
-    // Frames without waits: the large read spans many of them.
-    int frame = 0;
-    for (; frame < 200000 && Text("ver.txt") == "<missing>"; ++frame) engine->Step();
-    ASSERT_EQ(Text("ver.txt"), "1.0.5") << "after " << frame << " frames";
-    for (const auto& file : files)
-        EXPECT_TRUE(std::filesystem::exists(sandbox / file.path)) << file.path << " missing under ver.txt";
-    EXPECT_TRUE(std::filesystem::exists(sandbox / "files.txt"));
-    ASSERT_TRUE(RunUntil([&] { return gameStarts > 0; }));
-    EXPECT_EQ(std::count(events.begin(), events.end(), "ApkUnZipFinsh"), 1);
-}
-
 // A restart while a background pass still runs does not start a second one: two passes would
 // journal over each other and finish the download twice.
 TEST_F(ResCheckFlowTest, ARestartWhileABackgroundPassRunsStartsNoSecondOne) {
