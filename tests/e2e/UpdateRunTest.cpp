@@ -115,5 +115,22 @@ TEST_F(UpdateRunTest, ANetworkErrorIsRetriedAsAskedAndThenEndsTheRunWithItsExitC
     EXPECT_EQ(Sandbox("ver.txt"), "1.0.0") << "the package was extracted all the same";
 }
 
+// A file that arrives with another md5 than the server's list gives: the run ends with the network
+// error's exit code and says which file failed and why; the sandbox keeps its old version.
+TEST_F(UpdateRunTest, AFileThatDoesNotMatchTheServerListEndsTheRunNamingIt) {
+    const std::filesystem::path served = folder / "web" / kFast / "Android/assetbundles/config/notice.txt";
+    std::string tampered = ReadFile(served);
+    tampered[0] = 'X';
+    std::ofstream(served, std::ios::binary | std::ios::trunc) << tampered;
+    const RunResult run = RunVela(Run(kFast) + " --yes --frames 240");
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("vela run: network error"));
+    EXPECT_THAT(run.output, HasSubstr("download of "));
+    EXPECT_THAT(run.output, HasSubstr("config/notice.txt")) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("refused: its MD5 is " + Md5Hex(tampered)));
+    EXPECT_EQ(Sandbox("ver.txt"), "1.0.0");
+    EXPECT_EQ(Sandbox("config/notice.txt"), "<missing>") << "a file that does not match is not kept";
+}
+
 }  // namespace
 }  // namespace Vela::Testing
