@@ -124,8 +124,11 @@ TEST_F(UpdateRunTest, AFileThatDoesNotMatchTheServerListEndsTheRunNamingIt) {
     std::ofstream(served, std::ios::binary | std::ios::trunc) << tampered;
     const RunResult run = RunVela(Run(kFast) + " --yes --frames 240");
     EXPECT_EQ(run.exitCode, 4) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("vela run: network error"));
-    EXPECT_THAT(run.output, HasSubstr("download of "));
+    // The closing line itself says it, not only the log above it.
+    const size_t closing = run.output.rfind("vela run: network error");
+    ASSERT_NE(closing, std::string::npos) << run.output;
+    EXPECT_THAT(run.output.substr(closing, run.output.find('\n', closing) - closing),
+                HasSubstr("config/notice.txt\" refused: its MD5 is"));
     EXPECT_THAT(run.output, HasSubstr("config/notice.txt")) << run.output;
     EXPECT_THAT(run.output, HasSubstr("refused: its MD5 is " + Md5Hex(tampered)));
     EXPECT_EQ(Sandbox("ver.txt"), "1.0.0");
