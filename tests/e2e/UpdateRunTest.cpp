@@ -128,7 +128,7 @@ TEST_F(UpdateRunTest, AFileThatDoesNotMatchTheServerListEndsTheRunNamingIt) {
     const size_t closing = run.output.rfind("vela run: network error");
     ASSERT_NE(closing, std::string::npos) << run.output;
     EXPECT_THAT(run.output.substr(closing, run.output.find('\n', closing) - closing),
-                HasSubstr("config/notice.txt\" refused: its MD5 is"));
+                HasSubstr("config/notice.txt refused: its MD5 is"));
     EXPECT_THAT(run.output, HasSubstr("config/notice.txt")) << run.output;
     EXPECT_THAT(run.output, HasSubstr("refused: its MD5 is " + Md5Hex(tampered)));
     EXPECT_EQ(Sandbox("ver.txt"), "1.0.0");
