@@ -29,7 +29,7 @@ struct BodyDigest::State {
 };
 
 BodyDigest::BodyDigest() : m_state(std::make_shared<State>()) {
-    m_block.reserve(kBlockBytes);
+    // No block is reserved up front: most bodies are small and never leave this thread.
     if (!m_state->usable) Engine::Log::Error("download: MD5 is not available from OpenSSL");
 }
 

@@ -47,6 +47,11 @@ public:
     static constexpr long ReadWriteTimeout = 8000;  // ms
     static constexpr long TimeOutWait = 3000;       // ms
     static constexpr std::size_t m_buffetSize = 4096;
+    // What libcurl receives at a time, handed on in chunks of `m_buffetSize`; and the partial
+    // file's write buffer, which gathers chunks into writes of this size. Fewer system calls, the
+    // same chunks.
+    static constexpr std::size_t kReceiveBytes = 64 * 1024;
+    static constexpr std::size_t kFileBufferBytes = 64 * 1024;
 
     using Timeouts = DownloadTimeouts;
     static_assert(DownloadTimeouts{}.requestMs == TimeOutWait &&

@@ -28,7 +28,7 @@
 #include <set>
 #include <sstream>
 
-#include "NginxServer.h"
+#include "support/NginxServer.h"
 #include "RunVela.h"
 #include "TempFolder.h"
 #include "support/ReleaseFolder.h"

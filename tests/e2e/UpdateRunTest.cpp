@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "NginxServer.h"
+#include "support/NginxServer.h"
 #include "RunVela.h"
 #include "TempFolder.h"
 #include "engine/core/TypeRegistry.h"
