@@ -25,6 +25,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "registry/AppConst.h"
@@ -228,6 +229,7 @@ VELA_BENCH_FIGURE("update.pass_frames_per_file") {
     double wall = 0;
     bool started = false;
     {
+        Engine::LogCapture quiet;  // the check logs the lists it compares
         Engine::Engine engine(std::make_unique<Engine::RealClock>());
         Engine::Application::SetTargetFrameRate(60);
         PassRunner* runner = Engine::SceneObject::Create("GameManager")->AddComponent<PassRunner>().Get();
