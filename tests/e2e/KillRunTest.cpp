@@ -221,14 +221,14 @@ protected:
         ASSERT_TRUE(server->Started()) << server->Failure();
     }
 
-    // Starts `vela run` on the sandbox; its output goes to run.log.
-    pid_t Start() const {
+    // Starts `vela run` on the sandbox for at most `frames` frames; its output goes to run.log.
+    pid_t Start(int frames = 3600) const {
         const std::string program = VELA_BINARY, package = (folder / "package").string(),
                           sandbox = (folder / "sandbox").string(), url = server->Url(std::string(kChannel) + "/"),
                           log = (folder / "run.log").string();
         std::vector<std::string> words{program, "run",   "--package", package, "--sandbox",
                                        sandbox, "--url", url,         "--yes", "--frames",
-                                       "3600"};
+                                       std::to_string(frames)};
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
@@ -278,7 +278,15 @@ protected:
             if (serverMd5s.count(path) && serverMd5s.at(path) == md5) held.insert(path);
         const std::size_t logOffset = ReadFile(accessLog) == "<missing>" ? 0 : ReadFile(accessLog).size();
 
-        {
+        if (ReadFile(sandbox / "ver.txt") == newer.version) {
+            // The kill came only after the rewrite's last write (the test was slow to see the
+            // rename): the restart has nothing to write, so it runs a second and ends by itself.
+            std::cout << "KillRunTest: the run had finished before the kill; restarting all the same" << std::endl;
+            const pid_t pid = Start(60);
+            ASSERT_GT(pid, 0);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        } else {
             UpdateWatch watch(sandbox, {});
             const pid_t pid = Start();
             ASSERT_GT(pid, 0);
