@@ -22,6 +22,31 @@ bool Graphic::HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const
            local.x <= r.x + r.width + raycastPadding.z && local.y <= r.y + r.height + raycastPadding.w;
 }
 
+const VertexStream& Graphic::Mesh() {
+    Ref<RectTransform> rect = GetRectTransform();
+    const Rect r = rect ? rect->GetRect() : Rect{};
+    if (!m_verticesDirty && r == m_meshRect && color == m_meshColor && !MeshOutdated()) return m_mesh;
+    m_verticesDirty = false;
+    m_meshRect = r;
+    m_meshColor = color;
+    ++m_meshBuilds;
+    m_mesh.Clear();
+    OnPopulateMesh(m_mesh);
+    Owner().ForEachComponent<MeshModifier>([&](MeshModifier& modifier) {
+        if (modifier.Enabled()) modifier.ModifyMesh(m_mesh);
+    });
+    return m_mesh;
+}
+
+void Graphic::OnPopulateMesh(VertexStream& stream) {
+    Ref<RectTransform> rect = GetRectTransform();
+    if (!rect) return;
+    const Rect r = rect->GetRect();
+    const float left = r.x, bottom = r.y, right = r.x + r.width, top = r.y + r.height;
+    stream.AddQuad({UiVertex{{left, top, 0}, color, {0, 1}}, UiVertex{{right, top, 0}, color, {1, 1}},
+                    UiVertex{{right, bottom, 0}, color, {1, 0}}, UiVertex{{left, bottom, 0}, color, {0, 0}}});
+}
+
 void Graphic::OnCreate() {
     if (!Owner().GetComponent<RectTransform>()) Owner().AddComponent<RectTransform>();
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/VertexStream.h"
 
 namespace Vela::Engine {
 
@@ -39,7 +40,34 @@ public:
     // and its rectangle known.
     bool HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const RectTransform& rect, const Rect& r) const;
 
+    // The vertices as drawn: what `OnPopulateMesh` builds, passed through the enabled mesh
+    // modifiers on the object in component order. Kept until marked dirty or until the rectangle,
+    // the colour or what the graphic builds from changes.
+    const VertexStream& Mesh();
+    void SetVerticesDirty() { m_verticesDirty = true; }
+    // How many times the mesh was built (a rebuild that was not needed shows here).
+    std::uint64_t MeshBuilds() const { return m_meshBuilds; }
+    // Whether the screen renderer draws the graphic from its vertices; it also does for any graphic
+    // with an enabled mesh modifier. Otherwise the graphic draws its rectangle directly.
+    virtual bool DrawsVertices() const { return false; }
+    // The pictures the vertices' two texture sets read, as asset paths (empty: none).
+    virtual std::string_view MainTexture() const { return {}; }
+    virtual std::string_view SecondTexture() const { return {}; }
+
     void OnCreate() override;
+
+protected:
+    // Fills `stream` (empty on entry). The base: one quad over the rectangle in `color`, UVs 0..1.
+    virtual void OnPopulateMesh(VertexStream& stream);
+    // Whether something else the last mesh was built from has changed since.
+    virtual bool MeshOutdated() { return false; }
+
+private:
+    VertexStream m_mesh;
+    Rect m_meshRect{};
+    Color m_meshColor;
+    std::uint64_t m_meshBuilds = 0;
+    bool m_verticesDirty = true;
 };
 
 // A rectangle filled with its colour.
