@@ -9,6 +9,10 @@
 #include "ui/tessel/TesEmptyImage.h"
 #include "ui/tessel/TesFlippable.h"
 #include "ui/tessel/TesToggle.h"
+#include "ui/text/AutoAlignmentText.h"
+#include "ui/text/EmojiText.h"
+#include "ui/text/OutlineText.h"
+#include "ui/text/TypewriterEffect.h"
 
 namespace Vela {
 
@@ -72,8 +76,31 @@ void RegisterButtonTypes(TypeRegistry& registry) {
     registry.Add<ButtonScale, EventHandler>().Field("zoomScale", &ButtonScale::zoomScale);
 }
 
+void RegisterTextTypes(TypeRegistry& registry) {
+    registry.Add<EmojiText, Text>()
+        .Field("emojiAtlas", &EmojiText::emojiAtlas)
+        .Property("emojitext", &EmojiText::GetEmojiText)
+        .Property("preferredWidth", &EmojiText::GetPreferredWidth)
+        .Property("preferredHeight", &EmojiText::GetPreferredHeight);
+    registry.Add<OutlineText, Text>()
+        .Field("outline_color", &OutlineText::outline_color)
+        .Field("outline_size", &OutlineText::outline_size);
+    registry.Add<TypewriterEffect, Component>()
+        .Updates()
+        .Field("charsPerSecond", &TypewriterEffect::charsPerSecond)
+        .Field("isActive", &TypewriterEffect::isActive)
+        .Field("ColorConfigStr", &TypewriterEffect::ColorConfigStr)
+        .Method("OnStart", &TypewriterEffect::StartTyping)
+        .Method("OnFinish", &TypewriterEffect::OnFinish);
+    registry.Add<AutoAlignmentText, Text>().Property("text", &AutoAlignmentText::GetText,
+                                                     &AutoAlignmentText::SetAlignedText);
+}
+
 }  // namespace
 
-void RegisterUiTypes(TypeRegistry& registry) { RegisterButtonTypes(registry); }
+void RegisterUiTypes(TypeRegistry& registry) {
+    RegisterButtonTypes(registry);
+    RegisterTextTypes(registry);
+}
 
 }  // namespace Vela

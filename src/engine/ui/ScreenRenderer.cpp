@@ -171,8 +171,10 @@ void ScreenRenderer::DrawMesh(Rasterizer& raster, Graphic& graphic, const Quad& 
     const auto vertices = mesh.Vertices();
     const auto indices = mesh.Indices();
     for (std::size_t i = 0; i + 6 <= indices.size();) {
-        // Two triangles (a, b, c) and (c, d, a) are the quad a, b, c, d.
-        if (indices[i + 3] != indices[i + 2] || indices[i + 5] != indices[i]) {
+        // Two triangles (a, b, c) and (c, d, a) are the quad a, b, c, d (a triangle stream repeats
+        // the shared corners as vertices of their own).
+        if (!(vertices[indices[i + 3]] == vertices[indices[i + 2]]) ||
+            !(vertices[indices[i + 5]] == vertices[indices[i]])) {
             i += 3;
             continue;
         }

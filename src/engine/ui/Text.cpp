@@ -38,11 +38,15 @@ void Text::OnPopulateMesh(VertexStream& stream) {
     Ref<RectTransform> rect = GetRectTransform();
     if (!rect) return;
     const Rect r = rect->GetRect();
-    TextService& service = Owner().GetEngine().Ui().Text();
+    const TextSettings settings = Settings(r.width, r.height);
+    CachedTextGenerator().Populate(Owner().GetEngine().Ui().Text(), text, settings, r, stream);
+    RememberMeshInputs(settings);
+}
+
+void Text::RememberMeshInputs(const TextSettings& settings) {
     m_meshText = text;
-    m_meshSettings = Settings(r.width, r.height);
-    CachedTextGenerator().Populate(service, text, *m_meshSettings, r, stream);
-    m_meshTextureGeneration = service.Texture().Generation();
+    m_meshSettings = settings;
+    m_meshTextureGeneration = Owner().GetEngine().Ui().Text().Texture().Generation();
 }
 
 TextSettings Text::Settings(float width, float height, float scale) const {

@@ -54,6 +54,8 @@ protected:
     // The string's quads in the rectangle (TextGenerator.h).
     void OnPopulateMesh(VertexStream& stream) override;
     bool MeshOutdated() override;
+    // Notes what a mesh was made from, for `MeshOutdated` (a derived mesh maker calls it).
+    void RememberMeshInputs(const TextSettings& settings);
 
 private:
     std::unique_ptr<TextGenerator> m_generator;
