@@ -4,7 +4,15 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Images.h"
+#include "engine/ui/ScrollRect.h"
 #include "ui/ButtonScale.h"
+#include "ui/lists/UICenterOnChild.h"
+#include "ui/lists/UISlider.h"
+#include "ui/lists/UISlots.h"
+#include "ui/lists/UISpringPanel.h"
+#include "ui/lists/UIWarpContent.h"
+#include "ui/tabs/Tab.h"
 #include "ui/tessel/BaseButton.h"
 #include "ui/tessel/TesEmptyImage.h"
 #include "ui/tessel/TesFlippable.h"
@@ -96,11 +104,72 @@ void RegisterTextTypes(TypeRegistry& registry) {
                                                      &AutoAlignmentText::SetAlignedText);
 }
 
+void RegisterListTypes(TypeRegistry& registry) {
+    using namespace Assets::Code::Scripts::UIComponent;
+    registry.Add<UISpringPanel, Component>()
+        .Updates()
+        .Field("target", &UISpringPanel::target)
+        .Field("strength", &UISpringPanel::strength)
+        .Static("Begin", &UISpringPanel::Begin)
+        .Static("SpringLerp", &UISpringPanel::SpringLerp)
+        .Method("AdvanceTowardsPosition", &UISpringPanel::AdvanceTowardsPosition);
+    registry.Add<UICenterOnChild, Component>()
+        .Field("springStrength", &UICenterOnChild::springStrength)
+        .Field("isEnable", &UICenterOnChild::isEnable)
+        .Field("target", &UICenterOnChild::target)
+        .Field("mScrollRect", &UICenterOnChild::mScrollRect)
+        .Field("mScrollRectTransform", &UICenterOnChild::mScrollRectTransform)
+        .Field("spring", &UICenterOnChild::spring)
+        .Method("Recenter", &UICenterOnChild::Recenter)
+        .Method("CenterOn", &UICenterOnChild::CenterOn)
+        .Method("BindEventTrigger", &UICenterOnChild::BindEventTrigger);
+    registry.Add<UIWarpContent, Component>()
+        .Field("scrollRect", &UIWarpContent::scrollRect)
+        .Method("InitWrapContent", &UIWarpContent::InitWrapContent);
+    registry.Add<UISlider, Component>()
+        .Field("Max", &UISlider::Max)
+        .Field("Value", &UISlider::Value)
+        .Field("_bar", &UISlider::_bar)
+        .Property("Bar", &UISlider::GetBar)
+        .Property("maxValue", &UISlider::maxValue, &UISlider::SetMaxValue)
+        .Property("value", &UISlider::value, &UISlider::SetValue)
+        .Method("SetMaxValue", &UISlider::SetMaxValue)
+        .Method("SetValue", &UISlider::SetValue);
+    registry.Add<UISlots, Component>()
+        .Field("isRoot", &UISlots::isRoot)
+        .Field("needGenCode", &UISlots::needGenCode)
+        .Field("isItemRender", &UISlots::isItemRender)
+        .Field("isOnlyView", &UISlots::isOnlyView)
+        .Field("MainCloseBtn", &UISlots::MainCloseBtn)
+        .Field("Slots", &UISlots::Slots)
+        .Method("GetObject", &UISlots::GetObject);
+    registry.Add<UICSS, Component>().Field("styleId", &UICSS::styleId);
+
+    using namespace Quick::UI;
+    registry.Add<Page, Component>().Field("isOn", &Page::isOn).Property("IsOn", &Page::IsOn, &Page::SetIsOn);
+    registry.Add<Tab, Toggle>()
+        .Field("m_Page", &Tab::m_Page)
+        .Field("m_Tag", &Tab::m_Tag)
+        .Property("page", &Tab::page, &Tab::SetPage)
+        .Property("v_tag", &Tab::v_tag, &Tab::SetTag)
+        .Field("tabGroup", &Tab::tabGroup);
+    registry.Add<TabGroup, ToggleGroup>()
+        .Field("m_CurTab", &TabGroup::m_CurTab)
+        .Field("m_Tabs", &TabGroup::m_Tabs)
+        .Property("curTab", &TabGroup::curTab, &TabGroup::SetCurTab)
+        .Method("RegisterTab", &TabGroup::RegisterTab)
+        .Method("UnregisterTab", &TabGroup::UnregisterTab)
+        .Method("SetTabTag", &TabGroup::SetTabTag)
+        .Method("RemoveTabsClickEvent", &TabGroup::RemoveTabsClickEvent)
+        .Method("RemoveSingleTabClickEvent", &TabGroup::RemoveSingleTabClickEvent);
+}
+
 }  // namespace
 
 void RegisterUiTypes(TypeRegistry& registry) {
     RegisterButtonTypes(registry);
     RegisterTextTypes(registry);
+    RegisterListTypes(registry);
 }
 
 }  // namespace Vela
