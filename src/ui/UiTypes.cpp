@@ -4,9 +4,17 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Images.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/ButtonScale.h"
+#include "ui/anim/SequenceImage.h"
+#include "ui/anim/UIAtlasAniVO.h"
+#include "ui/anim/UIAtlasImage.h"
+#include "ui/anim/UIImageAnimation.h"
+#include "ui/layers/AdaptationFullScreen.h"
+#include "ui/layers/RotationAround.h"
+#include "ui/layers/ViewEffect.h"
 #include "ui/lists/UICenterOnChild.h"
 #include "ui/lists/UISlider.h"
 #include "ui/lists/UISlots.h"
@@ -164,9 +172,70 @@ void RegisterListTypes(TypeRegistry& registry) {
         .Method("RemoveSingleTabClickEvent", &TabGroup::RemoveSingleTabClickEvent);
 }
 
+void RegisterLayerTypes(TypeRegistry& registry) {
+    registry.Add<UIAtlasAniVO, Component>()
+        .Field("fps", &UIAtlasAniVO::fps)
+        .Field("loop", &UIAtlasAniVO::loop)
+        .Property("SpriteCount", &UIAtlasAniVO::SpriteCount);
+    registry.Add<UIImageAnimation, Component>()
+        .Updates()
+        .Field("aniVO", &UIImageAnimation::aniVO)
+        .Field("SetNativeSize", &UIImageAnimation::SetNativeSize)
+        .Field("SetLoop", &UIImageAnimation::SetLoop)
+        .Field("img", &UIImageAnimation::img)
+        .Field("autoPlay", &UIImageAnimation::autoPlay)
+        .Field("elapsedTime", &UIImageAnimation::elapsedTime)
+        .Field("startTime", &UIImageAnimation::startTime)
+        .Field("currentFrameIndex", &UIImageAnimation::currentFrameIndex)
+        .Field("isPlaying", &UIImageAnimation::isPlaying)
+        .Method("Play", &UIImageAnimation::Play)
+        .Method("Pause", &UIImageAnimation::Pause)
+        .Method("RePlay", &UIImageAnimation::RePlay)
+        .Method("ForceUpdate", &UIImageAnimation::ForceUpdate)
+        .Method("GoAndStop", &UIImageAnimation::GoAndStop)
+        .Method("GoAndPlay", &UIImageAnimation::GoAndPlay)
+        .Method("GoToFrame", &UIImageAnimation::GoToFrame);
+    registry.Add<UIAtlasImage, Component>()
+        .Field("spriteName", &UIAtlasImage::spriteName)
+        .Field("aniVO", &UIAtlasImage::aniVO)
+        .Field("img", &UIAtlasImage::img)
+        .Method("Show", &UIAtlasImage::Show);
+    registry.Add<SequenceImage, Graphic>()
+        .Updates()
+        .Field("texture", &SequenceImage::texture)
+        .Field("RowCount", &SequenceImage::RowCount)
+        .Field("ColCount", &SequenceImage::ColCount)
+        .Field("ImageCount", &SequenceImage::ImageCount)
+        .Field("Speed", &SequenceImage::Speed)
+        .Field("Once", &SequenceImage::Once)
+        .Method("SetIndex", &SequenceImage::SetIndex);
+    registry.Add<AdaptationFullScreen, Component>();
+    registry.AddEnum<AroundType>("AroundType")
+        .Value("顺时针", AroundType::Clockwise)
+        .Value("逆时针", AroundType::Anticlockwise);
+    registry.Add<RotationAround, Component>()
+        .Updates()
+        .Field("Speed", &RotationAround::Speed)
+        .Field("_aroundType", &RotationAround::_aroundType)
+        .Property("AroundType", &RotationAround::GetAroundType, &RotationAround::SetAroundType);
+    registry.Add<ViewEffect, Component>()
+        .Field("canvasGroup", &ViewEffect::canvasGroup)
+        .Field("ScaleRoot", &ViewEffect::ScaleRoot)
+        .Field("StartScale", &ViewEffect::StartScale)
+        .Field("ScaleTime", &ViewEffect::ScaleTime)
+        .Field("StartAlpha", &ViewEffect::StartAlpha)
+        .Field("AlphaTime", &ViewEffect::AlphaTime)
+        .Field("isHaveEffect", &ViewEffect::isHaveEffect)
+        .Field("isGradient", &ViewEffect::isGradient)
+        .Field("visivle", &ViewEffect::visivle)
+        .Method("Show", &ViewEffect::Show)
+        .Method("SetActiveParticleSystem", &ViewEffect::SetActiveParticleSystem);
+}
+
 }  // namespace
 
 void RegisterUiTypes(TypeRegistry& registry) {
+    RegisterLayerTypes(registry);
     RegisterButtonTypes(registry);
     RegisterTextTypes(registry);
     RegisterListTypes(registry);
