@@ -12,6 +12,7 @@
 #include "engine/render/PngCodec.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScreenRenderer.h"
+#include "engine/ui/TextGenerator.h"
 #include "ui/text/AutoAlignmentText.h"
 #include "ui/text/EmojiIndex.h"
 #include "ui/text/EmojiText.h"
@@ -134,6 +135,11 @@ TEST_F(RichTextTest, TheConversionIsKeptUntilTheRawTextChanges) {
     label->Mesh();
     label->Mesh();
     EXPECT_EQ(label->MeshBuilds(), builds + 1) << "an unchanged text is not rebuilt";
+    const std::uint64_t layouts = label->CachedTextGenerator().Layouts();
+    label->SetVerticesDirty();
+    label->Mesh();
+    EXPECT_EQ(label->MeshBuilds(), builds + 2);
+    EXPECT_EQ(label->CachedTextGenerator().Layouts(), layouts) << "a rebuild keeps the layout";
 }
 
 TEST_F(RichTextTest, TheEmojiIsDrawnByTheQuadOfItsTag) {

@@ -53,6 +53,7 @@ bool TextGenerator::Populate(TextService& service, std::string_view text, const 
     out.Reserve(out.VertexCount() / 4 + count + 1);
 
     FontTexture& texture = service.Texture();
+    m_recent.resize(kRecentPlaces);
     const float top = rect.y + rect.height;
     const float size = float(FontTexture::kSize);
     // Where a character that draws nothing stands: after the last one that did.
@@ -72,12 +73,21 @@ bool TextGenerator::Populate(TextService& service, std::string_view text, const 
         const float upper = top - float(glyph.y), lower = upper - float(glyph.height);
         glm::vec4 uv{0.0f};  // u0, v0 (top), u1, v1 (bottom), (0, 0) at the lower left
         if (!glyph.box && glyph.width > 0 && glyph.height > 0) {
-            const Rect* placed = texture.Find(glyph.key);
-            std::optional<Rect> fresh;
-            if (!placed) {
-                const FontChoice choice{glyph.font, glyph.key.syntheticBold, glyph.key.syntheticItalic};
-                if (glyph.font) fresh = texture.Place(glyph.key, *service.Glyphs().Get(choice, glyph.glyph));
-                placed = fresh ? &*fresh : nullptr;
+            RecentPlace& recent = m_recent[(glyph.key.glyph * 31u + glyph.key.font) % kRecentPlaces];
+            const Rect* placed = nullptr;
+            if (recent.generation == texture.Generation() && recent.key == glyph.key) {
+                placed = &recent.place;
+            } else {
+                placed = texture.Find(glyph.key);
+                std::optional<Rect> fresh;
+                if (!placed && glyph.font) {
+                    const FontChoice choice{glyph.font, glyph.key.syntheticBold, glyph.key.syntheticItalic};
+                    fresh = texture.Place(glyph.key, *service.Glyphs().Get(choice, glyph.glyph));
+                }
+                if (fresh) placed = &*fresh;
+                // A placing may have cleared the texture: what is kept is of the new generation.
+                if (placed) recent = {glyph.key, *placed, texture.Generation()};
+                placed = placed ? &recent.place : nullptr;
             }
             if (placed)
                 uv = {placed->x / size, 1 - placed->y / size, (placed->x + placed->width) / size,

@@ -49,6 +49,15 @@ private:
     std::uint64_t m_layouts = 0;
     std::vector<char32_t> m_decoded;
     std::vector<std::int32_t> m_glyphOf;  // by character: its first placed glyph, or -1
+    // Font-texture places of recent glyphs: a text repeats its glyphs, and this saves a hash
+    // lookup per character.
+    struct RecentPlace {
+        GlyphKey key;
+        Rect place;
+        std::uint64_t generation = ~std::uint64_t{0};
+    };
+    static constexpr std::size_t kRecentPlaces = 512;
+    std::vector<RecentPlace> m_recent;
 };
 
 }  // namespace Vela::Engine

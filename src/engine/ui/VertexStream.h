@@ -41,6 +41,12 @@ public:
     std::span<const std::uint32_t> Indices() const { return m_indices; }
 
     void AddVertex(const UiVertex& vertex) { m_vertices.push_back(vertex); }
+    // Drops the last quad that AddQuad added (four vertices, six indices); none left: nothing.
+    void RemoveLastQuad() {
+        if (m_vertices.size() < 4 || m_indices.size() < 6) return;
+        m_vertices.resize(m_vertices.size() - 4);
+        m_indices.resize(m_indices.size() - 6);
+    }
     // Indices of vertices added so far; out-of-range triangles are a programming error and throw.
     void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // Four corners in order around the quad (top-left, top-right, bottom-right, bottom-left).

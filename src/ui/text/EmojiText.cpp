@@ -84,39 +84,32 @@ void EmojiText::OnPopulateMesh(VertexStream& stream) {
     const std::string& converted = emojitext();
     const bool withEmoji = supportRichText;
     const Rect r = rect->GetRect();
-    m_generated.Clear();
     const TextSettings settings = Settings(r.width, r.height);
     RememberMeshInputs(settings);
-    if (!CachedTextGenerator().Populate(Owner().GetEngine().Ui().Text(), converted, settings, r, m_generated))
-        return;
+    // The generator's quads are changed where they lie (the stream is empty on entry).
+    if (!CachedTextGenerator().Populate(Owner().GetEngine().Ui().Text(), converted, settings, r, stream)) return;
+    // The generator's trailing quad is not drawn.
+    stream.RemoveLastQuad();
 
     // What snapping the alignment point to a whole pixel moves.
     const glm::vec2 pivot = AnchorPivot(alignment);
     const glm::vec2 point{r.x + r.width * pivot.x, r.y + r.height * pivot.y};
-    const glm::vec2 offset = glm::round(point) - point;
-    const bool rounds = offset != glm::vec2(0.0f);
-
-    const auto vertices = m_generated.Vertices();
-    // The generator's trailing quad is not drawn.
-    const std::size_t quads = vertices.size() >= 4 ? vertices.size() / 4 - 1 : 0;
-    stream.Reserve(quads);
+    const glm::vec3 offset(glm::round(point) - point, 0.0f);
+    const bool rounds = offset != glm::vec3(0.0f);
     const float lowered = float(fontSize / 8);
-    std::size_t nextEmoji = 0;
-    for (std::size_t q = 0; q < quads; ++q) {
-        for (int k = 0; k < 4; ++k) {
-            m_TempVerts[k] = vertices[q * 4 + k];
-            m_TempVerts[k].position /= kPixelsPerUnit;
+    const auto vertices = stream.Vertices();
+    const std::size_t quads = vertices.size() / 4;
+    if (withEmoji)
+        for (const EmojiAt& emoji : m_emojis) {
+            if (emoji.character >= quads) break;
+            UiVertex* quad = &vertices[std::size_t(emoji.character) * 4];
+            const EmojiInfo& e = emoji.info;
+            for (int k = 0; k < 4; ++k) quad[k].position.y -= lowered;
+            quad[0].uv1 = {e.x, e.y + e.size};
+            quad[1].uv1 = {e.x + e.size, e.y + e.size};
+            quad[2].uv1 = {e.x + e.size, e.y};
+            quad[3].uv1 = {e.x, e.y};
         }
-        if (withEmoji && nextEmoji < m_emojis.size() && m_emojis[nextEmoji].character == q) {
-            const EmojiInfo& e = m_emojis[nextEmoji++].info;
-            for (UiVertex& v : m_TempVerts) v.position.y -= lowered;
-            m_TempVerts[0].uv1 = {e.x, e.y + e.size};
-            m_TempVerts[1].uv1 = {e.x + e.size, e.y + e.size};
-            m_TempVerts[2].uv1 = {e.x + e.size, e.y};
-            m_TempVerts[3].uv1 = {e.x, e.y};
-        }
-        if (rounds)
-            for (UiVertex& v : m_TempVerts) v.position += glm::vec3(offset, 0.0f);
-        stream.AddQuad(m_TempVerts);
-    }
+    if (kPixelsPerUnit != 1 || rounds)
+        for (UiVertex& v : vertices) v.position = v.position / kPixelsPerUnit + offset;
 }

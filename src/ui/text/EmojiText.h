@@ -7,7 +7,8 @@
 // one quad per character of the converted text; the quad on which a box's tag begins is lowered
 // by fontSize / 8 (integer division) and gets second texture coordinates of the emoji's atlas cell
 // (vertex 0 (x, y + size), 1 (x + size, y + size), 2 (x + size, y), 3 (x, y)), which the renderer
-// reads from `emojiAtlas`. Positions are moved by the rounding offset of the alignment point.
+// reads from `emojiAtlas`. Positions are moved by the rounding offset of the alignment point. The
+// generator's quads are changed in place rather than copied through a four-vertex buffer.
 
 #include <string>
 #include <vector>
@@ -54,6 +55,4 @@ private:
     bool m_converted = false;
     std::vector<EmojiAt> m_emojis;  // of m_EmojiText, in order
     std::uint64_t m_conversions = 0;
-    Vela::Engine::VertexStream m_generated;
-    std::array<Vela::Engine::UiVertex, 4> m_TempVerts;
 };
