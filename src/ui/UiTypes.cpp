@@ -160,7 +160,8 @@ void RegisterListTypes(TypeRegistry& registry) {
         .Field("m_Tag", &Tab::m_Tag)
         .Property("page", &Tab::page, &Tab::SetPage)
         .Property("v_tag", &Tab::v_tag, &Tab::SetTag)
-        .Field("tabGroup", &Tab::tabGroup);
+        .Field("tabGroup", &Tab::tabGroup)
+        .Method("RemoveTabClickEvent", &Tab::RemoveTabClickEvent);
     registry.Add<TabGroup, ToggleGroup>()
         .Field("m_CurTab", &TabGroup::m_CurTab)
         .Field("m_Tabs", &TabGroup::m_Tabs)

@@ -1,9 +1,18 @@
 #include "TestAssembly.h"
+#include "assets/AssetsTypes.h"
 #include "engine/EngineTypes.h"
+#include "registry/RegistryTypes.h"
+#include "ui/UiTypes.h"
+#include "update/UpdateTypes.h"
 
 namespace Vela::Testing {
-// The engine's types: the tests read the packed templates and scenes back with its loader.
+// The engine's and the widgets' types: the tests read the packed templates and scenes back with the
+// engine's loader, and the sample's windows use widgets.
 void RegisterModuleTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
+    RegisterRegistryTypes(registry);
+    RegisterUpdateTypes(registry);
+    Qorvn::RegisterAssetsTypes(registry);
+    RegisterUiTypes(registry);
 }
 }  // namespace Vela::Testing

@@ -155,7 +155,7 @@ TEST_F(ListTest, ASpringAtItsTargetReportsAtOnceAndMovesNothing) {
 }
 
 TEST_F(ListTest, TheWarpContentHandsOnEveryScrollChange) {
-    Ref<UICenterOnChild> centre = CentringList(true);
+    CentringList(true);
     Ref<UIWarpContent> warp = scroll->Owner().AddComponent<UIWarpContent>();
     warp->scrollRect = scroll;
     std::vector<glm::vec2> heard;
@@ -202,10 +202,11 @@ TEST_F(ListTest, SlotsAreFoundByIndexInsideTheList) {
     } cases[] = {{0, "A"}, {1, "B"}, {2, nullptr}, {-1, nullptr}, {1 << 30, nullptr}};
     for (const auto& c : cases) {
         Ref<SceneObject> found = slots->GetObject(c.index);
-        if (c.name)
+        if (c.name) {
             EXPECT_EQ(found->Name(), c.name);
-        else
+        } else {
             EXPECT_FALSE(found) << c.index;
+        }
     }
 }
 

@@ -161,8 +161,11 @@ TEST_F(RichTextTest, TheEmojiIsDrawnByTheQuadOfItsTag) {
     EXPECT_NEAR(emoji[3].position.y + 3, b[3].position.y, 1.01f) << "lowered by 24 / 8";
     for (std::size_t i = 3; i < 2 + kQuad24.size(); ++i)
         EXPECT_FLOAT_EQ(Width(QuadOf(mesh, i)), 0) << "the tag's other characters draw nothing";
-    for (std::size_t i = 0; i < characters; ++i)
-        if (i != 2) EXPECT_EQ(QuadOf(mesh, i)[0].uv1, glm::vec2(0.0f)) << i;
+    for (std::size_t i = 0; i < characters; ++i) {
+        if (i != 2) {
+            EXPECT_EQ(QuadOf(mesh, i)[0].uv1, glm::vec2(0.0f)) << i;
+        }
+    }
 }
 
 TEST_F(RichTextTest, UnknownCodesAndPlainTextDrawAsText) {
