@@ -35,7 +35,8 @@ bool DrawsFrameAnimation(Engine& engine, const MeshRenderer& renderer) {
 }  // namespace
 
 void ViewEffect::OnCreate() {
-    canvasGroup = Owner().GetComponent<CanvasGroup>();
+    // A group the layout names stays; otherwise the window's own, added when missing.
+    if (!canvasGroup) canvasGroup = Owner().GetComponent<CanvasGroup>();
     if (!canvasGroup) canvasGroup = Owner().AddComponent<CanvasGroup>();
 }
 
