@@ -22,20 +22,25 @@ bool Graphic::HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const
            local.x <= r.x + r.width + raycastPadding.z && local.y <= r.y + r.height + raycastPadding.w;
 }
 
+Graphic::Graphic() = default;
+Graphic::~Graphic() = default;
+
 const VertexStream& Graphic::Mesh() {
+    if (!m_mesh) m_mesh = std::make_unique<MeshState>();
+    MeshState& mesh = *m_mesh;
     Ref<RectTransform> rect = GetRectTransform();
     const Rect r = rect ? rect->GetRect() : Rect{};
-    if (!m_verticesDirty && r == m_meshRect && color == m_meshColor && !MeshOutdated()) return m_mesh;
-    m_verticesDirty = false;
-    m_meshRect = r;
-    m_meshColor = color;
-    ++m_meshBuilds;
-    m_mesh.Clear();
-    OnPopulateMesh(m_mesh);
+    if (!mesh.dirty && r == mesh.rect && color == mesh.color && !MeshOutdated()) return mesh.stream;
+    mesh.dirty = false;
+    mesh.rect = r;
+    mesh.color = color;
+    ++mesh.builds;
+    mesh.stream.Clear();
+    OnPopulateMesh(mesh.stream);
     Owner().ForEachComponent<MeshModifier>([&](MeshModifier& modifier) {
-        if (modifier.Enabled()) modifier.ModifyMesh(m_mesh);
+        if (modifier.Enabled()) modifier.ModifyMesh(mesh.stream);
     });
-    return m_mesh;
+    return mesh.stream;
 }
 
 void Graphic::OnPopulateMesh(VertexStream& stream) {

@@ -4,6 +4,8 @@
 // nearest enabled canvas above it; graphics are drawn (and hit from the top) in hierarchy order
 // within a canvas, canvases by their sorting order.
 
+#include <memory>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Geometry.h"
@@ -44,9 +46,11 @@ public:
     // modifiers on the object in component order. Kept until marked dirty or until the rectangle,
     // the colour or what the graphic builds from changes.
     const VertexStream& Mesh();
-    void SetVerticesDirty() { m_verticesDirty = true; }
+    void SetVerticesDirty() {
+        if (m_mesh) m_mesh->dirty = true;
+    }
     // How many times the mesh was built (a rebuild that was not needed shows here).
-    std::uint64_t MeshBuilds() const { return m_meshBuilds; }
+    std::uint64_t MeshBuilds() const { return m_mesh ? m_mesh->builds : 0; }
     // Whether the screen renderer draws the graphic from its vertices; it also does for any graphic
     // with an enabled mesh modifier. Otherwise the graphic draws its rectangle directly.
     virtual bool DrawsVertices() const { return false; }
@@ -54,6 +58,8 @@ public:
     virtual std::string_view MainTexture() const { return {}; }
     virtual std::string_view SecondTexture() const { return {}; }
 
+    Graphic();
+    ~Graphic() override;
     void OnCreate() override;
 
 protected:
@@ -63,11 +69,16 @@ protected:
     virtual bool MeshOutdated() { return false; }
 
 private:
-    VertexStream m_mesh;
-    Rect m_meshRect{};
-    Color m_meshColor;
-    std::uint64_t m_meshBuilds = 0;
-    bool m_verticesDirty = true;
+    // Made on the first `Mesh()`: most graphics are drawn from their rectangle and never need one,
+    // and ray casts walk every graphic, so the graphic itself stays small.
+    struct MeshState {
+        VertexStream stream;
+        Rect rect{};
+        Color color;
+        std::uint64_t builds = 0;
+        bool dirty = true;
+    };
+    std::unique_ptr<MeshState> m_mesh;
 };
 
 // A rectangle filled with its colour.
