@@ -13,7 +13,9 @@
 #include "ui/anim/UIAtlasImage.h"
 #include "ui/anim/UIImageAnimation.h"
 #include "ui/layers/AdaptationFullScreen.h"
+#include "ui/layers/ParticleMask.h"
 #include "ui/layers/RotationAround.h"
+#include "ui/layers/UIEffectShader.h"
 #include "ui/layers/ViewEffect.h"
 #include "ui/lists/UICenterOnChild.h"
 #include "ui/lists/UISlider.h"
@@ -211,6 +213,20 @@ void RegisterLayerTypes(TypeRegistry& registry) {
         .Field("Once", &SequenceImage::Once)
         .Method("SetIndex", &SequenceImage::SetIndex);
     registry.Add<AdaptationFullScreen, Component>();
+    registry.Add<UIEffectShader, Component>()
+        .Field("SourceImage", &UIEffectShader::SourceImage)
+        .Field("Row", &UIEffectShader::Row)
+        .Field("Column", &UIEffectShader::Column)
+        .Field("FramesAll", &UIEffectShader::FramesAll)
+        .Field("FramesPerS", &UIEffectShader::FramesPerS)
+        .Field("Loop", &UIEffectShader::Loop)
+        .Field("DestoryInEnd", &UIEffectShader::DestoryInEnd)
+        .Field("AutoFit", &UIEffectShader::AutoFit)
+        .Field("image", &UIEffectShader::image)
+        .Field("ShowTime", &UIEffectShader::ShowTime)
+        .Method("HideShow", &UIEffectShader::HideShow)
+        .Method("DestoryShow", &UIEffectShader::DestoryShow);
+    registry.Add<ParticleMask, Component>().Field("mask", &ParticleMask::mask).Method("Clip", &ParticleMask::Clip);
     registry.AddEnum<AroundType>("AroundType")
         .Value("顺时针", AroundType::Clockwise)
         .Value("逆时针", AroundType::Anticlockwise);

@@ -14,7 +14,10 @@
 #include "ui/anim/UIAtlasImage.h"
 #include "ui/anim/UIImageAnimation.h"
 #include "ui/layers/AdaptationFullScreen.h"
+#include "engine/ui/ScrollRect.h"
+#include "ui/layers/ParticleMask.h"
 #include "ui/layers/RotationAround.h"
+#include "ui/layers/UIEffectShader.h"
 #include "ui/layers/ViewEffect.h"
 
 namespace Vela::Engine::Testing {
@@ -180,6 +183,68 @@ TEST_F(LayerTest, ClockwiseTurnsAboutMinusZ) {
         EXPECT_NEAR(glm::degrees(std::atan2(turned.y, turned.x)), c.degrees, 0.2f);
         engine->DestroyImmediate(spin->Owner());
     }
+}
+
+TEST_F(LayerTest, ASheetEffectSetsItsUniformsAndEndsAfterItsFrames) {
+    const struct {
+        int rows, columns, frames;
+        float fps;
+        bool loop, destroy;
+        float showTime;
+        const char* end;  // "hidden", "destroyed", "running"
+    } cases[] = {
+        {2, 4, 8, 16, false, false, 0.5f, "hidden"},
+        {0, -1, 4, 8, false, true, 0.5f, "destroyed"},
+        {2, 2, 4, 8, true, false, 0.5f, "running"},
+        {2, 2, 4, 0, false, false, 0, "running"},
+    };
+    for (const auto& c : cases) {
+        Vela::Engine::LogCapture log;
+        Ref<SceneObject> object = PlaceRect(canvas, "Effect", {0, 0}, {10, 10});
+        object->SetActive(false);
+        Ref<UIEffectShader> effect = object->AddComponent<UIEffectShader>();
+        EXPECT_FALSE(effect->interMaterial) << "no resource manager: no material";
+        effect->interMaterial = std::make_shared<Vela::UI::UiMaterial>();
+        effect->Row = c.rows;
+        effect->Column = c.columns;
+        effect->FramesAll = c.frames;
+        effect->FramesPerS = c.fps;
+        effect->Loop = c.loop;
+        effect->DestoryInEnd = c.destroy;
+        object->SetActive(true);
+        const auto& m = *effect->interMaterial;
+        EXPECT_FLOAT_EQ(m.floats.at("_SizeX"), float(std::max(1, c.columns)));
+        EXPECT_FLOAT_EQ(m.floats.at("_SizeY"), float(std::max(1, c.rows)));
+        EXPECT_EQ(m.ints.at("_FramCnt"), c.frames);
+        EXPECT_EQ(m.ints.at("_Loop"), c.loop ? 1 : 0);
+        EXPECT_FLOAT_EQ(effect->ShowTime, c.showTime);
+        ASSERT_TRUE(effect->image) << "an image is added";
+        engine->StepFrames(40);
+        const std::string end = !object ? "destroyed" : object->ActiveSelf() ? "running" : "hidden";
+        EXPECT_EQ(end, c.end) << c.rows << "x" << c.columns << " at " << c.fps;
+        if (c.fps <= 0) {
+            EXPECT_THAT(log.Messages(), testing::Contains(testing::HasSubstr("is not positive")));
+        }
+        if (object) engine->DestroyImmediate(*object);
+    }
+}
+
+TEST_F(LayerTest, AParticleEffectIsClippedToItsMaskAndFollowsTheScroll) {
+    Ref<SceneObject> view = PlaceRect(canvas, "View", {100, 200}, {300, 150});
+    view->AddComponent<RectMask>();
+    Ref<ScrollRect> scroll = view->AddComponent<ScrollRect>();
+    Ref<SceneObject> content = PlaceRect(view, "Content", {0, 0}, {600, 150});
+    scroll->content = content->GetComponent<RectTransform>();
+    engine->Step();  // laid out
+    Ref<ParticleMask> clip = SceneObject::Create("Sparks", content)->AddComponent<ParticleMask>();
+    engine->Step();
+    ASSERT_TRUE(clip->mt);
+    EXPECT_EQ(clip->mask, view->GetComponent<RectMask>());
+    EXPECT_EQ(clip->mt->vectors.at("_ClipRect"), glm::vec4(100, 200, 400, 350));
+    view->GetComponent<RectTransform>()->SetAnchoredPosition({150, 200});
+    scroll->SetNormalizedPosition({0.5f, 0});
+    engine->Step();
+    EXPECT_EQ(clip->mt->vectors.at("_ClipRect"), glm::vec4(150, 200, 450, 350)) << "clipped again on scroll";
 }
 
 class ViewEffectTest : public LayerTest {
