@@ -75,7 +75,8 @@ struct WarpList {
         Ref<Engine::RectTransform> content = Box(view->OwnerRef(), {0, 0}, {400, kItems * kItemHeight});
         scroll->content = content;
         for (int i = 0; i < kShown; ++i) {
-            Ref<Engine::RectTransform> item = Box(content->OwnerRef(), {0, -i * kItemHeight}, {400, kItemHeight});
+            Ref<Engine::RectTransform> item =
+                Box(content->OwnerRef(), {0, -i * kItemHeight}, {400, kItemHeight});
             labels.push_back(item->Owner().AddComponent<Engine::Text>());
             items.push_back(item);
         }

@@ -7,8 +7,14 @@ using namespace Vela::Engine;
 
 ButtonScale::ButtonScale() : EventHandler(kPointerDown | kPointerUp) {}
 
-void ButtonScale::OnStart() { GetTransform().SetLocalScale(glm::vec3(1.0f)); }
+void ButtonScale::OnStart() {
+    GetTransform().SetLocalScale(glm::vec3(1.0f));
+}
 
-void ButtonScale::OnPointerDown(PointerEventData&) { GetTransform().SetLocalScale(glm::vec3(zoomScale)); }
+void ButtonScale::OnPointerDown(PointerEventData&) {
+    GetTransform().SetLocalScale(glm::vec3(zoomScale));
+}
 
-void ButtonScale::OnPointerUp(PointerEventData&) { GetTransform().SetLocalScale(glm::vec3(1.0f)); }
+void ButtonScale::OnPointerUp(PointerEventData&) {
+    GetTransform().SetLocalScale(glm::vec3(1.0f));
+}

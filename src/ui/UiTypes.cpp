@@ -2,11 +2,11 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Images.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 #include "ui/ButtonScale.h"
 #include "ui/anim/SequenceImage.h"
 #include "ui/anim/UIAtlasAniVO.h"
@@ -52,9 +52,9 @@ void RegisterButtonTypes(TypeRegistry& registry) {
         .Method("OnPointerUp", &BaseButton::PointerUp)
         .Method("OnPointerClick", &BaseButton::PointerClick);
 
-    using Tessel::UI::ToggleTransition;
     using Tessel::UI::TesToggle;
     using Tessel::UI::TesToggleGroup;
+    using Tessel::UI::ToggleTransition;
     registry.AddEnum<ToggleTransition>("ToggleTransition")
         .Value("None", ToggleTransition::None)
         .Value("Fade", ToggleTransition::Fade);
@@ -226,7 +226,9 @@ void RegisterLayerTypes(TypeRegistry& registry) {
         .Field("ShowTime", &UIEffectShader::ShowTime)
         .Method("HideShow", &UIEffectShader::HideShow)
         .Method("DestoryShow", &UIEffectShader::DestoryShow);
-    registry.Add<ParticleMask, Component>().Field("mask", &ParticleMask::mask).Method("Clip", &ParticleMask::Clip);
+    registry.Add<ParticleMask, Component>()
+        .Field("mask", &ParticleMask::mask)
+        .Method("Clip", &ParticleMask::Clip);
     registry.AddEnum<AroundType>("AroundType")
         .Value("顺时针", AroundType::Clockwise)
         .Value("逆时针", AroundType::Anticlockwise);

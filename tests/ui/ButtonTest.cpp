@@ -179,7 +179,8 @@ protected:
         Ref<TesToggleGroup> group = object->AddComponent<TesToggleGroup>();
         group->defaultIndex = defaultIndex;
         for (int i = 0; i < count; ++i) {
-            Ref<TesToggle> toggle = Widget<TesToggle>("Tab" + std::to_string(i), {10.0f + 150 * i, 10}, {100, 50}, object);
+            Ref<TesToggle> toggle =
+                Widget<TesToggle>("Tab" + std::to_string(i), {10.0f + 150 * i, 10}, {100, 50}, object);
             toggle->text = SceneObject::Create("Label", toggle->OwnerRef())->AddComponent<Text>();
             toggle->toggleTransition = ToggleTransition::None;
             toggle->m_IsOn = i == defaultIndex;

@@ -9,12 +9,12 @@
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Images.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "ui/anim/SequenceImage.h"
 #include "ui/anim/UIAtlasAniVO.h"
 #include "ui/anim/UIAtlasImage.h"
 #include "ui/anim/UIImageAnimation.h"
 #include "ui/layers/AdaptationFullScreen.h"
-#include "engine/ui/ScrollRect.h"
 #include "ui/layers/ParticleMask.h"
 #include "ui/layers/RotationAround.h"
 #include "ui/layers/UIEffectShader.h"
@@ -32,7 +32,8 @@ protected:
         record->loop = loop;
         auto texture = Texture2D::Create(64, 64, "sheet");
         for (int i = 0; i < count; ++i)
-            record->sprites.push_back(Sprite::Create(*texture, {0, 0, float(10 + i), 10}, {0.5f, 0.5f}, "f" + std::to_string(i)));
+            record->sprites.push_back(
+                Sprite::Create(*texture, {0, 0, float(10 + i), 10}, {0.5f, 0.5f}, "f" + std::to_string(i)));
         return record;
     }
     Ref<UIImageAnimation> Animation(Ref<UIAtlasAniVO> record) {
@@ -61,7 +62,7 @@ TEST_F(LayerTest, AnAnimationPlaysInRealTimeAndLoopsOrHoldsTheLastFrame) {
     for (const auto& c : cases) {
         Ref<UIImageAnimation> animation = Animation(Record(4, 10, c.loop));
         engine->SetTimeScale(0);  // real time: the game's time scale does not matter
-        engine->StepFrames(61);  // just past 1 s
+        engine->StepFrames(61);   // just past 1 s
         EXPECT_EQ(Shown(animation), c.after1s) << "loop " << c.loop;
         EXPECT_EQ(animation->img->Owner().Name(), "DotRemove");
         EXPECT_FLOAT_EQ(animation->img->GetRectTransform()->Size().x, float(10 + c.after1s)) << "native size";

@@ -42,7 +42,8 @@ TEST(SpringLerpTest, OneStepPerMillisecondHeldToTheWay) {
         {INFINITY, 0.1f, 1},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(UISpringPanel::SpringLerp(c.strength, c.dt), c.expected, 1e-5f) << c.strength << ", " << c.dt;
+        EXPECT_NEAR(UISpringPanel::SpringLerp(c.strength, c.dt), c.expected, 1e-5f)
+            << c.strength << ", " << c.dt;
 }
 
 class ListTest : public WidgetTest {
@@ -88,8 +89,8 @@ TEST_F(ListTest, AFlickCentresTheNeighbourInItsDirection) {
         glm::vec2 velocity;
         int centred;
     } cases[] = {
-        {true, 2, {-50, 0}, 3}, {true, 2, {50, 0}, 1}, {true, 2, {2, 0}, 2},  // 4: no flick
-        {true, 4, {-50, 0}, 4},                                           // no next: the nearest
+        {true, 2, {-50, 0}, 3}, {true, 2, {50, 0}, 1},  {true, 2, {2, 0}, 2},  // 4: no flick
+        {true, 4, {-50, 0}, 4},                                                // no next: the nearest
         {true, 0, {50, 0}, 0},  {false, 2, {0, 50}, 3}, {false, 2, {0, -50}, 1},
     };
     for (const auto& c : cases) {
@@ -108,7 +109,8 @@ TEST_F(ListTest, AFlickCentresTheNeighbourInItsDirection) {
         int finished = 0;
         centre->spring->onFinished = [&] { ++finished; };
         engine->StepFrames(120);
-        EXPECT_NEAR(glm::distance(World(*content.Child(std::size_t(c.centred))), World(scroll->Owner())), 0, 0.01f);
+        EXPECT_NEAR(glm::distance(World(*content.Child(std::size_t(c.centred))), World(scroll->Owner())), 0,
+                    0.01f);
         EXPECT_EQ(finished, 1);
         EXPECT_FALSE(centre->spring->Enabled()) << "it disables itself on arrival";
         engine->DestroyImmediate(scroll->Owner());
@@ -175,7 +177,8 @@ TEST_F(ListTest, TheWarpContentHandsOnEveryScrollChange) {
 TEST_F(ListTest, TheSliderFillsValueOverMaxHeldToTheBar) {
     const struct {
         float max, value, fill;
-    } cases[] = {{200, 50, 0.25f}, {0, 5, 0}, {0, 0, 0}, {10, 20, 1}, {10, -5, 0}, {10, NAN, 0}, {INFINITY, 5, 0}};
+    } cases[] = {{200, 50, 0.25f}, {0, 5, 0},    {0, 0, 0},       {10, 20, 1},
+                 {10, -5, 0},      {10, NAN, 0}, {INFINITY, 5, 0}};
     for (const auto& c : cases) {
         Ref<UISlider> slider = PlaceRect(canvas, "Progress", {0, 0}, {100, 10})->AddComponent<UISlider>();
         Ref<Image> bar = PlaceRect(slider->OwnerRef(), "Bar", {0, 0}, {100, 10})->AddComponent<Image>();
@@ -217,9 +220,11 @@ protected:
         Ref<SceneObject> bar = PlaceRect(canvas, "Tabs", {0, 500}, {800, 100});
         group = bar->AddComponent<TabGroup>();
         for (int i = 0; i < 3; ++i) {
-            Ref<Page> page = PlaceRect(canvas, "Page" + std::to_string(i), {0, 0}, {800, 400})->AddComponent<Page>();
+            Ref<Page> page =
+                PlaceRect(canvas, "Page" + std::to_string(i), {0, 0}, {800, 400})->AddComponent<Page>();
             page->SetIsOn(i == 0);
-            Ref<SceneObject> object = PlaceRect(bar, "Tab" + std::to_string(i), {10.0f + 200 * i, 10}, {150, 80});
+            Ref<SceneObject> object =
+                PlaceRect(bar, "Tab" + std::to_string(i), {10.0f + 200 * i, 10}, {150, 80});
             object->AddComponent<ColorRect>();
             object->SetActive(false);
             Ref<Tab> tab = object->AddComponent<Tab>();
@@ -247,7 +252,8 @@ TEST_F(TabTest, ClickingATabShowsItsPageAndTellsTheListeners) {
     MakeTabs();
     EXPECT_EQ(group->m_Tabs.size(), 3u) << "tabs register when enabled";
     std::vector<std::string> heard;
-    tabs[1]->AddTabClickEvent([&](Ref<Tab> tab, PointerEventData&) { heard.push_back("one:" + tab->v_tag()); });
+    tabs[1]->AddTabClickEvent(
+        [&](Ref<Tab> tab, PointerEventData&) { heard.push_back("one:" + tab->v_tag()); });
     const auto all = group->AddTabsClickEvent([&](Ref<Tab> tab, PointerEventData&) {
         heard.push_back("all:" + tab->v_tag());
         EXPECT_NE(group->curTab(), tab) << "the group's current tab is set after the listeners";
@@ -271,7 +277,8 @@ TEST_F(TabTest, TabsAreTurnedOnByTagAndLeaveTheGroupWhenDisabled) {
     EXPECT_EQ(group->curTab(), tabs[2]);
     EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true}));
     group->TurnTabOn(std::string_view("nothing"), [&](Ref<Tab> tab) { called.push_back(tab); });
-    EXPECT_EQ(called, (std::vector<Ref<Tab>>{tabs[2], Ref<Tab>{}})) << "an unknown tag: the callback gets none";
+    EXPECT_EQ(called, (std::vector<Ref<Tab>>{tabs[2], Ref<Tab>{}}))
+        << "an unknown tag: the callback gets none";
     group->SetTabTag("renamed", tabs[0]);
     group->TurnTabOnByTag("renamed");
     EXPECT_EQ(Shown(), (std::vector<bool>{true, false, false}));

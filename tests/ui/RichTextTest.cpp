@@ -29,9 +29,10 @@ protected:
     RichTextTest() {
         Application::SetSandboxPath(folder.Path());
         Application::SetDataPath(folder.Path());
-        WriteTable("name\tcode\tframes\tx\ty\tsize\n"
-                   "smile\t#001\t1\t0\t0.5\t0.5\n"
-                   "cry\t#123\t1\t0.5\t0.5\t0.5\n");
+        WriteTable(
+            "name\tcode\tframes\tx\ty\tsize\n"
+            "smile\t#001\t1\t0\t0.5\t0.5\n"
+            "cry\t#123\t1\t0.5\t0.5\t0.5\n");
     }
     ~RichTextTest() override { EmojiIndex::Reset(); }
 
@@ -65,19 +66,29 @@ TEST(EmojiIndexTest, TheTableFileIsReadLineByLine) {
         const char* logged;
     } cases[] = {
         {"a line", header + "a\t#001\t1\t0.25\t0.5\t0.125\n", {"#001"}, nullptr},
-        {"CR LF", header + "\r\na\t#001\t1\t0.25\t0.5\t0.125\r\n\r\nb\t#002\t1\t0\t0\t1\r\n", {"#001", "#002"}, nullptr},
+        {"CR LF",
+         header + "\r\na\t#001\t1\t0.25\t0.5\t0.125\r\n\r\nb\t#002\t1\t0\t0\t1\r\n",
+         {"#001", "#002"},
+         nullptr},
         {"no header skips the first line", "a\t#001\t1\t0.25\t0.5\t0.125\n", {}, nullptr},
         {"short lines", header + "a\t#001\t1\t0.25\t0.5\nb\t#002\t1\t0\t0\t1", {"#002"}, nullptr},
-        {"a bad number ends it", header + "a\t#001\t1\t0\t0\t1\nb\t#002\t1\tx\t0\t1\nc\t#003\t1\t0\t0\t1\n", {"#001"},
+        {"a bad number ends it",
+         header + "a\t#001\t1\t0\t0\t1\nb\t#002\t1\tx\t0\t1\nc\t#003\t1\t0\t0\t1\n",
+         {"#001"},
          "is not a number"},
         {"not finite", header + "a\t#001\t1\t0\t0\t1\nb\t#002\t1\tnan\t0\t1\n", {"#001"}, "is not a number"},
         {"infinite", header + "b\t#002\t1\t0\tinf\t1\n", {}, "is not a number"},
         {"overflowing", header + "b\t#002\t1\t0\t0\t1e999\n", {}, "is not a number"},
         {"a trailing sign", header + "b\t#002\t1\t0\t0\t1-\n", {}, "is not a number"},
-        {"a duplicate", header + "a\t#001\t1\t0\t0\t1\nb\t#001\t1\t0.5\t0.5\t1\n", {"#001"}, "is given again"},
+        {"a duplicate",
+         header + "a\t#001\t1\t0\t0\t1\nb\t#001\t1\t0.5\t0.5\t1\n",
+         {"#001"},
+         "is given again"},
         {"empty", "", {}, nullptr},
-        {"invalid UTF-8 and control characters", header + "a\t#\xff\x01\t1\t0\t0\t1\na\t#\xff\x01\t1\t0\t0\t1\n",
-         {"#\xff\x01"}, "is given again"},
+        {"invalid UTF-8 and control characters",
+         header + "a\t#\xff\x01\t1\t0\t0\t1\na\t#\xff\x01\t1\t0\t0\t1\n",
+         {"#\xff\x01"},
+         "is given again"},
     };
     for (const auto& c : cases) {
         Vela::Engine::LogCapture log;
@@ -104,12 +115,8 @@ TEST_F(RichTextTest, KnownCodesBecomeQuadTags) {
     const struct {
         std::string raw, converted;
     } cases[] = {
-        {"ab#001cd", "ab" + kQuad24 + "cd"},
-        {"#1234", kQuad24 + "4"},
-        {"#12a", "#12a"},
-        {"#999 stays", "#999 stays"},
-        {"##001#", "#" + kQuad24 + "#"},
-        {"", ""},
+        {"ab#001cd", "ab" + kQuad24 + "cd"}, {"#1234", kQuad24 + "4"},        {"#12a", "#12a"},
+        {"#999 stays", "#999 stays"},        {"##001#", "#" + kQuad24 + "#"}, {"", ""},
     };
     for (const auto& c : cases) {
         Ref<EmojiText> label = Label<EmojiText>(c.raw);
@@ -213,7 +220,8 @@ TEST_F(RichTextTest, AnOutlineIsEightCopiesUnderTheGlyph) {
     // "A" and the trailing quad: two quads, six vertices each, nine times.
     ASSERT_EQ(mesh.VertexCount(), 2u * 6 * 9);
     const auto vertices = mesh.Vertices();
-    const glm::vec2 expected[] = {{-2, 2}, {0, 2}, {2, 2}, {-2, 0}, {2, 0}, {-2, -2}, {0, -2}, {2, -2}, {0, 0}};
+    const glm::vec2 expected[] = {{-2, 2},  {0, 2},  {2, 2},  {-2, 0}, {2, 0},
+                                  {-2, -2}, {0, -2}, {2, -2}, {0, 0}};
     const glm::vec3 own = vertices[8 * 6].position;
     for (int copy = 0; copy < 9; ++copy) {
         const UiVertex& v = vertices[copy * 6];
@@ -245,7 +253,8 @@ TEST_F(RichTextTest, AnEmojiLineAndAnOutlinedTitleAreDrawn) {
     // The emoji box: 32 wide from x 100, lowered by 4 from the first line's baseline.
     const VertexStream& mesh = line->Mesh();
     const auto box = QuadOf(mesh, 0);
-    const int cx = 100 + int((box[0].position.x + box[1].position.x) / 2 - line->GetRectTransform()->GetRect().x);
+    const int cx =
+        100 + int((box[0].position.x + box[1].position.x) / 2 - line->GetRectTransform()->GetRect().x);
     const int cy = 600 - 300 - 40 + int(40 - (box[0].position.y + box[3].position.y) / 2);
     EXPECT_EQ(shot->At(cx, cy), (Rgba8{0, 255, 0, 255})) << "the atlas cell, not the font";
 
@@ -254,7 +263,8 @@ TEST_F(RichTextTest, AnEmojiLineAndAnOutlinedTitleAreDrawn) {
     const UiVertex* glyph = &outlined.Vertices()[8 * 6];
     const Rect r = title->GetRectTransform()->GetRect();
     const float left = 400 + glyph[0].position.x - r.x, right = 400 + glyph[1].position.x - r.x;
-    const float top = 600 - (300 + glyph[0].position.y - r.y), bottom = 600 - (300 + glyph[2].position.y - r.y);
+    const float top = 600 - (300 + glyph[0].position.y - r.y),
+                bottom = 600 - (300 + glyph[2].position.y - r.y);
     const int midY = int((top + bottom) / 2);
     const int midX = int((left + right) / 2);
     EXPECT_EQ(shot->At(midX, midY), (Rgba8{255, 255, 255, 255})) << "the glyph on top";
@@ -265,7 +275,8 @@ TEST_F(RichTextTest, AnEmojiLineAndAnOutlinedTitleAreDrawn) {
 class TypewriterTest : public RichTextTest {
 protected:
     // A typewriter made from a template with these settings, then given its text by a script.
-    Ref<TypewriterEffect> Typewriter(const std::string& text, int charsPerSecond, const std::string& rules = "") {
+    Ref<TypewriterEffect> Typewriter(const std::string& text, int charsPerSecond,
+                                     const std::string& rules = "") {
         Ref<Text> source = Label<Text>("");
         Ref<TypewriterEffect> settings = source->Owner().AddComponent<TypewriterEffect>();
         settings->charsPerSecond = charsPerSecond;

@@ -38,8 +38,10 @@ protected:
         EmojiIndex::Reset();
         for (const char* bundle : {"assets/resources/windows.corvel3d", "assets/art/ui/common.corvel3d"}) {
             auto loaded = AssetBundle::LoadFromFile(streaming / bundle);
-            if (!loaded) ADD_FAILURE() << loaded.Error();
-            else bundles.push_back(*loaded);
+            if (!loaded)
+                ADD_FAILURE() << loaded.Error();
+            else
+                bundles.push_back(*loaded);
         }
     }
     ~SampleWindowTest() override { EmojiIndex::Reset(); }
@@ -47,10 +49,11 @@ protected:
     // The window, centred on the 800 × 600 canvas.
     Ref<SceneObject> OpenWindow() {
         if (bundles.empty()) return {};
-        Ref<TemplateAsset> templ =
-            RefCast<TemplateAsset>(bundles[0]->LoadAsset("Assets/Resources/Windows/WidgetWindow.template.json"));
+        Ref<TemplateAsset> templ = RefCast<TemplateAsset>(
+            bundles[0]->LoadAsset("Assets/Resources/Windows/WidgetWindow.template.json"));
         if (!templ) {
-            for (const std::string& name : bundles[0]->GetAllAssetNames()) ADD_FAILURE() << "the bundle holds " << name;
+            for (const std::string& name : bundles[0]->GetAllAssetNames())
+                ADD_FAILURE() << "the bundle holds " << name;
             return {};
         }
         Ref<SceneObject> window = Instantiate(*templ->Template(), canvas);
@@ -84,7 +87,8 @@ TEST_F(SampleWindowTest, TheWindowShowsItsWidgets) {
     EXPECT_EQ(Pixel(shot, At(*ok, {0.05f, 0.5f})), (Rgba8{51, 102, 230, 255})) << "the blue button";
 
     // The tab group selected its default on the first frame: its label is red.
-    Ref<Tessel::UI::TesToggleGroup> tabs = window->FindChild("Tabs")->GetComponent<Tessel::UI::TesToggleGroup>();
+    Ref<Tessel::UI::TesToggleGroup> tabs =
+        window->FindChild("Tabs")->GetComponent<Tessel::UI::TesToggleGroup>();
     ASSERT_EQ(tabs->toggleList.size(), 3u);
     EXPECT_EQ(tabs->CurrentIndex(), 0);
     EXPECT_EQ(tabs->toggleList[0]->text->color, (Color{1, 0, 0, 1}));
@@ -93,7 +97,9 @@ TEST_F(SampleWindowTest, TheWindowShowsItsWidgets) {
     // The list's middle item sits at the view's centre; the list clips the rest.
     Ref<SceneObject> list = window->FindChild("List");
     EXPECT_EQ(Pixel(shot, At(*list, {0.5f, 0.5f})), (Rgba8{77, 204, 102, 255})) << "Item3";
-    ASSERT_TRUE(window->FindChild("List/Content")->GetComponent<Assets::Code::Scripts::UIComponent::UICenterOnChild>()->mScrollRect);
+    ASSERT_TRUE(window->FindChild("List/Content")
+                    ->GetComponent<Assets::Code::Scripts::UIComponent::UICenterOnChild>()
+                    ->mScrollRect);
 
     // The chat line: its first emoji is drawn from the atlas's green cell.
     Ref<EmojiText> chat = window->FindChild("Chat")->GetComponent<EmojiText>();
@@ -115,10 +121,12 @@ TEST_F(SampleWindowTest, TheWindowShowsItsWidgets) {
         const UiVertex* glyph = &outlined.Vertices()[i + 48];
         if (glyph[1].position.x - glyph[0].position.x < 4) continue;
         const glm::mat4& world = title->Owner().GetTransform().LocalToWorldMatrix();
-        const glm::vec4 left = world * glm::vec4(glyph[0].position, 1), right = world * glm::vec4(glyph[2].position, 1);
+        const glm::vec4 left = world * glm::vec4(glyph[0].position, 1),
+                        right = world * glm::vec4(glyph[2].position, 1);
         // Along the glyph box's middle row: some yellow, and black just outside its left edge.
         const int y = 600 - 1 - int((left.y + right.y) / 2);
-        for (int x = int(left.x); x <= int(right.x); ++x) yellow |= shot.At(x, y).r > 200 && shot.At(x, y).b < 100;
+        for (int x = int(left.x); x <= int(right.x); ++x)
+            yellow |= shot.At(x, y).r > 200 && shot.At(x, y).b < 100;
         for (int x = int(left.x) - 3; x <= int(right.x) + 3; ++x)
             black |= shot.At(x, y) == Rgba8{0, 0, 0, 255} && x > 120 && x < 680;
     }

@@ -8,23 +8,40 @@ namespace {
 
 EventMask MaskOf(RelayedEvent type) {
     switch (type) {
-        case RelayedEvent::PointerEnter: return kPointerEnter;
-        case RelayedEvent::PointerExit: return kPointerExit;
-        case RelayedEvent::PointerDown: return kPointerDown;
-        case RelayedEvent::PointerUp: return kPointerUp;
-        case RelayedEvent::PointerClick: return kPointerClick;
-        case RelayedEvent::InitializePotentialDrag: return kInitializePotentialDrag;
-        case RelayedEvent::BeginDrag: return kBeginDrag;
-        case RelayedEvent::Drag: return kDrag;
-        case RelayedEvent::EndDrag: return kEndDrag;
-        case RelayedEvent::Drop: return kDrop;
-        case RelayedEvent::Scroll: return kScroll;
-        case RelayedEvent::Select: return kSelect;
-        case RelayedEvent::Deselect: return kDeselect;
-        case RelayedEvent::UpdateSelected: return kUpdateSelected;
-        case RelayedEvent::Move: return kMove;
-        case RelayedEvent::Submit: return kSubmit;
-        case RelayedEvent::Cancel: return kCancel;
+        case RelayedEvent::PointerEnter:
+            return kPointerEnter;
+        case RelayedEvent::PointerExit:
+            return kPointerExit;
+        case RelayedEvent::PointerDown:
+            return kPointerDown;
+        case RelayedEvent::PointerUp:
+            return kPointerUp;
+        case RelayedEvent::PointerClick:
+            return kPointerClick;
+        case RelayedEvent::InitializePotentialDrag:
+            return kInitializePotentialDrag;
+        case RelayedEvent::BeginDrag:
+            return kBeginDrag;
+        case RelayedEvent::Drag:
+            return kDrag;
+        case RelayedEvent::EndDrag:
+            return kEndDrag;
+        case RelayedEvent::Drop:
+            return kDrop;
+        case RelayedEvent::Scroll:
+            return kScroll;
+        case RelayedEvent::Select:
+            return kSelect;
+        case RelayedEvent::Deselect:
+            return kDeselect;
+        case RelayedEvent::UpdateSelected:
+            return kUpdateSelected;
+        case RelayedEvent::Move:
+            return kMove;
+        case RelayedEvent::Submit:
+            return kSubmit;
+        case RelayedEvent::Cancel:
+            return kCancel;
     }
     return kPointerClick;
 }

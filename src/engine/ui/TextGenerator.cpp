@@ -8,7 +8,8 @@
 
 namespace Vela::Engine {
 
-const LaidOutText* TextGenerator::Laid(TextService& service, std::string_view text, const TextSettings& settings) {
+const LaidOutText* TextGenerator::Laid(TextService& service, std::string_view text,
+                                       const TextSettings& settings) {
     for (std::optional<Kept>& kept : m_kept)
         if (kept && kept->settings == settings && kept->text == text) {
             kept->lastUse = ++m_useClock;
@@ -29,12 +30,14 @@ const LaidOutText* TextGenerator::Laid(TextService& service, std::string_view te
     return &*(*slot)->laid;
 }
 
-float TextGenerator::PreferredWidth(TextService& service, std::string_view text, const TextSettings& settings) {
+float TextGenerator::PreferredWidth(TextService& service, std::string_view text,
+                                    const TextSettings& settings) {
     const LaidOutText* laid = Laid(service, text, settings);
     return laid ? laid->preferredWidth : 0;
 }
 
-float TextGenerator::PreferredHeight(TextService& service, std::string_view text, const TextSettings& settings) {
+float TextGenerator::PreferredHeight(TextService& service, std::string_view text,
+                                     const TextSettings& settings) {
     const LaidOutText* laid = Laid(service, text, settings);
     return laid ? laid->preferredHeight : 0;
 }
@@ -94,8 +97,9 @@ bool TextGenerator::Populate(TextService& service, std::string_view text, const 
                       1 - (placed->y + placed->height) / size};
         }
         const Color& c = glyph.color;
-        out.AddQuad({UiVertex{{left, upper, 0}, c, {uv.x, uv.y}}, UiVertex{{right, upper, 0}, c, {uv.z, uv.y}},
-                     UiVertex{{right, lower, 0}, c, {uv.z, uv.w}}, UiVertex{{left, lower, 0}, c, {uv.x, uv.w}}});
+        out.AddQuad(
+            {UiVertex{{left, upper, 0}, c, {uv.x, uv.y}}, UiVertex{{right, upper, 0}, c, {uv.z, uv.y}},
+             UiVertex{{right, lower, 0}, c, {uv.z, uv.w}}, UiVertex{{left, lower, 0}, c, {uv.x, uv.w}}});
         pen = {right, upper};
     }
     addEmpty(settings.color);

@@ -1,8 +1,8 @@
 #include "ui/anim/SequenceImage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -13,7 +13,8 @@ using namespace Vela::Engine;
 void SequenceImage::OnEnable() {
     m_timer = 0;
     m_cell = 0;
-    const long long cells = ImageCount > 0 ? ImageCount : (long long)std::max(1, RowCount) * std::max(1, ColCount);
+    const long long cells =
+        ImageCount > 0 ? ImageCount : (long long)std::max(1, RowCount) * std::max(1, ColCount);
     m_count = static_cast<int>(std::clamp(cells, 1LL, (long long)INT_MAX));
     SetVerticesDirty();
 }
@@ -21,7 +22,8 @@ void SequenceImage::OnEnable() {
 void SequenceImage::OnUpdate() {
     m_timer += Owner().GetEngine().DeltaTime();
     const double index = std::floor(m_timer * double(Speed));
-    SetIndex(std::isfinite(index) ? static_cast<int>(std::clamp(index, double(INT_MIN), double(INT_MAX))) : 0);
+    SetIndex(std::isfinite(index) ? static_cast<int>(std::clamp(index, double(INT_MIN), double(INT_MAX)))
+                                  : 0);
 }
 
 void SequenceImage::SetIndex(int index) {

@@ -7,7 +7,9 @@
 
 using namespace Vela::Engine;
 
-double UIImageAnimation::Now() const { return Owner().GetEngine().RealTimeSinceStartup(); }
+double UIImageAnimation::Now() const {
+    return Owner().GetEngine().RealTimeSinceStartup();
+}
 
 void UIImageAnimation::Reset() {
     currentFrameIndex = 0;

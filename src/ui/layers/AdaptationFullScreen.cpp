@@ -22,8 +22,8 @@ void AdaptationFullScreen::OnCreate() {
     const int height = Screen::Height();
     const float a = height > 0 ? float(Screen::Width()) / float(height) : 0;
     if (!(a > 0) || !std::isfinite(a)) {
-        Log::Warning("AdaptationFullScreen on " + Owner().Path() + ": the screen is " + std::to_string(Screen::Width()) +
-                     " x " + std::to_string(height) + "; the size stays");
+        Log::Warning("AdaptationFullScreen on " + Owner().Path() + ": the screen is " +
+                     std::to_string(Screen::Width()) + " x " + std::to_string(height) + "; the size stays");
         return;
     }
     Ref<RectTransform> rect = Owner().GetComponent<RectTransform>();

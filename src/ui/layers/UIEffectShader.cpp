@@ -17,7 +17,8 @@ void UIEffectShader::OnCreate() {
     Ref<Qorvn::ResourceManager> manager = Qorvn::ResourceManager::Instance;
     if (!manager) return;
     if (Ref<Shader> shader = RefCast<Shader>(manager->Load(kShaderPath, &TypeOf<Shader>(), false)))
-        interMaterial = std::make_shared<Vela::UI::UiMaterial>(Vela::UI::UiMaterial{shader->Name(), {}, {}, {}});
+        interMaterial =
+            std::make_shared<Vela::UI::UiMaterial>(Vela::UI::UiMaterial{shader->Name(), {}, {}, {}});
 }
 
 void UIEffectShader::OnEnable() {
@@ -45,8 +46,8 @@ void UIEffectShader::OnEnable() {
     if (FramesPerS <= 0) {
         ShowTime = 0;
         if (!Loop)
-            Log::Warning("UIEffectShader on " + Owner().Path() + ": FramesPerS " + std::to_string(FramesPerS) +
-                         " is not positive; the effect is not ended");
+            Log::Warning("UIEffectShader on " + Owner().Path() + ": FramesPerS " +
+                         std::to_string(FramesPerS) + " is not positive; the effect is not ended");
         return;
     }
     ShowTime = float(FramesAll) / FramesPerS;
@@ -56,6 +57,10 @@ void UIEffectShader::OnEnable() {
     Invoke([this] { DestoryInEnd ? DestoryShow() : HideShow(); }, ShowTime, "end");
 }
 
-void UIEffectShader::HideShow() { Owner().SetActive(false); }
+void UIEffectShader::HideShow() {
+    Owner().SetActive(false);
+}
 
-void UIEffectShader::DestoryShow() { Owner().GetEngine().Destroy(Owner()); }
+void UIEffectShader::DestoryShow() {
+    Owner().GetEngine().Destroy(Owner());
+}

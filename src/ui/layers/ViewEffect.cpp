@@ -66,7 +66,8 @@ void ViewEffect::Close(std::function<void()> callback) {
     m_fade.Kill(false);
     m_scale.Kill(false);
     if (ScaleRoot)
-        m_scale = Tweens::ScaleTo(ScaleRoot, glm::vec3(StartScale), kCloseScaleSeconds).SetEase(Ease::OutBack);
+        m_scale =
+            Tweens::ScaleTo(ScaleRoot, glm::vec3(StartScale), kCloseScaleSeconds).SetEase(Ease::OutBack);
     if (isGradient && canvasGroup) {
         Ref<ViewEffect> self(this);
         m_fade = Tweens::FadeTo(canvasGroup, 0, AlphaTime * 0.5f)
@@ -86,7 +87,8 @@ void ViewEffect::SetActiveParticleSystem(bool active) {
     ForEachObject(Owner(), [&](SceneObject& object) {
         const bool particles = static_cast<bool>(object.GetComponent<ParticleSystem>());
         const Ref<MeshRenderer> mesh = object.GetComponent<MeshRenderer>();
-        if ((particles || mesh) && object.Layer() != kKeptLayer) object.SetLayer(active ? kUiLayer : kHiddenLayer);
+        if ((particles || mesh) && object.Layer() != kKeptLayer)
+            object.SetLayer(active ? kUiLayer : kHiddenLayer);
         if (isHaveEffect && mesh && DrawsFrameAnimation(engine, *mesh)) mesh->SetEnabled(active);
         if (object.Name() == "DotRemove" && object.GetComponent<Image>()) object.SetActive(active);
     });

@@ -22,7 +22,7 @@ public:
     Vela::Engine::Ref<Vela::Engine::CanvasGroup> canvasGroup;
     Vela::Engine::Ref<Vela::Engine::SceneObject> ScaleRoot;
     float StartScale = 0.5f;
-    float ScaleTime = 0;  // 0 is taken as 0.5
+    float ScaleTime = 0;   // 0 is taken as 0.5
     float StartAlpha = 0;  // carried; nothing reads it
     float AlphaTime = 0.8f;
     bool isHaveEffect = true;

@@ -23,8 +23,8 @@ public:
 
     // The object's spring (added when missing), aimed at `pos` with `strength`, its callback
     // cleared, enabled.
-    static Vela::Engine::Ref<UISpringPanel> Begin(Vela::Engine::Ref<Vela::Engine::SceneObject> go, glm::vec3 pos,
-                                                  float strength);
+    static Vela::Engine::Ref<UISpringPanel> Begin(Vela::Engine::Ref<Vela::Engine::SceneObject> go,
+                                                  glm::vec3 pos, float strength);
     // The share of the way one frame of `deltaTime` seconds covers: one step r += (1 − r) × s per
     // millisecond (at most 1000), with the step s = strength / 1000 held in [0, 1] (above 1000 it
     // would overshoot, above 2000 diverge). A negative or non-finite time makes no step.

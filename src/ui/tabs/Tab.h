@@ -56,7 +56,9 @@ public:
 
 private:
     friend class TabGroup;
-    void AddTabClickEvent(TabClickId id, PointerTabFunc func) { m_onTabClick.emplace_back(id, std::move(func)); }
+    void AddTabClickEvent(TabClickId id, PointerTabFunc func) {
+        m_onTabClick.emplace_back(id, std::move(func));
+    }
 
     std::vector<std::pair<TabClickId, PointerTabFunc>> m_onTabClick;
     Vela::Engine::UiEvent<bool>::ListenerId m_pageListener = 0;
@@ -77,7 +79,8 @@ public:
     void RegisterTab(Vela::Engine::Ref<Tab> tab, bool registerToggle);
     void UnregisterTab(Vela::Engine::Ref<Tab> tab, bool unregisterToggle);
     // `curTab` = tab, which is switched on (the others off); then `callback(tab)`.
-    void TurnTabOn(Vela::Engine::Ref<Tab> tab, const std::function<void(Vela::Engine::Ref<Tab>)>& callback = {});
+    void TurnTabOn(Vela::Engine::Ref<Tab> tab,
+                   const std::function<void(Vela::Engine::Ref<Tab>)>& callback = {});
     // The first registered tab with that tag (or none), as above.
     void TurnTabOn(std::string_view tag, const std::function<void(Vela::Engine::Ref<Tab>)>& callback = {});
     void SetTabTag(std::string tag, Vela::Engine::Ref<Tab> tab);

@@ -32,7 +32,9 @@ void BaseButton::StartUp() {
     if (_tweenTarget) _mScale = _tweenTarget->GetTransform().LocalScale();
 }
 
-void BaseButton::OnEnable() { _canClick = true; }
+void BaseButton::OnEnable() {
+    _canClick = true;
+}
 
 void BaseButton::OnDisable() {
     _canClick = false;

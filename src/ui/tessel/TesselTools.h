@@ -13,8 +13,9 @@ class TesselTools {
 public:
     // A copy of `templ` under `parent` with a zero local pose, unit scale and the parent's layer;
     // unattached without a parent.
-    static Vela::Engine::Ref<Vela::Engine::SceneObject> AddChild(Vela::Engine::Ref<Vela::Engine::SceneObject> parent,
-                                                                 Vela::Engine::Ref<Vela::Engine::SceneObject> templ);
+    static Vela::Engine::Ref<Vela::Engine::SceneObject> AddChild(
+        Vela::Engine::Ref<Vela::Engine::SceneObject> parent,
+        Vela::Engine::Ref<Vela::Engine::SceneObject> templ);
     // A scene object (or the object of a rectangle transform) is detached from its parent now and
     // destroyed at the end of the frame, so the parent's child count drops at once; anything else
     // (a component, an asset) is destroyed at the end of the frame. A missing or destroyed object

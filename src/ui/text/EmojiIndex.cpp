@@ -14,7 +14,8 @@ namespace {
 std::optional<float> ParseNumber(std::string_view field) {
     float value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc{} || end != field.data() + field.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc{} || end != field.data() + field.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
@@ -44,7 +45,8 @@ EmojiIndex::Table EmojiIndex::Parse(std::string_view text) {
         fields.clear();
         for (std::size_t start = 0;;) {
             const std::size_t tab = line.find('\t', start);
-            fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+            fields.push_back(
+                line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
             if (tab == std::string_view::npos) break;
             start = tab + 1;
         }
@@ -54,17 +56,18 @@ EmojiIndex::Table EmojiIndex::Parse(std::string_view text) {
         for (int i = 0; i < 3; ++i) {
             std::optional<float> number = ParseNumber(fields[3 + i]);
             if (!number) {
-                Vela::Engine::Log::Warning(std::string(kFileName) + " line " + std::to_string(lineNumber) + ": " +
-                                     Vela::Engine::QuotedForLog(fields[3 + i]) +
-                                     " is not a number; the emoji table ends before this line");
+                Vela::Engine::Log::Warning(std::string(kFileName) + " line " + std::to_string(lineNumber) +
+                                           ": " + Vela::Engine::QuotedForLog(fields[3 + i]) +
+                                           " is not a number; the emoji table ends before this line");
                 return table;
             }
             *numbers[i] = *number;
         }
         const std::string code(fields[1]);
         if (!table.emplace(code, info).second)
-            Vela::Engine::Log::Warning(std::string(kFileName) + " line " + std::to_string(lineNumber) + ": the code " +
-                                 Vela::Engine::QuotedForLog(code) + " is given again; its first cell stays");
+            Vela::Engine::Log::Warning(std::string(kFileName) + " line " + std::to_string(lineNumber) +
+                                       ": the code " + Vela::Engine::QuotedForLog(code) +
+                                       " is given again; its first cell stays");
     }
     return table;
 }
@@ -75,5 +78,6 @@ const EmojiIndex::Table& EmojiIndex::Get() {
     return *table;
 }
 
-void EmojiIndex::Reset() { Loaded().reset(); }
-
+void EmojiIndex::Reset() {
+    Loaded().reset();
+}

@@ -50,4 +50,3 @@ void ScanEmojiCodes(std::string_view text, Found&& found) {
         }
     }
 }
-

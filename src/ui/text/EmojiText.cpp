@@ -35,7 +35,8 @@ void EmojiText::Convert() {
     m_EmojiText.clear();
     m_emojis.clear();
     const EmojiIndex::Table& table = EmojiIndex::Get();
-    const std::string tag = "<quad material=1 size=" + std::to_string(fontSize) + " x=0 y=0 width=1 height=1 />";
+    const std::string tag =
+        "<quad material=1 size=" + std::to_string(fontSize) + " x=0 y=0 width=1 height=1 />";
     std::vector<char32_t> scratch;
     std::size_t cursor = 0, characters = 0;
     ScanEmojiCodes(text, [&](std::size_t at) {
@@ -68,7 +69,8 @@ float EmojiText::preferredHeight() {
     Ref<RectTransform> rect = GetRectTransform();
     const float width = rect ? rect->Size().x : 0;
     const std::string& converted = emojitext();
-    return CachedTextGenerator().PreferredHeight(Owner().GetEngine().Ui().Text(), converted, Settings(width, 0)) /
+    return CachedTextGenerator().PreferredHeight(Owner().GetEngine().Ui().Text(), converted,
+                                                 Settings(width, 0)) /
            kPixelsPerUnit;
 }
 
@@ -87,7 +89,8 @@ void EmojiText::OnPopulateMesh(VertexStream& stream) {
     const TextSettings settings = Settings(r.width, r.height);
     RememberMeshInputs(settings);
     // The generator's quads are changed where they lie (the stream is empty on entry).
-    if (!CachedTextGenerator().Populate(Owner().GetEngine().Ui().Text(), converted, settings, r, stream)) return;
+    if (!CachedTextGenerator().Populate(Owner().GetEngine().Ui().Text(), converted, settings, r, stream))
+        return;
     // The generator's trailing quad is not drawn.
     stream.RemoveLastQuad();
 

@@ -3,7 +3,8 @@
 using namespace Vela::Engine;
 
 bool OutlineText::MeshOutdated() {
-    return Text::MeshOutdated() || !(m_meshOutlineColor == outline_color) || m_meshOutlineSize != outline_size;
+    return Text::MeshOutdated() || !(m_meshOutlineColor == outline_color) ||
+           m_meshOutlineSize != outline_size;
 }
 
 void OutlineText::OnPopulateMesh(VertexStream& stream) {

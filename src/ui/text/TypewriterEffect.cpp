@@ -27,9 +27,8 @@ std::string_view FirstCharacters(std::string_view text, std::size_t n) {
 }
 
 std::size_t CharacterCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -53,7 +52,8 @@ void TypewriterEffect::StartTyping() {
     colorConfigArray.clear();
     for (std::size_t start = 0;;) {
         const std::size_t comma = ColorConfigStr.find(',', start);
-        colorConfigArray.push_back(ColorConfigStr.substr(start, comma == std::string::npos ? comma : comma - start));
+        colorConfigArray.push_back(
+            ColorConfigStr.substr(start, comma == std::string::npos ? comma : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
