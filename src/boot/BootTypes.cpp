@@ -10,6 +10,7 @@
 #include "registry/RegistryTypes.h"
 #include "scene/SceneTypes.h"
 #include "sdk/SdkTypes.h"
+#include "ui/UiTypes.h"
 #include "update/UpdateTypes.h"
 
 namespace Vela {
@@ -28,6 +29,7 @@ void RegisterClientTypes(Engine::TypeRegistry& registry) {
     RegisterRegistryTypes(registry);
     RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
+    RegisterUiTypes(registry);
     Qorvn::RegisterLuaTypes(registry);
     RegisterAudioTypes(registry);
     RegisterSdkTypes(registry);
