@@ -27,6 +27,7 @@
 #include "ui/tessel/TesEmptyImage.h"
 #include "ui/tessel/TesFlippable.h"
 #include "ui/tessel/TesToggle.h"
+#include "ui/tessel/TesselTools.h"
 #include "ui/text/AutoAlignmentText.h"
 #include "ui/text/EmojiText.h"
 #include "ui/text/OutlineText.h"
@@ -50,7 +51,12 @@ void RegisterButtonTypes(TypeRegistry& registry) {
         .Field("_divergeDuration", &BaseButton::_divergeDuration)
         .Method("OnPointerDown", &BaseButton::PointerDown)
         .Method("OnPointerUp", &BaseButton::PointerUp)
-        .Method("OnPointerClick", &BaseButton::PointerClick);
+        .Method("OnPointerClick", &BaseButton::PointerClick)
+        .Property("onClick", &BaseButton::onClick, &BaseButton::SetOnClick)
+        .Property("onDelay", &BaseButton::onDelay, &BaseButton::SetOnDelay);
+    registry.AddStatic<Tessel::UI::TesselTools>()
+        .Static("AddChild", &Tessel::UI::TesselTools::AddChild)
+        .Static("Destroy", &Tessel::UI::TesselTools::Destroy);
 
     using Tessel::UI::TesToggle;
     using Tessel::UI::TesToggleGroup;
@@ -77,14 +83,18 @@ void RegisterButtonTypes(TypeRegistry& registry) {
         .Field("toggleList", &TesToggleGroup::toggleList)
         .Method("SelectIndex", &TesToggleGroup::SelectIndex)
         .Method("SelectToggle", &TesToggleGroup::SelectToggle)
-        .Property("currentIndex", &TesToggleGroup::CurrentIndex);
+        .Property("currentIndex", &TesToggleGroup::CurrentIndex)
+        .Event("onSelect", &TesToggleGroup::_onSelect)
+        .Event("onDeselect", &TesToggleGroup::_onDeselect);
 
     registry.Add<Tessel::UI::TesEmptyImage, Graphic>();
     using Tessel::UI::TesEmptyMask;
     registry.Add<TesEmptyMask, Graphic>()
         .Method("OnPointerClick", &TesEmptyMask::OnPointerClick)
         .Method("OnPointerDown", &TesEmptyMask::OnPointerDown)
-        .Method("OnPointerUp", &TesEmptyMask::OnPointerUp);
+        .Method("OnPointerUp", &TesEmptyMask::OnPointerUp)
+        .Property("onClick", &TesEmptyMask::onClick, &TesEmptyMask::SetOnClick)
+        .Property("onPress", &TesEmptyMask::onPress, &TesEmptyMask::SetOnPress);
     using Tessel::UI::TesFlippable;
     registry.Add<TesFlippable, MeshModifier>()
         .Field("_horizontal", &TesFlippable::_horizontal)
@@ -122,7 +132,8 @@ void RegisterListTypes(TypeRegistry& registry) {
         .Field("strength", &UISpringPanel::strength)
         .Static("Begin", &UISpringPanel::Begin)
         .Static("SpringLerp", &UISpringPanel::SpringLerp)
-        .Method("AdvanceTowardsPosition", &UISpringPanel::AdvanceTowardsPosition);
+        .Method("AdvanceTowardsPosition", &UISpringPanel::AdvanceTowardsPosition)
+        .Field("onFinished", &UISpringPanel::onFinished);
     registry.Add<UICenterOnChild, Component>()
         .Field("springStrength", &UICenterOnChild::springStrength)
         .Field("isEnable", &UICenterOnChild::isEnable)
@@ -132,9 +143,11 @@ void RegisterListTypes(TypeRegistry& registry) {
         .Field("spring", &UICenterOnChild::spring)
         .Method("Recenter", &UICenterOnChild::Recenter)
         .Method("CenterOn", &UICenterOnChild::CenterOn)
-        .Method("BindEventTrigger", &UICenterOnChild::BindEventTrigger);
+        .Method("BindEventTrigger", &UICenterOnChild::BindEventTrigger)
+        .Field("onFinished", &UICenterOnChild::onFinished);
     registry.Add<UIWarpContent, Component>()
         .Field("scrollRect", &UIWarpContent::scrollRect)
+        .Field("callBack", &UIWarpContent::callBack)
         .Method("InitWrapContent", &UIWarpContent::InitWrapContent);
     registry.Add<UISlider, Component>()
         .Field("Max", &UISlider::Max)
@@ -163,7 +176,8 @@ void RegisterListTypes(TypeRegistry& registry) {
         .Property("page", &Tab::page, &Tab::SetPage)
         .Property("v_tag", &Tab::v_tag, &Tab::SetTag)
         .Field("tabGroup", &Tab::tabGroup)
-        .Method("RemoveTabClickEvent", &Tab::RemoveTabClickEvent);
+        .Method("RemoveTabClickEvent", &Tab::RemoveTabClickEvent)
+        .Method("AddTabClickEvent", static_cast<TabClickId (Tab::*)(PointerTabFunc)>(&Tab::AddTabClickEvent));
     registry.Add<TabGroup, ToggleGroup>()
         .Field("m_CurTab", &TabGroup::m_CurTab)
         .Field("m_Tabs", &TabGroup::m_Tabs)
@@ -172,7 +186,17 @@ void RegisterListTypes(TypeRegistry& registry) {
         .Method("UnregisterTab", &TabGroup::UnregisterTab)
         .Method("SetTabTag", &TabGroup::SetTabTag)
         .Method("RemoveTabsClickEvent", &TabGroup::RemoveTabsClickEvent)
-        .Method("RemoveSingleTabClickEvent", &TabGroup::RemoveSingleTabClickEvent);
+        .Method("RemoveSingleTabClickEvent", &TabGroup::RemoveSingleTabClickEvent)
+        .Method("AddSingleTabClickEvent", &TabGroup::AddSingleTabClickEvent)
+        .Method("AddTabsClickEvent", &TabGroup::AddTabsClickEvent)
+        .Method("TurnTabOn",
+                static_cast<void (TabGroup::*)(Vela::Engine::Ref<Tab>, const Vela::Engine::Callback<void(Vela::Engine::Ref<Tab>)>&)>(
+                    &TabGroup::TurnTabOn))
+        .Defaults({Vela::Engine::FieldValue{}})
+        .Overload("TurnTabOn",
+                  static_cast<void (TabGroup::*)(std::string_view, const Vela::Engine::Callback<void(Vela::Engine::Ref<Tab>)>&)>(
+                      &TabGroup::TurnTabOn))
+        .Defaults({Vela::Engine::FieldValue{}});
 }
 
 void RegisterLayerTypes(TypeRegistry& registry) {
@@ -248,6 +272,7 @@ void RegisterLayerTypes(TypeRegistry& registry) {
         .Field("isGradient", &ViewEffect::isGradient)
         .Field("visivle", &ViewEffect::visivle)
         .Method("Show", &ViewEffect::Show)
+        .Method("Close", &ViewEffect::Close)
         .Method("SetActiveParticleSystem", &ViewEffect::SetActiveParticleSystem);
 }
 

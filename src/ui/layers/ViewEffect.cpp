@@ -60,7 +60,7 @@ void ViewEffect::Show() {
     SetActiveParticleSystem(true);
 }
 
-void ViewEffect::Close(std::function<void()> callback) {
+void ViewEffect::Close(Vela::Engine::Callback<void()> callback) {
     visivle = false;
     SetActiveParticleSystem(false);
     m_fade.Kill(false);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/tween/Tween.h"
 
@@ -30,7 +31,7 @@ public:
     bool visivle = false;
 
     void Show();
-    void Close(std::function<void()> callback);
+    void Close(Vela::Engine::Callback<void()> callback);
     void CloseWithoutCallback() { Close({}); }
     void SetActiveParticleSystem(bool active);
 

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 
 namespace Assets::Code::Scripts::UIComponent {
@@ -15,7 +16,7 @@ namespace Assets::Code::Scripts::UIComponent {
 class UISpringPanel : public Vela::Engine::Component {
 public:
     static constexpr std::string_view kTypeName = "UISpringPanel";
-    using OnFinished = std::function<void()>;
+    using OnFinished = Vela::Engine::Callback<void()>;
 
     glm::vec3 target{0.0f};
     float strength = 10;

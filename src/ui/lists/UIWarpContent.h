@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/ui/UiEvent.h"
 
@@ -17,7 +18,7 @@ class UIWarpContent : public Vela::Engine::Component {
 public:
     static constexpr std::string_view kTypeName = "UIWarpContent";
 
-    std::function<void(float, float)> callBack;
+    Vela::Engine::Callback<void(float, float)> callBack;
     Vela::Engine::Ref<Vela::Engine::ScrollRect> scrollRect;
 
     // Listens to `scrollRect` (once; a second call listens to the scroll view set now).

@@ -73,13 +73,13 @@ void TabGroup::UnregisterTab(Ref<Tab> tab, bool unregisterToggle) {
     std::erase(m_Tabs, tab);
 }
 
-void TabGroup::TurnTabOn(Ref<Tab> tab, const std::function<void(Ref<Tab>)>& callback) {
+void TabGroup::TurnTabOn(Ref<Tab> tab, const Vela::Engine::Callback<void(Ref<Tab>)>& callback) {
     m_CurTab = tab;
     if (tab) tab->SetIsOn(true);
     if (callback) callback(tab);
 }
 
-void TabGroup::TurnTabOn(std::string_view tag, const std::function<void(Ref<Tab>)>& callback) {
+void TabGroup::TurnTabOn(std::string_view tag, const Vela::Engine::Callback<void(Ref<Tab>)>& callback) {
     Ref<Tab> found;
     for (const Ref<Tab>& tab : m_Tabs)
         if (tab && tab->m_Tag == tag) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Callback.h"
 #include "engine/ui/Widgets.h"
 
 namespace Quick::UI {
@@ -16,7 +17,7 @@ namespace Quick::UI {
 class Tab;
 class TabGroup;
 
-using PointerTabFunc = std::function<void(Vela::Engine::Ref<Tab>, Vela::Engine::PointerEventData&)>;
+using PointerTabFunc = Vela::Engine::Callback<void(Vela::Engine::Ref<Tab>, Vela::Engine::PointerEventData&)>;
 using TabClickId = std::uint64_t;
 
 class Page : public Vela::Engine::Component {
@@ -80,9 +81,9 @@ public:
     void UnregisterTab(Vela::Engine::Ref<Tab> tab, bool unregisterToggle);
     // `curTab` = tab, which is switched on (the others off); then `callback(tab)`.
     void TurnTabOn(Vela::Engine::Ref<Tab> tab,
-                   const std::function<void(Vela::Engine::Ref<Tab>)>& callback = {});
+                   const Vela::Engine::Callback<void(Vela::Engine::Ref<Tab>)>& callback = {});
     // The first registered tab with that tag (or none), as above.
-    void TurnTabOn(std::string_view tag, const std::function<void(Vela::Engine::Ref<Tab>)>& callback = {});
+    void TurnTabOn(std::string_view tag, const Vela::Engine::Callback<void(Vela::Engine::Ref<Tab>)>& callback = {});
     void SetTabTag(std::string tag, Vela::Engine::Ref<Tab> tab);
     TabClickId AddSingleTabClickEvent(Vela::Engine::Ref<Tab> tab, PointerTabFunc func);
     void RemoveSingleTabClickEvent(Vela::Engine::Ref<Tab> tab, TabClickId id);

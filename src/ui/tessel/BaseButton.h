@@ -12,6 +12,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Callback.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/EventData.h"
 
@@ -24,7 +25,7 @@ namespace Tessel::UI {
 class BaseButton : public Vela::Engine::EventHandler {
 public:
     static constexpr std::string_view kTypeName = "BaseButton";
-    using Callback = std::function<void(Vela::Engine::Ref<BaseButton>)>;
+    using Callback = Vela::Engine::Callback<void(Vela::Engine::Ref<BaseButton>)>;
 
     BaseButton();
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "engine/core/Callback.h"
 #include "engine/ui/Graphic.h"
 
 namespace Tessel::UI {
@@ -22,13 +23,13 @@ class TesEmptyMask : public Vela::Engine::Graphic {
 public:
     static constexpr std::string_view kTypeName = "TesEmptyMask";
 
-    std::function<void()> _onClick;
-    std::function<void(bool)> _onPress;
+    Vela::Engine::Callback<void()> _onClick;
+    Vela::Engine::Callback<void(bool)> _onPress;
 
-    const std::function<void()>& onClick() const { return _onClick; }
-    void SetOnClick(std::function<void()> callback) { _onClick = std::move(callback); }
-    const std::function<void(bool)>& onPress() const { return _onPress; }
-    void SetOnPress(std::function<void(bool)> callback) { _onPress = std::move(callback); }
+    const Vela::Engine::Callback<void()>& onClick() const { return _onClick; }
+    void SetOnClick(Vela::Engine::Callback<void()> callback) { _onClick = std::move(callback); }
+    const Vela::Engine::Callback<void(bool)>& onPress() const { return _onPress; }
+    void SetOnPress(Vela::Engine::Callback<void(bool)> callback) { _onPress = std::move(callback); }
 
     void OnPointerClick() {
         if (_onClick) _onClick();

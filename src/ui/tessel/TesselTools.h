@@ -1,6 +1,8 @@
 #pragma once
 // Instantiate-under-parent and a destroy that takes the object out of its parent at once.
 
+#include <string_view>
+
 #include "engine/core/Object.h"
 
 namespace Vela::Engine {
@@ -11,6 +13,7 @@ namespace Tessel::UI {
 
 class TesselTools {
 public:
+    static constexpr std::string_view kTypeName = "TesselTools";
     // A copy of `templ` under `parent` with a zero local pose, unit scale and the parent's layer;
     // unattached without a parent.
     static Vela::Engine::Ref<Vela::Engine::SceneObject> AddChild(
