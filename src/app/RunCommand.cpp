@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/ClientAssembly.h"
 #include "app/UpdateMonitor.h"
 #include "registry/AppConst.h"
 #include "registry/AppFacade.h"
@@ -101,10 +102,7 @@ void InstallTrace(Engine::Engine& engine, std::shared_ptr<Timer>& tickTimer) {
 }  // namespace
 
 int RunClient(const RunOptions& options) {
-    if (Engine::TypeRegistry& types = Engine::TypeRegistry::Instance(); !types.Frozen()) {
-        RegisterClientTypes(types);
-        types.Freeze();
-    }
+    UseClientTypes();
     if (options.logFile) {
         if (Engine::Status opened = Engine::Log::SetFile(*options.logFile); !opened) {
             Fail(opened.Error());

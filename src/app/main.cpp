@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
         ->type_name("CODE");
     packCommand->add_option("--settings", pack.settings,
                             "Settings file (JSON) giving BundleScrambleKey; see docs/settings.md");
+    packCommand->add_flag("--json", pack.json,
+                          "Print the summary (bundles, files, bytes, warnings) or the error as JSON on stdout");
     packCommand->footer(
         "Exit codes: 0 packed; 1 the pack failed (nothing complete-looking is left in OUT); 2 command-line "
         "error.");

@@ -1,9 +1,7 @@
 #include "TestAssembly.h"
-#include "engine/EngineTypes.h"
+#include "boot/BootTypes.h"
 
 namespace Vela::Testing {
-// The engine's types: the tests read the packed templates and scenes back with its loader.
-void RegisterModuleTypes(Engine::TypeRegistry& registry) {
-    Engine::RegisterEngineTypes(registry);
-}
+// The client's types: the packer reads templates and scenes against the registry the client uses.
+void RegisterModuleTypes(Engine::TypeRegistry& registry) { RegisterClientTypes(registry); }
 }  // namespace Vela::Testing
