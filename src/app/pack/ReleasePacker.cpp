@@ -107,8 +107,8 @@ private:
     int m_fd;
 };
 
-// What killed packs left in OUT: a swap cut short is finished from its journal (the release it
-// was putting in place is whole), then every staging folder is removed.
+}  // namespace
+
 Status CleanUpKilledPacks(const fs::path& out) {
     std::error_code error;
     std::vector<fs::path> left;
@@ -126,6 +126,8 @@ Status CleanUpKilledPacks(const fs::path& out) {
     }
     return {};
 }
+
+namespace {
 
 // The staging folder inside OUT: removed with everything in it unless the release was moved out,
 // or kept whole when a swap could not be undone (the next pack finishes it from its journal).

@@ -61,4 +61,9 @@ struct PackSummary {
 
 Engine::Result<PackSummary> PackRelease(const PackOptions& options);
 
+// What killed packs left in `out` (PackRelease does this first, holding the lock): a swap cut short
+// is finished from its journal, so OUT holds the release that pack was putting in place, whole;
+// then every staging folder is removed.
+Engine::Status CleanUpKilledPacks(const std::filesystem::path& out);
+
 }  // namespace Vela::App::Pack
