@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <algorithm>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "NginxServer.h"
 #include "RunVela.h"
@@ -96,8 +98,37 @@ TEST_F(PackRunTest, CommandLineAndPackErrorsAreClearWithTheirExitCodes) {
     EXPECT_EQ(scrambled.exitCode, 0) << scrambled.output;
     RunResult help = RunVela("pack --help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"SRC", "OUT", "--version", "--split", "--scramble", "--channel", "--settings"})
+    for (const char* text : {"SRC", "OUT", "--version", "--split", "--scramble", "--channel", "--settings", "--json"})
         EXPECT_THAT(help.output, HasSubstr(text));
+}
+
+// What `vela pack --json` prints on stdout (stderr dropped).
+nlohmann::json PackJson(const std::string& arguments) {
+    const std::string command = std::string(VELA_BINARY) + " pack " + arguments + " --json </dev/null 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, read);
+        ::pclose(pipe);
+    }
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+TEST_F(PackRunTest, JsonGivesTheSummaryOrTheErrorForPipelines) {
+    const nlohmann::json packed = PackJson(Quote(kSample) + " " + Quote(folder / "out") + " --version 1.0.0.1");
+    ASSERT_TRUE(packed.is_object()) << packed;
+    EXPECT_EQ(packed["ok"], true);
+    EXPECT_EQ(packed["version"], "1.0.0.1");
+    EXPECT_GT(packed["bundles"].get<int>(), 3);
+    const std::string filesTxt = ReadFile(folder / "out" / kServerRoot / "files.txt");
+    EXPECT_EQ(packed["files"].get<std::size_t>(), static_cast<std::size_t>(std::count(filesTxt.begin(), filesTxt.end(), '\n')));
+    EXPECT_GT(packed["bytes"].get<std::uint64_t>(), 1000u);
+    EXPECT_TRUE(packed["warnings"].is_array());
+
+    const nlohmann::json failed = PackJson(Quote(folder / "nowhere") + " " + Quote(folder / "out2") + " --version 1");
+    ASSERT_TRUE(failed.is_object()) << failed;
+    EXPECT_EQ(failed["ok"], false);
+    EXPECT_THAT(failed["error"].get<std::string>(), HasSubstr("does not exist"));
 }
 
 }  // namespace

@@ -107,9 +107,9 @@ TEST_F(UpdateRunTest, ANetworkErrorIsRetriedAsAskedAndThenEndsTheRunWithItsExitC
     // A channel the server does not have: every check fails at its first fetch.
     RunResult run =
         RunVela("run --package " + Quote(folder / "package") + " --sandbox " + Quote(folder / "sandbox") +
-                " --url " + server->Url("MISSINGCHANNEL1/") + " --yes --retry 2 --frames 600");
+                " --url " + server->Url("MISSINGCHANNEL1/") + " --yes --retry 2 --retry-delay 0.05 --frames 600");
     EXPECT_EQ(run.exitCode, 4) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("vela run: network error; retrying (2 of 2)"));
+    EXPECT_THAT(run.output, HasSubstr("vela run: network error; retrying in 0.05 s (2 of 2)"));
     EXPECT_THAT(run.output, HasSubstr("after 2 retries"));
     EXPECT_THAT(run.output, Not(HasSubstr("stopped after 600 frames"))) << "the run ends at the error";
     EXPECT_EQ(Sandbox("ver.txt"), "1.0.0") << "the package was extracted all the same";
