@@ -7,6 +7,7 @@
 
 #include "app/ClientAssembly.h"
 #include "app/RunLog.h"
+#include "app/RunSummary.h"
 #include "app/UpdateMonitor.h"
 #include "registry/AppConst.h"
 #include "registry/AppFacade.h"
@@ -142,6 +143,7 @@ int RunClient(const RunOptions& options) {
                                   .retryDelaySeconds = options.retryDelay,
                                   .interactive = console.Interactive()},
                                  console);
+            RunSummary summary(Engine::Application::SandboxPath());
             const double start = engine.RealTimeSinceStartup();
             long frames = 0;
             bool shotTaken = false, limitReached = false;
@@ -155,13 +157,15 @@ int RunClient(const RunOptions& options) {
                 engine.Frame();
                 ++frames;
                 update.AfterFrame(engine.RealTimeSinceStartup());
+                summary.AfterFrame(Scence::Launch::LaunchState::Get().info, engine.RealTimeSinceStartup());
                 if (options.screenshot && options.screenshotFrame && frames == *options.screenshotFrame) {
                     shotTaken = true;
                     if (!TakeScreenshot(engine, *options.screenshot)) exitCode = 1;
                 }
             }
+            Engine::Log::Info("vela run: stopped after " + std::to_string(frames) + " frames");
+            Engine::Log::Info("vela run: " + summary.Line());
             update.Finish(engine.RealTimeSinceStartup());
-            console.EndLine();
             if (exitCode == 0) exitCode = update.ExitCode();
             if (exitCode == 0 && limitReached && update.QuestionUnanswered()) {
                 Engine::Log::Error("vela run: the limit was reached while the update window waited for an answer; "
@@ -170,7 +174,6 @@ int RunClient(const RunOptions& options) {
             }
             if (const int signal = g_stopSignal; signal != 0 && exitCode == 0)
                 exitCode = signal == SIGINT ? kExitInterrupted : kExitTerminated;
-            Engine::Log::Info("vela run: stopped after " + std::to_string(frames) + " frames");
             if (options.screenshot && !shotTaken) {
                 if (options.screenshotFrame)
                     Engine::Log::Warning("vela run: frame " + std::to_string(*options.screenshotFrame) +

@@ -64,6 +64,10 @@ bool UpdateMonitor::QuestionUnanswered() const {
 
 void UpdateMonitor::Finish(double now) {
     if (m_asking == Question::None) m_console.Show(ReadUpdateState(m_info), now, true);
+    m_console.EndLine();
+    if (m_stopMessage.empty()) return;
+    Engine::Log::Error(m_stopMessage);
+    m_stopMessage.clear();
 }
 
 void UpdateMonitor::AfterFrame(double now) {
@@ -221,10 +225,11 @@ bool UpdateMonitor::StopWhenSandboxUnwritable() {
 
 void UpdateMonitor::Stop(Outcome outcome, const std::string& message) {
     m_outcome = outcome;
-    // The window's last tip first ("更新失败！" after a decline), then the reason as the last line.
+    // The window's last tip now ("更新失败！" after a decline); the reason waits for Finish, so it
+    // is the run's last line.
     m_console.Show(ReadUpdateState(m_info), m_now, true);
     m_console.EndLine();
-    Engine::Log::Error(message);
+    m_stopMessage = message;
 }
 
 }  // namespace Vela::App

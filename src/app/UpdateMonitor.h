@@ -62,8 +62,9 @@ public:
     // The window shows a question that has not been answered yet (typed, or a retry waiting for
     // its delay): a run that stops now ends without the answer.
     bool QuestionUnanswered() const;
-    // Shows the last state at once, so the final tip (a decline's "更新失败！" too) is printed
-    // before the program ends.
+    // At the end of the run: shows the last state at once, so the final tip (a decline's
+    // "更新失败！" too) is printed before the program ends, and logs why the monitor stopped the
+    // run (if it did) as the last line.
     void Finish(double now);
 
     // Frames a shown question may stay up after its answer was clicked before it counts as asked
@@ -93,6 +94,7 @@ private:
     Question m_shown = Question::None;      // what the window shows after the last frame
     double m_now = 0;
     std::optional<double> m_retryAt;        // an automatic retry waits for this moment
+    std::string m_stopMessage;              // why the run stopped, logged by Finish
 };
 
 }  // namespace Vela::App

@@ -80,7 +80,7 @@ std::string UnknownArgument(const CLI::App& app, const CLI::App* command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Vela: the game client framework, headless."};
+    CLI::App app{"Vela: the game client framework, headless.", "vela"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("vela ") + VELA_VERSION, "Print the program's version and exit");
 

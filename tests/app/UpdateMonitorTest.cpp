@@ -78,6 +78,7 @@ protected:
             engine->Step();
             monitor.AfterFrame(engine->Time());
         }
+        if (monitor.Result() != UpdateMonitor::Outcome::Running) monitor.Finish(engine->Time());
     }
 
     std::string Printed() const {
