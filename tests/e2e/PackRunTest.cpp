@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -100,6 +101,41 @@ TEST_F(PackRunTest, CommandLineAndPackErrorsAreClearWithTheirExitCodes) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text : {"SRC", "OUT", "--version", "--split", "--scramble", "--channel", "--settings", "--json"})
         EXPECT_THAT(help.output, HasSubstr(text));
+}
+
+// The three mistakes a new user makes first: each one a clear error, and no release.
+TEST_F(PackRunTest, BrokenSourcesAreRefusedBeforeTheClientCouldFail) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::filesystem::path&)> spoil;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no Builtin/", [](const auto& src) { std::filesystem::remove_all(src / "Builtin"); },
+         "no update scene Builtin/scenes/ResUpdate.scene.json"},
+        {"a misspelled component type",
+         [](const auto& src) {
+             std::ofstream(src / "Assets/Resources/Windows/Bag.template.json")
+                 << R"({"name": "Bag", "components": [{"type": "Imag"}]})";
+         },
+         "Assets/Resources/Windows/Bag.template.json\": Bag: unknown component type \"Imag\""},
+        {"a sprite naming no file",
+         [](const auto& src) {
+             std::ofstream(src / "Assets/Resources/Windows/Bag.template.json")
+                 << R"({"name": "Bag", "components": [{"type": "Image", "fields": {"sprite": "Assets/art/ui/common/buton.png"}}]})";
+         },
+         "Bag Image.sprite: the asset \"Assets/art/ui/common/buton.png\" is in no bundle"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path src = folder / "broken";
+        std::filesystem::remove_all(src);
+        std::filesystem::copy(kSample, src, std::filesystem::copy_options::recursive);
+        c.spoil(src);
+        RunResult run = RunVela("pack " + Quote(src) + " " + Quote(folder / "out") + " --version 1.0.0.1");
+        EXPECT_EQ(run.exitCode, 1) << c.label << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message)) << c.label;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out/package")) << c.label;
+    }
 }
 
 // What `vela pack --json` prints on stdout (stderr dropped).

@@ -108,6 +108,16 @@ TEST_F(PackChecksTest, ASourceWithoutTheUpdateSceneIsRefusedWithTheReason) {
     EXPECT_FALSE(fs::exists(out / "package"));
 }
 
+// The smallest source docs/packing.md shows: the update scene alone.
+TEST_F(PackChecksTest, TheUpdateSceneAloneIsAReleaseTheClientLoads) {
+    ASSERT_TRUE(fs::exists(source / kUpdateSceneFile));
+    auto packed = PackRelease(Options(out));
+    ASSERT_TRUE(packed) << packed.Error();
+    EXPECT_EQ(packed->builtinFiles, 1u);
+    EXPECT_EQ(Slurp(out / "package/resources/scenes/ResUpdate.scene.json"), kUpdateScene);
+    EXPECT_EQ(Slurp(ServerRoot(out) / "ver.txt"), "1.0.0.1");
+}
+
 TEST_F(PackChecksTest, AReleaseFileOf2GiBOrMoreIsRefusedWithItsPath) {
     PutValidSource();
     // Sparse: no disk is used and nothing reads it before the size check.
