@@ -36,36 +36,43 @@ Engine::Result<std::unique_ptr<RunLog>> RunLog::Start(const Options& options) {
         file = std::fopen(options.file->c_str(), "ae");
         if (!file) return Engine::Failure{failure + std::generic_category().message(errno ? errno : EIO)};
     }
-    return std::unique_ptr<RunLog>(new RunLog(options.quiet, file));
+    auto sinks = std::make_shared<Sinks>();
+    sinks->quiet = options.quiet;
+    sinks->file = file;
+    return std::unique_ptr<RunLog>(new RunLog(std::move(sinks)));
 }
 
-RunLog::RunLog(bool quiet, std::FILE* file) : m_quiet(quiet), m_file(file) {
+RunLog::RunLog(std::shared_ptr<Sinks> sinks) : m_sinks(std::move(sinks)) {
     Engine::Log::SetConsole(false);
-    m_listener = Engine::Log::AddListener([this](Engine::LogLevel level, std::string_view message) { Write(level, message); });
+    m_listener = Engine::Log::AddListener(
+        [sinks = m_sinks](Engine::LogLevel level, std::string_view message) { sinks->Write(level, message); });
 }
 
 RunLog::~RunLog() {
     Engine::Log::RemoveListener(m_listener);
     Engine::Log::SetConsole(true);
-    if (m_file) std::fclose(m_file);
+}
+
+RunLog::Sinks::~Sinks() {
+    if (file) std::fclose(file);
 }
 
 void RunLog::PauseConsole(bool paused) {
-    std::lock_guard lock(m_mutex);
-    m_paused = paused;
+    std::lock_guard lock(m_sinks->mutex);
+    m_sinks->paused = paused;
 }
 
-void RunLog::Write(Engine::LogLevel level, std::string_view message) {
+void RunLog::Sinks::Write(Engine::LogLevel level, std::string_view message) {
     const std::string line = FormatLogLine(level, message) + "\n";
-    std::lock_guard lock(m_mutex);
-    if (!m_paused && ShownOnConsole(level)) {
+    std::lock_guard lock(mutex);
+    if (!paused && (!quiet || level != Engine::LogLevel::Info)) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
     }
-    if (m_file) {
+    if (file) {
         const std::string stamped = UtcTimeStamp() + " " + line;
-        std::fwrite(stamped.data(), 1, stamped.size(), m_file);
-        std::fflush(m_file);
+        std::fwrite(stamped.data(), 1, stamped.size(), file);
+        std::fflush(file);
     }
 }
 

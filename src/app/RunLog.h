@@ -5,7 +5,8 @@
 // stamp in front ("2026-12-26T07:30:01.123Z info: ..."), since a file is read long after the run.
 //
 // The engine's own console sink is switched off while a RunLog lives; its lines arrive here
-// through a log listener, on whichever thread logged, so each sink has its own lock.
+// through a log listener, on whichever thread logged. The listener shares the sinks with the
+// RunLog, so a line a worker logs while the run ends still finds them.
 
 #include <cstdio>
 #include <filesystem>
@@ -39,19 +40,24 @@ public:
     RunLog& operator=(const RunLog&) = delete;
 
     // Whether a line of `level` goes to standard error.
-    bool ShownOnConsole(Engine::LogLevel level) const { return !m_quiet || level != Engine::LogLevel::Info; }
+    bool ShownOnConsole(Engine::LogLevel level) const { return !m_sinks->quiet || level != Engine::LogLevel::Info; }
     // Holds the lines for standard error back while another writer prints them (the status line
     // on a terminal prints them above itself); the file keeps getting them.
     void PauseConsole(bool paused);
 
 private:
-    RunLog(bool quiet, std::FILE* file);
-    void Write(Engine::LogLevel level, std::string_view message);
+    struct Sinks {
+        bool quiet = false;
+        std::mutex mutex;  // orders the lines of both sinks and guards `paused`
+        std::FILE* file = nullptr;
+        bool paused = false;
+        ~Sinks();
+        void Write(Engine::LogLevel level, std::string_view message);
+    };
 
-    bool m_quiet;
-    std::mutex m_mutex;  // orders the lines of both sinks and guards `m_paused`
-    std::FILE* m_file;
-    bool m_paused = false;
+    explicit RunLog(std::shared_ptr<Sinks> sinks);
+
+    std::shared_ptr<Sinks> m_sinks;
     Engine::Log::ListenerId m_listener = 0;
 };
 

@@ -66,16 +66,20 @@ UpdateConsole::UpdateConsole(ConsoleStreams streams) : m_streams(streams), m_sha
         Engine::Log::SetConsole(false);
     // Each log line goes above the status line, which is drawn again below it. Lines are escaped
     // one by one: the log quotes server texts, and a terminal must not take them as commands.
-    m_shared->listener = Engine::Log::AddListener([shared = m_shared, log = streams.log](Engine::LogLevel level,
-                                                                                         std::string_view message) {
-        if (log && !log->ShownOnConsole(level)) return;
+    // Copies, not the run's log itself: a line logged on another thread may still arrive here
+    // while the run ends.
+    const bool levels = streams.log != nullptr;
+    const bool quiet = levels && !streams.log->ShownOnConsole(Engine::LogLevel::Info);
+    m_shared->listener = Engine::Log::AddListener([shared = m_shared, levels, quiet](Engine::LogLevel level,
+                                                                                    std::string_view message) {
+        if (quiet && level == Engine::LogLevel::Info) return;
         std::lock_guard lock(shared->mutex);
         shared->ClearLocked();
         bool first = true;
         while (true) {
             const size_t end = message.find('\n');
             std::string line = Engine::EscapeForLog(message.substr(0, end), 64 * 1024);
-            if (log && first) line = FormatLogLine(level, line);
+            if (levels && first) line = FormatLogLine(level, line);
             first = false;
             std::fwrite(line.data(), 1, line.size(), stderr);
             std::fputc('\n', stderr);
