@@ -55,8 +55,11 @@ std::string DescribeJsonError(std::string_view text) {
     ErrorOnly errors;
     Json::sax_parse(text, &errors);
     if (!errors.failed) return {};
-    // The reader's position counts the bytes it has consumed: the error lies at the last of them.
-    const std::size_t at = std::min(errors.at == 0 ? 0 : errors.at - 1, text.size());
+    // The reader's position counts the bytes it has consumed: the error lies at the last of them;
+    // a number too large is named where it starts.
+    std::size_t at = std::min(errors.at == 0 ? 0 : errors.at - 1, text.size());
+    if (errors.id == 406 && !errors.lastToken.empty() && at + 1 >= errors.lastToken.size())
+        at -= errors.lastToken.size() - 1;
     std::size_t line = 1, lineStart = 0;
     for (std::size_t i = 0; i < at; ++i)
         if (text[i] == '\n') {

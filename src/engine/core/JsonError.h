@@ -10,7 +10,8 @@ namespace Vela::Engine {
 
 // Empty when `text` is valid JSON; otherwise "not valid JSON: line 3, column 14: <reason>", or
 // "line 2, column 20: the number \"1e400\" is too large to hold". Lines and columns count from 1
-// (columns in bytes) and name the byte where the reader stopped; quoted parts are escaped.
+// (columns in bytes) and name the byte where the reader stopped (where a number too large starts);
+// quoted parts are escaped.
 std::string DescribeJsonError(std::string_view text);
 
 }  // namespace Vela::Engine
