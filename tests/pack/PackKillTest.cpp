@@ -110,6 +110,27 @@ TEST_F(PackKillTest, TheNextPackRemovesStagingFoldersOfPacksKilledWhileBuilding)
     EXPECT_TRUE(StagingFolders().empty()) << "the next pack cleans up";
 }
 
+// The journal lies in OUT, where others may write: it cannot send a rename outside OUT.
+TEST_F(PackKillTest, AJournalNamingAPathOutsideTheOutputFolderIsRefused) {
+    PutRelease("old");
+    ASSERT_TRUE(PackRelease(Options(out)));
+    fs::create_directories(folder / "elsewhere/tree");
+    fs::create_directory_symlink(folder / "elsewhere", out / "link");
+    for (const fs::path& target : {folder / "elsewhere/moved", out / "link/moved"}) {
+        const fs::path staging = out / ".tmp-pack-99999";
+        fs::create_directories(staging / "built");
+        std::ofstream(staging / "swap-journal")
+            << "1 1\n" << (staging / "built").string() << "\n" << target.string() << "\n"
+            << (staging / "aside").string() << "\n";
+        auto cleaned = CleanUpKilledPacks(out);
+        ASSERT_FALSE(cleaned) << target;
+        EXPECT_THAT(cleaned.Error(), HasSubstr("which is not inside")) << target;
+        EXPECT_TRUE(fs::exists(folder / "elsewhere/tree")) << target;
+        EXPECT_FALSE(fs::exists(folder / "elsewhere/moved")) << target;
+        fs::remove_all(staging);
+    }
+}
+
 TEST_F(PackKillTest, OnePackAtATimeWritesIntoAnOutputFolder) {
     PutRelease("old");
     fs::create_directories(out);

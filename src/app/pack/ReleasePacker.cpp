@@ -118,7 +118,7 @@ Status CleanUpKilledPacks(const fs::path& out) {
     for (const fs::path& staging : left) {
         const fs::path journal = staging / kSwapJournal;
         if (fs::exists(fs::symlink_status(journal, error)))
-            if (Status finished = FinishSwap(journal); !finished)
+            if (Status finished = FinishSwap(journal, out); !finished)
                 return Failure{"a killed pack left " + Engine::PathForLog(staging) +
                                " with a swap that cannot be finished: " + finished.Error()};
         fs::remove_all(staging, error);

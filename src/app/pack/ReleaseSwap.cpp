@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -210,9 +211,20 @@ Engine::Status SwapIntoPlace(const std::vector<TreeMove>& moves, const SwapJourn
     return Swap(journal).Run(moves);
 }
 
-Engine::Status FinishSwap(const fs::path& journalFile) {
+Engine::Status FinishSwap(const fs::path& journalFile, const fs::path& root) {
     auto trees = ReadJournal(journalFile);
     if (!trees) return Engine::Failure{trees.Error()};
+    // Links resolved: a link inside the root must not lead a rename out of it.
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::absolute(root), error);
+    for (const JournalTree& tree : *trees)
+        for (const fs::path& path : {tree.move.built, tree.move.target, tree.move.aside}) {
+            const fs::path normal = fs::weakly_canonical(path, error);
+            auto [baseEnd, pathAt] = std::mismatch(base.begin(), base.end(), normal.begin(), normal.end());
+            if (!path.is_absolute() || baseEnd != base.end() || pathAt == normal.end())
+                return Engine::Failure{"the swap journal " + Engine::PathForLog(journalFile) + " names " +
+                                       Engine::PathForLog(path) + ", which is not inside " + Engine::PathForLog(root)};
+        }
     // Check every tree before moving any, so a journal that does not fit changes nothing.
     std::vector<const JournalTree*> pending;
     for (const JournalTree& tree : *trees) {

@@ -43,8 +43,10 @@ struct SwapJournal {
 Engine::Status SwapIntoPlace(const std::vector<TreeMove>& moves, const SwapJournal& journal = {});
 
 // Completes the swap of a journal a killed process left: every target then holds its new tree and
-// the journal is removed. Fails, leaving everything as it is, when the journal does not read or a
-// tree is neither where the journal left it nor in place (moved by someone else).
-Engine::Status FinishSwap(const std::filesystem::path& journalFile);
+// the journal is removed. The journal lies in a folder others may write to, so every path it names
+// must lie inside `root` (the output folder). Fails, leaving everything as it is, when the journal
+// does not read, names a path outside `root`, or a tree is neither where the journal left it nor in
+// place (moved by someone else).
+Engine::Status FinishSwap(const std::filesystem::path& journalFile, const std::filesystem::path& root);
 
 }  // namespace Vela::App::Pack
