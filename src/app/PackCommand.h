@@ -12,6 +12,9 @@ struct PackCommandOptions {
     Pack::PackOptions pack;  // without the scramble key: it comes from the settings
     std::optional<std::filesystem::path> settings;
     bool scramble = false;
+    // The summary (or the error) as one JSON object on stdout, for build pipelines; the
+    // warnings and errors still go to stderr as lines.
+    bool json = false;
 };
 
 // Exit code: 0 packed, 1 failed (one error line, nothing complete-looking left behind).

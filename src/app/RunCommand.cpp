@@ -5,6 +5,9 @@
 #include <memory>
 #include <system_error>
 
+#include "app/ClientAssembly.h"
+#include "app/RunLog.h"
+#include "app/RunSummary.h"
 #include "app/UpdateMonitor.h"
 #include "registry/AppConst.h"
 #include "registry/AppFacade.h"
@@ -29,9 +32,9 @@
 namespace Vela::App {
 namespace {
 
-std::atomic<bool> g_stopRequested{false};
+std::atomic<int> g_stopSignal{0};
 
-extern "C" void OnStopSignal(int) { g_stopRequested = true; }
+extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
 
 // Errors that stop the run before the first frame.
 bool Fail(const std::string& message) {
@@ -101,17 +104,14 @@ void InstallTrace(Engine::Engine& engine, std::shared_ptr<Timer>& tickTimer) {
 }  // namespace
 
 int RunClient(const RunOptions& options) {
-    if (Engine::TypeRegistry& types = Engine::TypeRegistry::Instance(); !types.Frozen()) {
-        RegisterClientTypes(types);
-        types.Freeze();
-    }
-    if (options.logFile) {
-        if (Engine::Status opened = Engine::Log::SetFile(*options.logFile); !opened) {
-            Fail(opened.Error());
-            return 1;
-        }
+    UseClientTypes();
+    auto log = RunLog::Start({.quiet = options.quiet, .file = options.logFile});
+    if (!log) {
+        Fail(log.Error());
+        return 1;
     }
     if (!PrepareFolders(options) || !LoadSettings(options)) return 1;
+    Engine::Screen::SetSize(options.screenWidth, options.screenHeight);
 
     Engine::Application::SetDataPath(std::filesystem::absolute(options.package));
     Engine::Application::SetSandboxPath(std::filesystem::absolute(options.sandbox));
@@ -134,32 +134,46 @@ int RunClient(const RunOptions& options) {
         if (!engine.Scenes().Load(kBootSceneName)) {
             exitCode = 1;
         } else {
-            UpdateConsole console(ConsoleStreams::Standard());
+            ConsoleStreams streams = ConsoleStreams::Standard();
+            streams.log = log->get();
+            UpdateConsole console(streams);
             UpdateMonitor update(Scence::Launch::LaunchState::Get().info,
                                  {.confirmUpdate = options.confirmUpdate,
                                   .retries = options.retries,
+                                  .retryDelaySeconds = options.retryDelay,
                                   .interactive = console.Interactive()},
                                  console);
+            RunSummary summary(Engine::Application::SandboxPath());
             const double start = engine.RealTimeSinceStartup();
             long frames = 0;
-            bool shotTaken = false;
-            while (!g_stopRequested && !Engine::Application::QuitRequested()) {
-                if (options.frames && frames >= *options.frames) break;
-                if (options.seconds && engine.RealTimeSinceStartup() - start >= *options.seconds) break;
+            bool shotTaken = false, limitReached = false;
+            while (!g_stopSignal && !Engine::Application::QuitRequested()) {
+                limitReached = (options.frames && frames >= *options.frames) ||
+                               (options.seconds && engine.RealTimeSinceStartup() - start >= *options.seconds);
+                if (limitReached) break;
                 if (update.Result() != UpdateMonitor::Outcome::Running) break;
                 engine.WaitForNextFrame();
                 update.BeforeFrame();
                 engine.Frame();
                 ++frames;
                 update.AfterFrame(engine.RealTimeSinceStartup());
+                summary.AfterFrame(Scence::Launch::LaunchState::Get().info, engine.RealTimeSinceStartup());
                 if (options.screenshot && options.screenshotFrame && frames == *options.screenshotFrame) {
                     shotTaken = true;
                     if (!TakeScreenshot(engine, *options.screenshot)) exitCode = 1;
                 }
             }
-            console.EndLine();
-            if (exitCode == 0) exitCode = update.ExitCode();
             Engine::Log::Info("vela run: stopped after " + std::to_string(frames) + " frames");
+            Engine::Log::Info("vela run: " + summary.Line());
+            update.Finish(engine.RealTimeSinceStartup());
+            if (exitCode == 0) exitCode = update.ExitCode();
+            if (exitCode == 0 && limitReached && update.QuestionUnanswered()) {
+                Engine::Log::Error("vela run: the limit was reached while the update window waited for an answer; "
+                                   "pass --yes, --no or --retry N to answer it");
+                exitCode = UpdateMonitor::kExitUnanswered;
+            }
+            if (const int signal = g_stopSignal; signal != 0 && exitCode == 0)
+                exitCode = signal == SIGINT ? kExitInterrupted : kExitTerminated;
             if (options.screenshot && !shotTaken) {
                 if (options.screenshotFrame)
                     Engine::Log::Warning("vela run: frame " + std::to_string(*options.screenshotFrame) +
@@ -170,7 +184,6 @@ int RunClient(const RunOptions& options) {
         if (tickTimer) tickTimer->Destroy();
         AppFacade::Instance().Clear();
     }
-    Engine::Log::CloseFile();
     return exitCode;
 }
 

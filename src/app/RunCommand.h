@@ -20,18 +20,28 @@ struct RunOptions {
     std::optional<long> screenshotFrame;              // after this frame (default: the last one)
     std::optional<bool> confirmUpdate;  // the update prompt: --yes true, --no false, unset: ask or decline
     long retries = 0;                   // network errors answered with a retry (--retry N)
+    std::optional<double> retryDelay;   // seconds before each retry (--retry-delay); unset: 1, doubling to 30
+    bool quiet = false;                 // the console shows only warnings and errors
+    int screenWidth = 1280;             // the screen the client lays out and the screenshot shows
+    int screenHeight = 720;
 };
 
 // The boot scene that `vela run` loads first; the package's file of that name wins over the
 // built-in one (a "GameManager" object with the entry component, and the world camera).
 inline constexpr const char* kBootSceneName = "Boot";
 
+// Exit codes beyond the update monitor's: stopped by a signal after a clean stop, as shells count it.
+inline constexpr int kExitInterrupted = 130;  // SIGINT
+inline constexpr int kExitTerminated = 143;   // SIGTERM
+
 // Runs until the client quits, a limit is reached or SIGINT/SIGTERM arrives. The update-server URL
 // comes from `url`, the environment or the settings file (see AppSettings::Load); with none of
 // them the run does not start. The resource check is shown on standard output and its questions
 // answered as `options` say (UpdateMonitor.h). Returns the exit code: 0 after a normal end, 1 when
-// the run could not start (the error is logged), UpdateMonitor::kExitDeclined after a declined
-// update, UpdateMonitor::kExitNetworkError after a network error without retries left.
+// the run could not start or the sandbox cannot be written (the error is logged),
+// UpdateMonitor::kExitDeclined after a declined update, UpdateMonitor::kExitNetworkError after a
+// network error without retries left, UpdateMonitor::kExitUnanswered when a limit was reached while
+// a question waited, kExitInterrupted / kExitTerminated after a signal.
 int RunClient(const RunOptions& options);
 
 }  // namespace Vela::App

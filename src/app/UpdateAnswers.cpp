@@ -20,6 +20,13 @@ Reply UpdateAnswers::OnNetError() {
     return m_policy.interactive ? Reply::Ask : Reply::GiveUp;
 }
 
+double UpdateAnswers::RetryDelaySeconds() const {
+    if (m_policy.retryDelaySeconds) return *m_policy.retryDelaySeconds;
+    double delay = kFirstRetryDelaySeconds;
+    for (long i = 1; i < m_retriesUsed && delay < kMaxRetryDelaySeconds; ++i) delay *= 2;
+    return std::min(delay, kMaxRetryDelaySeconds);
+}
+
 std::optional<bool> UpdateAnswers::ParseYesNo(std::string_view line) {
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);

@@ -11,6 +11,7 @@ namespace Vela::App {
 struct AnswerPolicy {
     std::optional<bool> confirmUpdate{};  // --yes: true, --no: false, neither: unset
     long retries = 0;                   // --retry N: network errors answered with a retry
+    std::optional<double> retryDelaySeconds{};  // --retry-delay S: the wait before each retry
     bool interactive = false;           // a person can answer on the terminal
 };
 
@@ -37,6 +38,12 @@ public:
     bool Interactive() const { return m_policy.interactive; }
     bool HasUpdateAnswer() const { return m_policy.confirmUpdate.has_value(); }
     long RetriesUsed() const { return m_retriesUsed; }
+    // The wait before the retry just answered: 1 s before the first, doubling, at most
+    // kMaxRetryDelaySeconds, or the --retry-delay given. A server that is down is not asked again
+    // and again within a few frames.
+    double RetryDelaySeconds() const;
+    static constexpr double kFirstRetryDelaySeconds = 1.0;
+    static constexpr double kMaxRetryDelaySeconds = 30.0;
     long RetriesAllowed() const { return m_policy.retries; }
 
 private:

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -59,15 +60,27 @@ ConsoleStreams ConsoleStreams::Standard() {
 UpdateConsole::UpdateConsole(ConsoleStreams streams) : m_streams(streams), m_shared(std::make_shared<Shared>()) {
     m_shared->out = streams.out;
     if (!streams.outIsTerminal || !streams.logSharesTerminal) return;
-    Engine::Log::SetConsole(false);
+    if (streams.log)
+        streams.log->PauseConsole(true);
+    else
+        Engine::Log::SetConsole(false);
     // Each log line goes above the status line, which is drawn again below it. Lines are escaped
     // one by one: the log quotes server texts, and a terminal must not take them as commands.
-    m_shared->listener = Engine::Log::AddListener([shared = m_shared](Engine::LogLevel, std::string_view message) {
+    // Copies, not the run's log itself: a line logged on another thread may still arrive here
+    // while the run ends.
+    const bool levels = streams.log != nullptr;
+    const bool quiet = levels && !streams.log->ShownOnConsole(Engine::LogLevel::Info);
+    m_shared->listener = Engine::Log::AddListener([shared = m_shared, levels, quiet](Engine::LogLevel level,
+                                                                                    std::string_view message) {
+        if (quiet && level == Engine::LogLevel::Info) return;
         std::lock_guard lock(shared->mutex);
         shared->ClearLocked();
+        bool first = true;
         while (true) {
             const size_t end = message.find('\n');
-            const std::string line = Engine::EscapeForLog(message.substr(0, end), 64 * 1024);
+            std::string line = Engine::EscapeForLog(message.substr(0, end), 64 * 1024);
+            if (levels && first) line = FormatLogLine(level, line);
+            first = false;
             std::fwrite(line.data(), 1, line.size(), stderr);
             std::fputc('\n', stderr);
             if (end == std::string_view::npos) break;
@@ -82,27 +95,50 @@ UpdateConsole::~UpdateConsole() {
     EndLine();
     if (m_shared->listener) {
         Engine::Log::RemoveListener(m_shared->listener);
-        Engine::Log::SetConsole(true);
+        if (m_streams.log)
+            m_streams.log->PauseConsole(false);
+        else
+            Engine::Log::SetConsole(true);
     }
 }
 
-void UpdateConsole::Show(const UpdateSnapshot& state, double now) {
+void UpdateConsole::Show(const UpdateSnapshot& state, double now, bool force) {
     if (!HasStatus(state)) return;
     if (!m_streams.outIsTerminal) {
-        std::string line = FormatPlainLine(state);
-        if (line == m_lastPlain) return;
-        std::fprintf(m_streams.out, "%s\n", line.c_str());
-        std::fflush(m_streams.out);
-        m_lastPlain = std::move(line);
+        ShowPlain(state, now);
         return;
     }
-    if (now - m_lastRedraw < kRedrawSeconds) return;
+    if (!force && now - m_lastRedraw < kRedrawSeconds) return;
     std::string line = FitToColumns(FormatStatusLine(state), TerminalColumns(m_streams.out));
     std::lock_guard lock(m_shared->mutex);
     if (line == m_shared->statusLine) return;
     m_lastRedraw = now;
     m_shared->statusLine = std::move(line);
     m_shared->DrawLocked();
+}
+
+void UpdateConsole::ShowPlain(const UpdateSnapshot& state, double now) {
+    // A long file shows no finished file for a while: the log still has to show it moving, so a
+    // line also goes out at every further tenth of the pass and after a few quiet seconds.
+    int decile = -1;
+    if (ShowsDownload(state))
+        if (const std::optional<double> fraction = DownloadFraction(state)) decile = static_cast<int>(*fraction * 10);
+    std::string line = FormatPlainLine(state);
+    if (line != m_lastPlain) {
+        m_lastPlain = line;
+    } else if (!ShowsDownload(state) || (decile <= m_lastDecile && now - m_lastPlainAt < kPlainProgressSeconds)) {
+        return;
+    } else {
+        line = FormatPlainProgressLine(state);
+    }
+    m_lastDecile = ShowsDownload(state) ? std::max(m_lastDecile, decile) : -1;
+    PrintPlain(std::move(line), now);
+}
+
+void UpdateConsole::PrintPlain(std::string line, double now) {
+    std::fprintf(m_streams.out, "%s\n", line.c_str());
+    std::fflush(m_streams.out);
+    m_lastPlainAt = now;
 }
 
 void UpdateConsole::Ask(std::string_view question) {

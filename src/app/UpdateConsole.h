@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/RunLog.h"
 #include "app/UpdateView.h"
 
 namespace Vela::App {
@@ -23,6 +24,9 @@ struct ConsoleStreams {
     bool outIsTerminal = false;
     bool inputIsTerminal = false;
     bool logSharesTerminal = false;  // the log's console output (stderr) goes to the same terminal
+    // The run's log, whose console lines the status line takes over on a shared terminal (with
+    // their levels, and its --quiet); without one, the engine's console sink is taken over.
+    RunLog* log = nullptr;
 
     // Standard output, input and error as they are.
     static ConsoleStreams Standard();
@@ -39,9 +43,12 @@ public:
     bool Interactive() const { return m_streams.outIsTerminal && m_streams.inputIsTerminal; }
 
     // Shows the state: on a terminal redrawn when it changed and at least `kRedrawSeconds` after
-    // the last redraw (`now` in seconds of real time); otherwise printed when the plain line changed.
-    void Show(const UpdateSnapshot& state, double now);
+    // the last redraw (`now` in seconds of real time), at once with `force` (the last state before
+    // the program ends); otherwise printed when the plain line changed, and during a download also
+    // at every further tenth of the pass and at least every `kPlainProgressSeconds`.
+    void Show(const UpdateSnapshot& state, double now, bool force = false);
     static constexpr double kRedrawSeconds = 0.2;
+    static constexpr double kPlainProgressSeconds = 5.0;
 
     // Prints a question on a line of its own and holds the status line until it is answered.
     void Ask(std::string_view question);
@@ -57,7 +64,12 @@ private:
     struct Shared;
     ConsoleStreams m_streams;
     std::shared_ptr<Shared> m_shared;
+    void ShowPlain(const UpdateSnapshot& state, double now);
+    void PrintPlain(std::string line, double now);
+
     std::string m_lastPlain;
+    double m_lastPlainAt = -1e9;
+    int m_lastDecile = -1;  // tenths of the download pass printed so far
     double m_lastRedraw = -1e9;
     std::string m_input;
     bool m_inputClosed = false;

@@ -1,5 +1,9 @@
 #include "app/UpdateMonitor.h"
 
+#include <cstdio>
+
+#include "app/SandboxProbe.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/LogText.h"
 #include "engine/core/SceneObject.h"
@@ -8,6 +12,16 @@
 #include "update/ResCheckData.h"
 
 namespace Vela::App {
+namespace {
+
+// "1 s", "2.5 s".
+std::string FormatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+}  // namespace
 
 void FramedClick::Start(glm::vec2 point) {
     m_point = point;
@@ -38,16 +52,43 @@ int UpdateMonitor::ExitCode() const {
         case Outcome::Running: return 0;
         case Outcome::Declined: return kExitDeclined;
         case Outcome::NetworkError: return kExitNetworkError;
+        case Outcome::SandboxUnwritable: return kExitSandboxUnwritable;
     }
     return 0;
 }
 
+bool UpdateMonitor::QuestionUnanswered() const {
+    if (m_outcome != Outcome::Running) return false;
+    return m_asking != Question::None || m_retryAt || (m_shown != Question::None && m_answered != m_shown);
+}
+
+void UpdateMonitor::Finish(double now) {
+    if (m_asking == Question::None) m_console.Show(ReadUpdateState(m_info), now, true);
+    m_console.EndLine();
+    if (m_stopMessage.empty()) return;
+    Engine::Log::Error(m_stopMessage);
+    m_stopMessage.clear();
+}
+
 void UpdateMonitor::AfterFrame(double now) {
     if (m_outcome != Outcome::Running) return;
+    m_now = now;
     const bool prompt = static_cast<bool>(Engine::SceneObject::Find(kConfirmButton));
     const Question shown = prompt ? Question::Update
                            : Engine::SceneObject::Find(kRetryButton) ? Question::Retry
                                                                      : Question::None;
+    m_shown = shown;
+    if (m_retryAt) {
+        if (shown != Question::Retry) {
+            m_retryAt.reset();  // the window closed the panel itself
+        } else if (now >= *m_retryAt) {
+            m_retryAt.reset();
+            if (!Press(Question::Retry, kRetryButton))
+                Stop(Outcome::NetworkError, "vela run: network error; the retry failed");
+        }
+        if (m_outcome == Outcome::Running) m_console.Show(ReadUpdateState(m_info), now);
+        return;
+    }
     if (m_declined && !prompt && !m_click.Busy()) {
         Stop(Outcome::Declined, m_info.v_UpDataBasicResChoose == 1
                                     ? "vela run: the update was declined; nothing was downloaded"
@@ -78,7 +119,17 @@ void UpdateMonitor::AfterFrame(double now) {
 }
 
 void UpdateMonitor::OnQuestion(Question question) {
+    if (question == Question::Retry && StopWhenSandboxUnwritable()) return;
     const Reply reply = question == Question::Update ? m_answers.OnUpdatePrompt() : m_answers.OnNetError();
+    if (reply == Reply::Retry) {
+        // An automatic retry waits, so a server that is down is not asked again at once.
+        const double delay = m_answers.RetryDelaySeconds();
+        Engine::Log::Warning("vela run: network error; retrying in " + FormatSeconds(delay) + " (" +
+                             std::to_string(m_answers.RetriesUsed()) + " of " +
+                             std::to_string(m_answers.RetriesAllowed()) + ")");
+        m_retryAt = m_now + delay;
+        return;
+    }
     if (reply != Reply::Ask) {
         Apply(question, reply);
         return;
@@ -108,11 +159,7 @@ void UpdateMonitor::Apply(Question question, Reply reply) {
             if (!m_declined) Stop(Outcome::Declined, "vela run: the update could not be declined");
             return;
         case Reply::Retry:
-            Engine::Log::Warning("vela run: network error; retrying" +
-                                 (m_answers.RetriesAllowed() > 0 ? " (" + std::to_string(m_answers.RetriesUsed()) +
-                                                                       " of " +
-                                                                       std::to_string(m_answers.RetriesAllowed()) + ")"
-                                                                 : std::string()));
+            Engine::Log::Warning("vela run: network error; retrying");
             if (!Press(question, kRetryButton)) Stop(Outcome::NetworkError, "vela run: network error; the retry failed");
             return;
         case Reply::GiveUp: {
@@ -164,10 +211,26 @@ void UpdateMonitor::TakeTypedAnswer() {
     else Apply(question, *yes ? Reply::Retry : Reply::GiveUp);
 }
 
+// The check raises its network event for a sandbox that cannot be written too; the console names
+// the real cause, and a retry would fail the same way.
+bool UpdateMonitor::StopWhenSandboxUnwritable() {
+    const std::filesystem::path sandbox = Engine::Application::SandboxPath();
+    std::error_code missing;
+    if (sandbox.empty() || !std::filesystem::exists(std::filesystem::symlink_status(sandbox, missing))) return false;
+    const std::optional<std::string> problem = SandboxWriteProblem(sandbox);
+    if (!problem) return false;
+    Stop(Outcome::SandboxUnwritable, "vela run: the sandbox " + Engine::PathForLog(sandbox) +
+                                         " cannot be written (" + *problem + "); the update cannot be stored");
+    return true;
+}
+
 void UpdateMonitor::Stop(Outcome outcome, const std::string& message) {
     m_outcome = outcome;
+    // The window's last tip now ("更新失败！" after a decline); the reason waits for Finish, so it
+    // is the run's last line.
+    m_console.Show(ReadUpdateState(m_info), m_now, true);
     m_console.EndLine();
-    Engine::Log::Error(message);
+    m_stopMessage = message;
 }
 
 }  // namespace Vela::App

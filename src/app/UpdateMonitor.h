@@ -6,6 +6,7 @@
 // The questions are read off the scene: the prompt is up while its confirm button is active, the
 // error panel while its retry button is. The objects are found by name (kConfirmButton, ...).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,7 @@ private:
 
 class UpdateMonitor {
 public:
-    enum class Outcome { Running, Declined, NetworkError };
+    enum class Outcome { Running, Declined, NetworkError, SandboxUnwritable };
 
     UpdateMonitor(const Scence::Launch::ResCheckData& info, AnswerPolicy policy, UpdateConsole& console);
 
@@ -53,8 +54,18 @@ public:
     Outcome Result() const { return m_outcome; }
     // The exit code of `vela run` for the outcome (0 while running).
     int ExitCode() const;
+    static constexpr int kExitSandboxUnwritable = 1;
     static constexpr int kExitDeclined = 3;
     static constexpr int kExitNetworkError = 4;
+    static constexpr int kExitUnanswered = 5;
+
+    // The window shows a question that has not been answered yet (typed, or a retry waiting for
+    // its delay): a run that stops now ends without the answer.
+    bool QuestionUnanswered() const;
+    // At the end of the run: shows the last state at once, so the final tip (a decline's
+    // "更新失败！" too) is printed before the program ends, and logs why the monitor stopped the
+    // run (if it did) as the last line.
+    void Finish(double now);
 
     // Frames a shown question may stay up after its answer was clicked before it counts as asked
     // again (the window may show the error panel again within the frame of the retry).
@@ -69,6 +80,8 @@ private:
     void TakeTypedAnswer();
     void Stop(Outcome outcome, const std::string& message);
 
+    bool StopWhenSandboxUnwritable();
+
     const Scence::Launch::ResCheckData& m_info;
     UpdateAnswers m_answers;
     UpdateConsole& m_console;
@@ -78,6 +91,10 @@ private:
     Question m_answered = Question::None;   // clicked an answer, the panel has not gone yet
     int m_framesSinceAnswer = 0;
     bool m_declined = false;
+    Question m_shown = Question::None;      // what the window shows after the last frame
+    double m_now = 0;
+    std::optional<double> m_retryAt;        // an automatic retry waits for this moment
+    std::string m_stopMessage;              // why the run stopped, logged by Finish
 };
 
 }  // namespace Vela::App

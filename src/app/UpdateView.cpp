@@ -46,10 +46,6 @@ std::string VersionPrefix(const UpdateSnapshot& state) {
     return version.empty() ? std::string() : "[" + version + "] ";
 }
 
-// The window shows download progress while the tip lock is clear; before the first record of a
-// pass (and when a tip is set without the lock, as for "no internet") the tip is what there is.
-bool ShowsDownload(const UpdateSnapshot& state) { return !state.tipLock && !state.progressRecord.empty(); }
-
 std::string Sizes(std::int64_t done, std::int64_t total) {
     return FormatMegabytes(done) + "/" + FormatMegabytes(total) + " MB";
 }
@@ -139,6 +135,14 @@ std::string PrintableText(std::string_view text, std::size_t maxBytes) { return 
 
 bool HasStatus(const UpdateSnapshot& state) { return ShowsDownload(state) || !state.tip.empty(); }
 
+// The window shows download progress while the tip lock is clear; before the first record of a
+// pass (and when a tip is set without the lock, as for "no internet") the tip is what there is.
+bool ShowsDownload(const UpdateSnapshot& state) { return !state.tipLock && !state.progressRecord.empty(); }
+
+std::optional<double> DownloadFraction(const UpdateSnapshot& state) {
+    return ProgressFraction(DoneBytes(state), state.neededBytes);
+}
+
 std::string FormatStatusLine(const UpdateSnapshot& state) {
     std::string line = VersionPrefix(state);
     if (!ShowsDownload(state)) {
@@ -155,13 +159,25 @@ std::string FormatStatusLine(const UpdateSnapshot& state) {
     return line;
 }
 
-std::string FormatPlainLine(const UpdateSnapshot& state) {
-    std::string line = VersionPrefix(state);
-    if (!ShowsDownload(state)) return line + PrintableText(state.tip, kMaxStatusBytes);
-    line += "downloading: " + Sizes(state.finishedBytes, state.neededBytes);
-    if (auto fraction = ProgressFraction(state.finishedBytes, state.neededBytes))
+namespace {
+
+std::string PlainDownloadLine(const UpdateSnapshot& state, std::int64_t done) {
+    std::string line = VersionPrefix(state) + "downloading: " + Sizes(done, state.neededBytes);
+    if (auto fraction = ProgressFraction(done, state.neededBytes))
         line += " (" + std::to_string(static_cast<int>(std::floor(*fraction * 100))) + "%)";
     return line;
+}
+
+}  // namespace
+
+std::string FormatPlainLine(const UpdateSnapshot& state) {
+    if (!ShowsDownload(state)) return VersionPrefix(state) + PrintableText(state.tip, kMaxStatusBytes);
+    return PlainDownloadLine(state, state.finishedBytes);
+}
+
+std::string FormatPlainProgressLine(const UpdateSnapshot& state) {
+    if (!ShowsDownload(state)) return FormatPlainLine(state);
+    return PlainDownloadLine(state, DoneBytes(state));
 }
 
 }  // namespace Vela::App

@@ -60,11 +60,19 @@ std::string FitToColumns(std::string_view line, int columns);
 
 // Whether there is anything to show yet (the check has set a tip or started a download pass).
 bool HasStatus(const UpdateSnapshot& state);
+// Whether the window shows download progress (rather than the status tip).
+bool ShowsDownload(const UpdateSnapshot& state);
+// The share of the pass done, the file in flight included; absent before anything is due.
+std::optional<double> DownloadFraction(const UpdateSnapshot& state);
 // The redrawn terminal line: version, status, bar, MB figures and speed.
 std::string FormatStatusLine(const UpdateSnapshot& state);
 // The line printed when standard output is not a terminal: the same without what changes every
 // frame (the bytes of the file in flight and the speed), so a line is printed per change of
 // status, per extraction step and per finished file.
 std::string FormatPlainLine(const UpdateSnapshot& state);
+// The plain line of a download in progress, the bytes of the file in flight included
+// ("[1.0.0.1] downloading: 1.20/5.00 MB (24%)"), printed every tenth of the pass and every few
+// seconds so a log shows a long download moving.
+std::string FormatPlainProgressLine(const UpdateSnapshot& state);
 
 }  // namespace Vela::App

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/PackCommand.h"
 #include "app/RunCommand.h"
@@ -46,11 +47,42 @@ CLI::Validator Duration() {
         "", "duration");
 }
 
+// "WxH": a screen of W by H pixels, each from 16 to 8192 (a phone's screen fits; no bitmap is
+// larger than the engine allows).
+CLI::Validator ScreenSize() {
+    return CLI::Validator(
+        [](std::string& text) {
+            const std::size_t x = text.find('x');
+            if (x == std::string::npos)
+                return "expected WIDTHxHEIGHT (e.g. 1080x2340), got " + Vela::Engine::QuotedForLog(text);
+            for (const std::string& part : {text.substr(0, x), text.substr(x + 1)})
+                if (auto pixels = Vela::Engine::ParseDecimalInteger(part, 16, 8192); !pixels)
+                    return "expected WIDTHxHEIGHT with each from 16 to 8192, got " + Vela::Engine::QuotedForLog(text) +
+                           ": " + pixels.Error();
+            return std::string();
+        },
+        "", "screen size");
+}
+
+// CLI11 names a missing required option before an argument it does not know; the unknown one is
+// the real mistake (a typo of a command or flag), so it is named first.
+std::string UnknownArgument(const CLI::App& app, const CLI::App* command) {
+    const std::vector<std::string> extra = app.remaining(true);
+    if (extra.empty()) return {};
+    const std::string& first = extra.front();
+    const std::string quoted = Vela::Engine::QuotedForLog(first, 200);
+    if (first.starts_with('-'))
+        return (command ? "vela " + command->get_name() + ": unknown option " : "vela: unknown option ") + quoted;
+    if (!command) return "vela: unknown command " + quoted + " (the commands are run and pack)";
+    return "vela " + command->get_name() + ": unexpected argument " + quoted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Vela: the game client framework, headless."};
+    CLI::App app{"Vela: the game client framework, headless.", "vela"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("vela ") + VELA_VERSION, "Print the program's version and exit");
 
     Vela::App::RunOptions run;
     std::string framesText, secondsText;
@@ -75,7 +107,9 @@ int main(int argc, char** argv) {
             ->type_name("S")
             ->check(Duration());
     frames->excludes(seconds);
-    runCommand->add_option("--log-file", run.logFile, "Also append the log to this file");
+    runCommand->add_option("--log-file", run.logFile,
+                           "Also append the log to this file, each line with a UTC time stamp");
+    runCommand->add_flag("--quiet", run.quiet, "Show only warnings and errors of the log on stderr");
     runCommand->add_flag("--trace", run.trace,
                          "Log boot steps: manager registrations, scene loads, a timer tick a second");
     runCommand->add_option("--screenshot", run.screenshot,
@@ -87,6 +121,13 @@ int main(int argc, char** argv) {
                                  ->type_name("N")
                                  ->check(FrameCount());
     shotFrame->needs(runCommand->get_option("--screenshot"));
+    std::string screenText;
+    CLI::Option* screen = runCommand
+                              ->add_option("--screenshot-size", screenText,
+                                           "The screen the client lays out and the screenshot shows, WxH "
+                                           "(default 1280x720; e.g. 1080x2340 for a phone held upright)")
+                              ->type_name("WxH")
+                              ->check(ScreenSize());
     bool yes = false, no = false;
     CLI::Option* yesFlag =
         runCommand->add_flag("--yes", yes, "Answer the prompt before a large update with yes: download it");
@@ -101,12 +142,21 @@ int main(int argc, char** argv) {
                          "(exit code 4)")
             ->type_name("N")
             ->check(RetryCount());
+    std::string retryDelayText;
+    CLI::Option* retryDelay =
+        runCommand
+            ->add_option("--retry-delay", retryDelayText,
+                         "Wait S seconds before each retry (default: 1 s, doubling up to 30 s)")
+            ->type_name("S")
+            ->check(Duration());
+    retryDelay->needs(retry);
     runCommand->footer(
         "Without --yes or --no the prompt is asked on a terminal and declined otherwise; a network error is "
         "asked about on a terminal and ends the run otherwise.\n"
         "Exit codes: 0 normal end (the game started, or the frame or time limit was reached without error); "
-        "1 the run could not start; 2 command-line error; 3 update declined; 4 network error without retries "
-        "left.");
+        "1 the run could not start, or the sandbox cannot be written; 2 command-line error; 3 update declined; "
+        "4 network error without retries left; 5 the limit was reached while a question waited for its answer; "
+        "130 stopped by SIGINT, 143 by SIGTERM.");
 
     Vela::App::PackCommandOptions pack;
     CLI::App* packCommand =
@@ -134,6 +184,8 @@ int main(int argc, char** argv) {
         ->type_name("CODE");
     packCommand->add_option("--settings", pack.settings,
                             "Settings file (JSON) giving BundleScrambleKey; see docs/settings.md");
+    packCommand->add_flag("--json", pack.json,
+                          "Print the summary (bundles, files, bytes, warnings) or the error as JSON on stdout");
     packCommand->footer(
         "Exit codes: 0 packed; 1 the pack failed (nothing complete-looking is left in OUT); 2 command-line "
         "error.");
@@ -142,9 +194,11 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
+        const CLI::App* command = runCommand->parsed() ? runCommand : packCommand->parsed() ? packCommand : nullptr;
+        std::string message = UnknownArgument(app, command);
         // The message may quote what was typed: escaped, so it cannot drive the terminal.
-        std::fprintf(stderr, "%s\nRun with --help for more information.\n",
-                     Vela::Engine::EscapeForLog(e.what(), 1000).c_str());
+        if (message.empty()) message = Vela::Engine::EscapeForLog(e.what(), 1000);
+        std::fprintf(stderr, "%s\nRun with --help for more information.\n", message.c_str());
         return 2;
     }
     if (packCommand->parsed()) return Vela::App::RunPack(pack);
@@ -156,5 +210,11 @@ int main(int argc, char** argv) {
     if (yes) run.confirmUpdate = true;
     if (no) run.confirmUpdate = false;
     if (retry->count()) run.retries = static_cast<long>(*Vela::Engine::ParseDecimalInteger(retryText));
+    if (retryDelay->count()) run.retryDelay = *Vela::Engine::ParseDecimalReal(retryDelayText);
+    if (screen->count()) {
+        const std::size_t x = screenText.find('x');
+        run.screenWidth = static_cast<int>(*Vela::Engine::ParseDecimalInteger(screenText.substr(0, x)));
+        run.screenHeight = static_cast<int>(*Vela::Engine::ParseDecimalInteger(screenText.substr(x + 1)));
+    }
     return Vela::App::RunClient(run);
 }

@@ -68,7 +68,7 @@ Engine::Task ResCheckLogic::CopyApkFileOut(std::string name, bool overwrite) {
     co_await read;
     if (read->Succeeded()) {
         if (Engine::Status written = Engine::WriteFileAtomic(target, read->Text()); !written)
-            Engine::Log::Error("cannot write " + target + ": " + written.Error());
+            Engine::Log::Error(written.Error());  // it names the file already
     } else {
         Engine::Log::Error("无法拿到apk包里面的文件：" + source);
         Engine::Log::Error(read->Error());

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <vector>
 
+#include "TempFolder.h"
 #include "engine/EngineFixture.h"
+#include "engine/core/Application.h"
 #include "app/UpdateMonitor.h"
 #include "engine/UiTestSupport.h"
 #include "engine/core/Log.h"
@@ -25,6 +29,7 @@ namespace {
 using Engine::Ref;
 using Engine::SceneObject;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class UpdateMonitorTest : public Engine::Testing::EngineTest {
 protected:
@@ -45,10 +50,12 @@ protected:
         Button(prompt, "UpdateCancel", {350, 50}, [this] {
             prompt->SetActive(false);
             info.v_UpDataBasicResChoose = 1;
+            info.v_ForceReflash_WinResCheck_Tips_Content = "更新失败！";
         });
         Button(errorPanel, "NetRetry", {200, 50}, [this] {
             errorPanel->SetActive(false);
             ++retriesPressed;
+            retryTimes.push_back(engine->Time());
             // A check that fails again at once shows the panel again within the same frame.
             if (failAgainAtOnce) errorPanel->SetActive(true);
         });
@@ -71,11 +78,21 @@ protected:
             engine->Step();
             monitor.AfterFrame(engine->Time());
         }
+        if (monitor.Result() != UpdateMonitor::Outcome::Running) monitor.Finish(engine->Time());
+    }
+
+    std::string Printed() const {
+        std::fflush(out);
+        std::rewind(out);
+        std::string text(1 << 16, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), out));
+        return text;
     }
 
     Scence::Launch::ResCheckData info;
     Ref<SceneObject> prompt, errorPanel;
     int retriesPressed = 0;
+    std::vector<double> retryTimes;
     bool failAgainAtOnce = false;
     std::FILE* out = std::tmpfile();
     UpdateConsole console{{.out = out}};
@@ -120,7 +137,8 @@ TEST_F(UpdateMonitorTest, NetworkErrorsAreRetriedUpToTheLimitThenTheRunStops) {
         UpdateMonitor monitor(info, {.retries = 2}, console);
         for (int error = 0; error < 3 && monitor.Result() == UpdateMonitor::Outcome::Running; ++error) {
             errorPanel->SetActive(true);
-            RunFrames(monitor, UpdateMonitor::kAnswerFrames + 10);
+            // Each retry waits its delay first (1 s, then 2 s).
+            RunFrames(monitor, UpdateMonitor::kAnswerFrames + 60 * 3);
         }
         EXPECT_EQ(retriesPressed, 2) << (again ? "shown again within the frame of the retry" : "shown anew");
         EXPECT_EQ(monitor.Result(), UpdateMonitor::Outcome::NetworkError);
@@ -133,6 +151,91 @@ TEST_F(UpdateMonitorTest, NetworkErrorsAreRetriedUpToTheLimitThenTheRunStops) {
     RunFrames(noRetries, 5);
     EXPECT_EQ(noRetries.ExitCode(), 4);
     EXPECT_THAT(log.Messages(), ::testing::Contains(HasSubstr("pass --retry N")));
+}
+
+// A server that is down is not asked again at once: 1 s before the first retry, doubling up to
+// 30 s, or the delay given.
+TEST_F(UpdateMonitorTest, RetriesWaitOneSecondDoublingOrTheDelayGiven) {
+    struct Case {
+        std::optional<double> delay;
+        long retries;
+        std::vector<double> waits;
+    };
+    const Case cases[] = {
+        {std::nullopt, 7, {1, 2, 4, 8, 16, 30, 30}},
+        {0.5, 3, {0.5, 0.5, 0.5}},
+    };
+    failAgainAtOnce = true;
+    for (const Case& c : cases) {
+        retryTimes.clear();
+        UpdateMonitor monitor(info, {.retries = c.retries, .retryDelaySeconds = c.delay}, console);
+        errorPanel->SetActive(true);
+        double shownAt = engine->Time();
+        RunFrames(monitor, 60 * 120);
+        ASSERT_EQ(retryTimes.size(), c.waits.size());
+        for (std::size_t i = 0; i < c.waits.size(); ++i) {
+            // Shown again within the frame of the retry; counted as asked again after the answer frames.
+            const double asked = i == 0 ? shownAt : retryTimes[i - 1] + (UpdateMonitor::kAnswerFrames + 1) / 60.0;
+            // Give or take the frames of noticing the panel and of the click (press, then release).
+            EXPECT_NEAR(retryTimes[i] - asked, c.waits[i], 5 / 60.0) << "retry " << i + 1;
+        }
+        EXPECT_EQ(monitor.ExitCode(), 4);
+        errorPanel->SetActive(false);
+    }
+}
+
+// A sandbox that cannot be written fails the check with its network event; retrying cannot help,
+// and the last line names the real cause.
+TEST_F(UpdateMonitorTest, AnUnwritableSandboxStopsTheRunNamingTheCause) {
+    Vela::Testing::TempFolder folder;
+    std::ofstream(folder / "not-a-folder") << "x";
+    Engine::Application::SetSandboxPath(folder / "not-a-folder");
+    UpdateMonitor monitor(info, {.retries = 5}, console);
+    errorPanel->SetActive(true);
+    RunFrames(monitor, 60 * 3);
+    EXPECT_EQ(retriesPressed, 0);
+    EXPECT_EQ(monitor.Result(), UpdateMonitor::Outcome::SandboxUnwritable);
+    EXPECT_EQ(monitor.ExitCode(), 1);
+    ASSERT_FALSE(log.Messages().empty());
+    EXPECT_THAT(log.Messages().back(), HasSubstr("cannot be written (Not a directory)"));
+    EXPECT_THAT(log.Messages().back(), Not(HasSubstr("--retry")));
+
+    Engine::Application::SetSandboxPath(folder.Path());
+    errorPanel->SetActive(false);
+    UpdateMonitor writable(info, {.retries = 1, .retryDelaySeconds = 0.1}, console);
+    errorPanel->SetActive(true);
+    RunFrames(writable, 30);
+    EXPECT_EQ(retriesPressed, 1) << "a sandbox that takes writes: an ordinary network error";
+}
+
+TEST_F(UpdateMonitorTest, TheLastTipIsPrintedBeforeTheRunStops) {
+    UpdateMonitor monitor(info, {.confirmUpdate = false}, console);
+    prompt->SetActive(true);
+    RunFrames(monitor, 10);
+    ASSERT_EQ(monitor.ExitCode(), 3);
+    EXPECT_THAT(Printed(), HasSubstr("更新失败！"));
+}
+
+TEST_F(UpdateMonitorTest, AQuestionLeftWithoutAnAnswerIsKnown) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    UpdateConsole terminal({.out = out, .inputFd = pipeEnds[0], .outIsTerminal = true, .inputIsTerminal = true});
+    UpdateMonitor monitor(info, {.interactive = true}, terminal);
+    RunFrames(monitor, 3);
+    EXPECT_FALSE(monitor.QuestionUnanswered());
+    prompt->SetActive(true);
+    RunFrames(monitor, 10);
+    EXPECT_TRUE(monitor.QuestionUnanswered()) << "asked on the terminal, not answered";
+    ASSERT_EQ(::write(pipeEnds[1], "y\n", 2), 2);
+    RunFrames(monitor, 5);
+    EXPECT_FALSE(monitor.QuestionUnanswered());
+
+    UpdateMonitor waiting(info, {.retries = 1}, console);
+    errorPanel->SetActive(true);
+    RunFrames(waiting, 5);
+    EXPECT_TRUE(waiting.QuestionUnanswered()) << "a retry still waiting for its delay";
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 // On a terminal the question is asked and the typed line answers it; the frames go on meanwhile.

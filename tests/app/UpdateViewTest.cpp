@@ -142,6 +142,30 @@ TEST(UpdateConsoleTest, PlainOutputPrintsALinePerChangeOfStatusNotPerFrame) {
               "[1] downloading: 1.00/2.00 MB (50%)\n");
 }
 
+// One large file and no finished one for a long while: a log still shows the download moving, at
+// every further tenth and after five quiet seconds.
+TEST(UpdateConsoleTest, PlainOutputShowsALongDownloadMovingEveryTenthAndEveryFewSeconds) {
+    ConsoleFile out;
+    {
+        UpdateConsole console({.out = out.file});
+        UpdateSnapshot state{.tipLock = false, .progressRecord = "0|0", .neededBytes = 10 * 1048576, .version = "1"};
+        // 60 frames a second; 1 MB arrives in the first 3 s, 3 MB more in the next 10, then nothing for 6 s.
+        for (int frame = 0; frame <= 60 * 19; ++frame) {
+            const double now = frame / 60.0;
+            const double megabytes = now < 3 ? now / 3 : now < 13 ? 1 + (now - 3) * 0.3 : 4;
+            state.progressRecord = "100 kb/s|" + std::to_string(static_cast<long>(megabytes * 1048576)) + "|0|0";
+            console.Show(state, now);
+        }
+    }
+    EXPECT_EQ(ReadAll(out.file),
+              "[1] downloading: 0.00/10.00 MB (0%)\n"
+              "[1] downloading: 1.00/10.00 MB (10%)\n"
+              "[1] downloading: 2.00/10.00 MB (20%)\n"
+              "[1] downloading: 3.00/10.00 MB (30%)\n"
+              "[1] downloading: 4.00/10.00 MB (40%)\n"
+              "[1] downloading: 4.00/10.00 MB (40%)\n");
+}
+
 TEST(UpdateConsoleTest, ATerminalLineIsRedrawnInPlaceAFewTimesASecond) {
     ConsoleFile out;
     {

@@ -1,18 +1,7 @@
 #include "TestAssembly.h"
-#include "assets/AssetsTypes.h"
-#include "engine/EngineTypes.h"
-#include "lua/LuaTypes.h"
-#include "registry/RegistryTypes.h"
-#include "scene/SceneTypes.h"
-#include "update/UpdateTypes.h"
+#include "boot/BootTypes.h"
 
 namespace Vela::Testing {
-void RegisterModuleTypes(Engine::TypeRegistry& registry) {
-    Engine::RegisterEngineTypes(registry);
-    RegisterRegistryTypes(registry);
-    RegisterUpdateTypes(registry);
-    Qorvn::RegisterAssetsTypes(registry);
-    Qorvn::RegisterLuaTypes(registry);
-    RegisterSceneTypes(registry);
-}
+// The client's types: the packed sample's templates and scenes are checked against them.
+void RegisterModuleTypes(Engine::TypeRegistry& registry) { RegisterClientTypes(registry); }
 }  // namespace Vela::Testing

@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
+#include <algorithm>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "support/NginxServer.h"
 #include "RunVela.h"
@@ -43,8 +46,9 @@ TEST_F(PackRunTest, ThePackedSampleIsExtractedUpdatedAndReachesTheGameStart) {
     EXPECT_THAT(run.output, HasSubstr("GameManager OnResourceInited")) << "the game started";
     // The scripts ran from the packed script bundle: Client.lua's Start opened the login window,
     // whose module got its moments in order and closed the update window.
-    EXPECT_THAT(run.output, ContainsRegex("Client.Start: Vela sample\n(.*\n)*LoginWindow.Awake: 2 objects, full "
-                                          "screen true\nLoginWindow.OnEnable\n(.*\n)*LoginWindow.Start\n"))
+    EXPECT_THAT(run.output, ContainsRegex("info: Client.Start: Vela sample\n(.*\n)*info: LoginWindow.Awake: 2 objects, "
+                                          "full screen true\ninfo: LoginWindow.OnEnable\n(.*\n)*info: "
+                                          "LoginWindow.Start\n"))
         << run.output;
     EXPECT_THAT(run.output, Not(HasSubstr("lua error")));
     EXPECT_THAT(run.output, Not(HasSubstr("不存在")));
@@ -104,8 +108,72 @@ TEST_F(PackRunTest, CommandLineAndPackErrorsAreClearWithTheirExitCodes) {
     EXPECT_EQ(scrambled.exitCode, 0) << scrambled.output;
     RunResult help = RunVela("pack --help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"SRC", "OUT", "--version", "--split", "--scramble", "--channel", "--settings"})
+    for (const char* text : {"SRC", "OUT", "--version", "--split", "--scramble", "--channel", "--settings", "--json"})
         EXPECT_THAT(help.output, HasSubstr(text));
+}
+
+// The three mistakes a new user makes first: each one a clear error, and no release.
+TEST_F(PackRunTest, BrokenSourcesAreRefusedBeforeTheClientCouldFail) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::filesystem::path&)> spoil;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no Builtin/", [](const auto& src) { std::filesystem::remove_all(src / "Builtin"); },
+         "no update scene Builtin/scenes/ResUpdate.scene.json"},
+        {"a misspelled component type",
+         [](const auto& src) {
+             std::ofstream(src / "Assets/Resources/Windows/Bag.template.json")
+                 << R"({"name": "Bag", "components": [{"type": "Imag"}]})";
+         },
+         "Assets/Resources/Windows/Bag.template.json\": Bag: unknown component type \"Imag\""},
+        {"a sprite naming no file",
+         [](const auto& src) {
+             std::ofstream(src / "Assets/Resources/Windows/Bag.template.json")
+                 << R"({"name": "Bag", "components": [{"type": "Image", "fields": {"sprite": "Assets/art/ui/common/buton.png"}}]})";
+         },
+         "Bag Image.sprite: the asset \"Assets/art/ui/common/buton.png\" is in no bundle"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path src = folder / "broken";
+        std::filesystem::remove_all(src);
+        std::filesystem::copy(kSample, src, std::filesystem::copy_options::recursive);
+        c.spoil(src);
+        RunResult run = RunVela("pack " + Quote(src) + " " + Quote(folder / "out") + " --version 1.0.0.1");
+        EXPECT_EQ(run.exitCode, 1) << c.label << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message)) << c.label;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out/package")) << c.label;
+    }
+}
+
+// What `vela pack --json` prints on stdout (stderr dropped).
+nlohmann::json PackJson(const std::string& arguments) {
+    const std::string command = std::string(VELA_BINARY) + " pack " + arguments + " --json </dev/null 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, read);
+        ::pclose(pipe);
+    }
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+TEST_F(PackRunTest, JsonGivesTheSummaryOrTheErrorForPipelines) {
+    const nlohmann::json packed = PackJson(Quote(kSample) + " " + Quote(folder / "out") + " --version 1.0.0.1");
+    ASSERT_TRUE(packed.is_object()) << packed;
+    EXPECT_EQ(packed["ok"], true);
+    EXPECT_EQ(packed["version"], "1.0.0.1");
+    EXPECT_GT(packed["bundles"].get<int>(), 3);
+    const std::string filesTxt = ReadFile(folder / "out" / kServerRoot / "files.txt");
+    EXPECT_EQ(packed["files"].get<std::size_t>(), static_cast<std::size_t>(std::count(filesTxt.begin(), filesTxt.end(), '\n')));
+    EXPECT_GT(packed["bytes"].get<std::uint64_t>(), 1000u);
+    EXPECT_TRUE(packed["warnings"].is_array());
+
+    const nlohmann::json failed = PackJson(Quote(folder / "nowhere") + " " + Quote(folder / "out2") + " --version 1");
+    ASSERT_TRUE(failed.is_object()) << failed;
+    EXPECT_EQ(failed["ok"], false);
+    EXPECT_THAT(failed["error"].get<std::string>(), HasSubstr("does not exist"));
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "RunVela.h"
 #include "TempFolder.h"
@@ -53,15 +58,27 @@ TEST_F(RunTest, BootsTheSamplePackageToTheUpdateSceneInOrder) {
                               "scene \"ResUpdate\" loaded",
                               "vela run: stopped after 5 frames"};
     size_t at = 0;
-    for (const char* line : expected) {
-        size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.output;
+    for (const char* text : expected) {
+        size_t found = run.output.find(text, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text << "\n" << run.output;
         at = found;
     }
-    std::ifstream file(folder / "run.output");
-    std::stringstream fileText;
-    fileText << file.rdbuf();
-    EXPECT_EQ(fileText.str(), run.output) << "the log file holds the same lines";
+    std::string line;
+    // Every line names its level; the file holds the same lines, each after a UTC time stamp.
+    std::vector<std::string> consoleLines, fileLines;
+    for (std::istringstream in(run.output); std::getline(in, line);) consoleLines.push_back(line);
+    for (std::ifstream in(folder / "run.output"); std::getline(in, line);) fileLines.push_back(line);
+    ASSERT_EQ(fileLines.size(), consoleLines.size()) << "the log file holds the same lines";
+    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )");
+    for (std::size_t i = 0; i < consoleLines.size(); ++i) {
+        EXPECT_TRUE(consoleLines[i].starts_with("info: ") || consoleLines[i].starts_with("warning: ") ||
+                    consoleLines[i].starts_with("error: "))
+            << consoleLines[i];
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(fileLines[i], found, stamp, std::regex_constants::match_continuous))
+            << fileLines[i];
+        EXPECT_EQ(fileLines[i].substr(found.length()), consoleLines[i]);
+    }
     EXPECT_TRUE(std::filesystem::is_directory(folder / "sandbox"));
 }
 
@@ -201,6 +218,74 @@ TEST_F(RunTest, TypedTextIsEscapedInErrors) {
     }
 }
 
+TEST_F(RunTest, TheCommandLineNamesWhatIsWrongAndEachCaseHasItsExitCode) {
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--version", 0, "vela 1.0.0"},
+        {"frobnicate", 2, "vela: unknown command \"frobnicate\""},
+        {"run --bogus", 2, "vela run: unknown option \"--bogus\""},
+        {"pack --jsn", 2, "vela pack: unknown option \"--jsn\""},
+        {BaseArguments() + " --frames 2 extra", 2, "vela run: unexpected argument \"extra\""},
+        {BaseArguments() + " --screenshot-size 1080", 2, "--screenshot-size: expected WIDTHxHEIGHT"},
+        {BaseArguments() + " --screenshot-size 1080x9000", 2, "from 16 to 8192"},
+        {BaseArguments() + " --retry-delay 0", 2, "--retry-delay"},
+        // The error panel is up and its retry waits for its delay when the frames run out.
+        {"run --package " + Package() + " --sandbox " + Quote(folder / "sandbox") +
+             " --url http://127.0.0.1:1/DEMOCHANNEL0001/ --retry 1 --retry-delay 100 --frames 120",
+         5, "the limit was reached while the update window waited for an answer"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = RunVela(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message)) << c.arguments;
+    }
+}
+
+TEST_F(RunTest, QuietKeepsOnlyWarningsAndErrors) {
+    RunResult run = RunVela(BaseArguments() + " --frames 5 --trace --quiet", "", true);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("info: ")));
+    EXPECT_THAT(run.output, HasSubstr("warning: "));
+}
+
+// SIGINT and SIGTERM stop the run cleanly, with the codes shells give them.
+TEST_F(RunTest, SignalsEndTheRunWithTheirExitCodes) {
+    for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        int output[2];
+        ASSERT_EQ(::pipe(output), 0);
+        const std::string arguments = BaseArguments() + " --seconds 60 --trace";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(output[1], STDERR_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::close(output[0]);
+            ::execl("/bin/sh", "sh", "-c", (std::string("exec ") + VELA_BINARY + " " + arguments + " </dev/null").c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        // Until the update scene is up: then the frame loop runs.
+        std::string seen;
+        char buffer[4096];
+        ssize_t got;
+        while (seen.find("scene \"ResUpdate\" loaded") == std::string::npos &&
+               (got = ::read(output[0], buffer, sizeof buffer)) > 0)
+            seen.append(buffer, static_cast<size_t>(got));
+        ::kill(child, signal);
+        while ((got = ::read(output[0], buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<size_t>(got));
+        ::close(output[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of stopping\n" << seen;
+        EXPECT_EQ(WEXITSTATUS(status), code) << seen;
+        EXPECT_THAT(seen, HasSubstr("vela run: stopped after")) << "a clean stop";
+    }
+}
+
 TEST_F(RunTest, HelpNamesTheLimitsAndTheirForms) {
     RunResult run = RunVela("run --help");
     EXPECT_EQ(run.exitCode, 0);
@@ -209,6 +294,8 @@ TEST_F(RunTest, HelpNamesTheLimitsAndTheirForms) {
     EXPECT_THAT(run.output, HasSubstr("--yes"));
     EXPECT_THAT(run.output, HasSubstr("--retry N"));
     EXPECT_THAT(run.output, HasSubstr("3 update declined"));
+    for (const char* text : {"--retry-delay S", "--quiet", "--screenshot-size WxH", "130", "143"})
+        EXPECT_THAT(run.output, HasSubstr(text));
 }
 
 // Width and height from a PNG's header (the IHDR chunk right after the signature).
@@ -232,6 +319,13 @@ TEST_F(RunTest, AScreenshotOfTheBootScreenIsAPngOfTheScreensSize) {
     std::ifstream in(shot, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(PngSize(bytes), (std::pair<std::uint32_t, std::uint32_t>{1280, 720}));
+
+    // A phone held upright.
+    run = RunVela(BaseArguments() + " --frames 2 --screenshot-size 1080x2340 --screenshot " + Quote(shot));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream phone(shot, std::ios::binary);
+    EXPECT_EQ(PngSize({std::istreambuf_iterator<char>(phone), std::istreambuf_iterator<char>()}),
+              (std::pair<std::uint32_t, std::uint32_t>{1080, 2340}));
 
     // A folder where the file belongs is an error, and so is a frame without a file.
     std::filesystem::create_directories(folder / "a-folder");

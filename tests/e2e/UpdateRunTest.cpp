@@ -87,6 +87,11 @@ TEST_F(UpdateRunTest, AFreshSandboxIsExtractedAndUpdatedAndAScreenshotShowsTheDo
     EXPECT_EQ(Sandbox("ver.txt"), "1.0.0") << "the update has not finished";
     EXPECT_EQ(Sandbox("lua/version.lua.bytes"), "return '1.0.1'\n") << "files before the large one arrived";
     EXPECT_NE(Sandbox("ui/big.corvel3d"), newer.files[2].content);
+    EXPECT_THAT(run.output, ::testing::MatchesRegex(
+                                "(.|\n)*vela run: extracted [1-9][0-9]* files \\([0-9.]+ MB\\) from the package; "
+                                "downloaded [1-9][0-9]* files \\([0-9.]+ MB\\) in [0-9.]+ s \\(the last pass unfinished\\); "
+                                "the game did not start(.|\n)*"))
+        << "the summary of a run stopped during the download";
     auto png = Engine::DecodePng(ReadFile(shot));
     ASSERT_TRUE(png) << png.Error();
     EXPECT_EQ(png->Width(), 1280);
@@ -101,15 +106,16 @@ TEST_F(UpdateRunTest, AFreshSandboxIsExtractedAndUpdatedAndAScreenshotShowsTheDo
     EXPECT_EQ(Sandbox("baseFile.txt"), newer.BaseFileTxt());
     EXPECT_FALSE(std::filesystem::exists(folder / "sandbox/ui/big.corvel3d.AsyncDL"));
     EXPECT_THAT(run.output, Not(HasSubstr("network error")));
+    EXPECT_THAT(run.output, HasSubstr("vela run: extracted nothing; downloaded "));
 }
 
 TEST_F(UpdateRunTest, ANetworkErrorIsRetriedAsAskedAndThenEndsTheRunWithItsExitCode) {
     // A channel the server does not have: every check fails at its first fetch.
     RunResult run =
         RunVela("run --package " + Quote(folder / "package") + " --sandbox " + Quote(folder / "sandbox") +
-                " --url " + server->Url("MISSINGCHANNEL1/") + " --yes --retry 2 --frames 600");
+                " --url " + server->Url("MISSINGCHANNEL1/") + " --yes --retry 2 --retry-delay 0.05 --frames 600");
     EXPECT_EQ(run.exitCode, 4) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("vela run: network error; retrying (2 of 2)"));
+    EXPECT_THAT(run.output, HasSubstr("vela run: network error; retrying in 0.05 s (2 of 2)"));
     EXPECT_THAT(run.output, HasSubstr("after 2 retries"));
     EXPECT_THAT(run.output, Not(HasSubstr("stopped after 600 frames"))) << "the run ends at the error";
     EXPECT_EQ(Sandbox("ver.txt"), "1.0.0") << "the package was extracted all the same";

@@ -136,6 +136,9 @@ TEST_F(TemplateTest, BadTemplatesNameTheFileAndThePlace) {
     };
     const Case cases[] = {
         {"{", "tower.template.json: not valid JSON"},
+        {"{\n  \"name\": \"A\",\n  \"layer\": }", "tower.template.json: not valid JSON: line 3, column 12"},
+        {R"({"name": "A", "position": [1e400, 0, 0]})",
+         "tower.template.json: line 1, column 28: the number \"1e400\" is too large to hold"},
         {R"({"components": []})", "needs a \"name\" string"},
         {R"({"name": "A", "colour": 1})", "A: unknown key \"colour\""},
         {R"({"name": "A", "components": [{"type": "Nope"}]})", "unknown component type \"Nope\""},

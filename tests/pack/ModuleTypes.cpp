@@ -1,20 +1,7 @@
 #include "TestAssembly.h"
-#include "assets/AssetsTypes.h"
-#include "engine/EngineTypes.h"
-#include "lua/LuaTypes.h"
-#include "registry/RegistryTypes.h"
-#include "ui/UiTypes.h"
-#include "update/UpdateTypes.h"
+#include "boot/BootTypes.h"
 
 namespace Vela::Testing {
-// The types the sample's templates and scenes use (the engine's, the widgets', the script-driven
-// views'): the tests read the packed templates and scenes back with the engine's loader.
-void RegisterModuleTypes(Engine::TypeRegistry& registry) {
-    Engine::RegisterEngineTypes(registry);
-    RegisterRegistryTypes(registry);
-    RegisterUpdateTypes(registry);
-    Qorvn::RegisterAssetsTypes(registry);
-    Qorvn::RegisterLuaTypes(registry);
-    RegisterUiTypes(registry);
-}
+// The client's types: the packer reads templates and scenes against the registry the client uses.
+void RegisterModuleTypes(Engine::TypeRegistry& registry) { RegisterClientTypes(registry); }
 }  // namespace Vela::Testing

@@ -19,6 +19,7 @@ class PackBadInputTest : public PackTest {
 protected:
     // A small valid source the cases then spoil.
     void PutValidSource() const {
+        Put(kUpdateSceneFile, kUpdateScene);
         Put("Lua/Main.lua", "print('main')\n");
         Put("Assets/UI/Main.template.json", R"({"name": "Main"})");
         Put("Assets/UI/icon.png", SmallPng());
@@ -190,8 +191,8 @@ TEST_F(PackBadInputTest, EachCaseGivesItsErrorAndLeavesNoRelease) {
          "holds no file to pack once the rules of bundles.json are applied"},
         {"a cycle between bundles",
          [](auto& t, auto&) {
-             t.Put("Assets/A/a.template.json", R"({"name": "a", "uses": "Assets/B/b.template.json"})");
-             t.Put("Assets/B/b.template.json", R"({"name": "b", "uses": "Assets/A/a.template.json"})");
+             t.Put("Assets/A/a.template.json", Uses("a", "Assets/B/b.template.json"));
+             t.Put("Assets/B/b.template.json", Uses("b", "Assets/A/a.template.json"));
          },
          "cycle: assets/a.corvel3d -> assets/b.corvel3d -> assets/a.corvel3d"},
         {"empty version", [](auto&, auto& o) { o.version = ""; }, "the version is empty"},

@@ -47,8 +47,21 @@ inline std::string SmallPng(int size = 8) {
     return *Engine::EncodePng(*Engine::Bitmap::Create(size, size, {200, 40, 40, 255}));
 }
 
+// The smallest update scene the packer takes: every release needs one (the client loads it first).
+inline constexpr const char* kUpdateSceneFile = "Builtin/scenes/ResUpdate.scene.json";
+inline constexpr const char* kUpdateScene =
+    R"({"objects": [{"name": "ResUpdateWindow", "components": [{"type": "WinResCheck"}]}]})";
+
+// A template object `name` whose text names `text`: any string naming a file is a dependency.
+inline std::string Uses(const std::string& name, const std::string& text) {
+    return R"({"name": ")" + name + R"(", "components": [{"type": "Text", "fields": {"text": ")" + text + R"("}}]})";
+}
+
 class PackTest : public ::testing::Test {
 public:  // the cases of a table reach the fixture through lambdas
+    // Every source starts with the update scene; the tests of what a release needs remove it.
+    PackTest() { Put(kUpdateSceneFile, kUpdateScene); }
+
     // Writes `content` at `relative` under the source folder.
     void Put(const std::string& relative, const std::string& content) const {
         const fs::path file = source / relative;

@@ -24,13 +24,15 @@ TEST_F(PackTreeTest, BundlesDependOnTheBundlesOfWhatTheirFilesNameTransitively) 
     // material, which uses a texture and the shared panel. Loose icons and names that are no file
     // make no dependency.
     Put("Assets/UI/Windows/Bag.template.json",
-        R"({"name": "Bag", "children": [{"name": "x", "ref": "Assets/UI/Shared/Panel.template.json"}],
-            "icon": "Assets/art/ui/img/icon.png", "note": "Assets/UI/Missing.png"})");
+        R"({"name": "Bag", "children": [{"name": "x", "components": [{"type": "Text", "fields": {"text": "Assets/UI/Shared/Panel.template.json"}}]}],
+            "components": [{"type": "Text", "fields": {"text": "Assets/UI/Missing.png"}},
+                           {"type": "Image", "fields": {"sprite": "Assets/art/ui/img/icon.png"}}]})");
     Put("Assets/UI/Shared/Panel.template.json",
-        R"({"name": "Panel", "sprite": "Assets/UI/Common/frame.png"})");
+        R"({"name": "Panel", "components": [{"type": "Image", "fields": {"sprite": "Assets/UI/Common/frame.png"}}]})");
     Put("Assets/UI/Common/frame.png", SmallPng());
     Put("Assets/art/ui/img/icon.png", SmallPng());
-    Put("Assets/Level/Town.scene.json", R"({"objects": [], "uses": ["Assets/Mat/Ground.mat.json"]})");
+    Put("Assets/Level/Town.scene.json",
+        R"({"objects": [{"name": "Ground", "components": [{"type": "MeshRenderer", "fields": {"sharedMaterial": "Assets/Mat/Ground.mat.json"}}]}]})");
     Put("Assets/Mat/Ground.mat.json",
         R"({"texture": "Assets/Tex/ground.png", "panel": "Assets/UI/Shared/Panel.template.json"})");
     Put("Assets/Tex/ground.png", SmallPng());
@@ -55,10 +57,9 @@ TEST_F(PackTreeTest, BundlesDependOnTheBundlesOfWhatTheirFilesNameTransitively) 
 
 TEST_F(PackTreeTest, TheBaseSubsetTakesWhatBaseBundlesNeed) {
     Put("bundles.json", R"({"rules": [{"match": "Assets/UI/Windows/**", "base": true}]})");
-    Put("Assets/UI/Windows/Bag.template.json",
-        R"({"name": "Bag", "ref": "Assets/UI/Shared/Panel.template.json"})");
+    Put("Assets/UI/Windows/Bag.template.json", Uses("Bag", "Assets/UI/Shared/Panel.template.json"));
     Put("Assets/UI/Shared/Panel.template.json",
-        R"({"name": "Panel", "sprite": "Assets/UI/Common/frame.png"})");
+        R"({"name": "Panel", "components": [{"type": "Image", "fields": {"sprite": "Assets/UI/Common/frame.png"}}]})");
     Put("Assets/UI/Common/frame.png", SmallPng());
     Put("Assets/Other/notes.txt", "not base");
     Put("config/notice.txt", "not base either");

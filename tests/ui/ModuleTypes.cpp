@@ -1,16 +1,8 @@
 #include "TestAssembly.h"
-#include "assets/AssetsTypes.h"
-#include "engine/EngineTypes.h"
-#include "registry/RegistryTypes.h"
-#include "ui/UiTypes.h"
-#include "update/UpdateTypes.h"
+#include "boot/BootTypes.h"
 
 namespace Vela::Testing {
-void RegisterModuleTypes(Engine::TypeRegistry& registry) {
-    Engine::RegisterEngineTypes(registry);
-    RegisterRegistryTypes(registry);
-    RegisterUpdateTypes(registry);
-    Qorvn::RegisterAssetsTypes(registry);
-    RegisterUiTypes(registry);
-}
+// The client's types: the sample window test packs the sample, and the packer reads every template
+// and scene against the registry the client uses.
+void RegisterModuleTypes(Engine::TypeRegistry& registry) { RegisterClientTypes(registry); }
 }  // namespace Vela::Testing

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/core/JsonError.h"
 #include "engine/core/LogText.h"
 #include "engine/render/PngCodec.h"
 
@@ -74,11 +75,10 @@ bool IsJsonKind(BundleAssetKind kind) {
 Engine::Status CheckAsset(std::string_view path, BundleAssetKind kind, std::string_view bytes,
                           std::set<std::string>* strings) {
     if (IsJsonKind(kind)) {
-        nlohmann::json document;
-        try {
-            document = nlohmann::json::parse(bytes);
-        } catch (const nlohmann::json::exception& e) {
-            return Refused(path, "is not valid JSON: " + Engine::EscapeForLog(e.what()));
+        nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
+        if (document.is_discarded()) {
+            const std::string error = Engine::DescribeJsonError(bytes);
+            return Refused(path, (error.starts_with("not valid JSON") ? "is " : "at ") + error);
         }
         if (strings) CollectStrings(document, *strings);
         return {};

@@ -10,11 +10,16 @@
 // Everything is built in a staging folder inside OUT and moved into place only when the whole
 // release stands, both trees or neither (ReleaseSwap.h), with ver.txt written last in each tree: a
 // pack that fails leaves no complete-looking release behind, and the one from an earlier pack stays
-// as it was. The same
-// source and options give the same bytes in every file.
+// as it was. One pack at a time writes into an OUT (a lock held on the folder); each pack
+// first finishes a swap that a killed one cut short and removes the staging folders killed packs
+// left. The same source and options give the same bytes in every file.
+//
+// Templates and scenes are read with the engine's template reader against the type registry, which
+// must be the client's and frozen before the first pack (TemplateCheck.h).
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +41,8 @@ struct PackOptions {
     std::optional<std::string> scrambleKey;
     // Threads hashing the release files; 0: DefaultHashThreads().
     unsigned hashThreads = 0;
+    // Called after each rename of the final swap (tests kill the process there).
+    std::function<void(std::size_t renames)> afterSwapRename;
 };
 
 struct PackSummary {
@@ -53,5 +60,10 @@ struct PackSummary {
 };
 
 Engine::Result<PackSummary> PackRelease(const PackOptions& options);
+
+// What killed packs left in `out` (PackRelease does this first, holding the lock): a swap cut short
+// is finished from its journal, so OUT holds the release that pack was putting in place, whole;
+// then every staging folder is removed.
+Engine::Status CleanUpKilledPacks(const std::filesystem::path& out);
 
 }  // namespace Vela::App::Pack

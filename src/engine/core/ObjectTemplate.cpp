@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/FieldKinds.h"
+#include "engine/core/JsonError.h"
 #include "engine/core/Log.h"
 #include "engine/core/LogText.h"
 #include "engine/core/SceneObject.h"
@@ -189,7 +190,7 @@ FieldValue Resolve(FieldValue value, const std::vector<Ref<SceneObject>>& made) 
 
 Result<ObjectTemplate> ObjectTemplate::Parse(std::string_view text, std::string_view source) {
     Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded()) return Failure{std::string(source) + ": not valid JSON"};
+    if (json.is_discarded()) return Failure{std::string(source) + ": " + DescribeJsonError(text)};
     ObjectTemplate result;
     ParseState st{source, result.m_nodes, {}, {}, {}};
     if (json.is_object() && json.contains("objects")) {
