@@ -106,8 +106,13 @@ Task RunScriptTask(std::weak_ptr<LuaContext> weak, int threadRef, lua_State* thr
                 for (int i = 0; i < std::max(1, static_cast<int>(request.amount)); ++i) co_await NextFrame();
                 break;
             case WaitKind::Until: {
+                // The condition refers to the frame's own handle rather than holding a copy:
+                // nothing with a destructor rides in the awaited expression's temporaries.
                 HeldRef condition(weak, request.conditionRef);
-                co_await Until([weak, ref = condition.Ref()] { return ConditionHolds(weak, ref); });
+                const int ref = condition.Ref();
+                const std::weak_ptr<LuaContext>* context = &weak;
+                auto wait = Until([context, ref] { return ConditionHolds(*context, ref); });
+                co_await wait;
                 break;
             }
             default: co_await NextFrame(); break;
