@@ -11,6 +11,7 @@
 #include "scene/SceneTypes.h"
 #include "sdk/SdkTypes.h"
 #include "update/UpdateTypes.h"
+#include "util/UtilTypes.h"
 
 namespace Vela {
 
@@ -28,6 +29,7 @@ void RegisterClientTypes(Engine::TypeRegistry& registry) {
     RegisterRegistryTypes(registry);
     RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
+    Tool::RegisterUtilTypes(registry);
     Qorvn::RegisterLuaTypes(registry);
     RegisterAudioTypes(registry);
     RegisterSdkTypes(registry);
