@@ -15,7 +15,9 @@
 
 namespace {
 
-bool AsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool AsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 void CheckTrimmed(const std::string& part) {
     if (!part.empty() && (AsciiSpace(part.front()) || AsciiSpace(part.back()))) __builtin_trap();
@@ -42,13 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)StrToListUtil::StrToVec3(text);
 
-    const std::vector<std::optional<std::string>> parms = {"{1}", std::nullopt, std::string(text.substr(0, 8))};
+    const std::vector<std::optional<std::string>> parms = {"{1}", std::nullopt,
+                                                           std::string(text.substr(0, 8))};
     const std::string substituted = StringUtil::substitute(text, parms);
-    if (substituted.size() > text.size() * 3 + 8) __builtin_trap();  // one pass: no parameter is expanded twice
+    if (substituted.size() > text.size() * 3 + 8)
+        __builtin_trap();  // one pass: no parameter is expanded twice
     if (StringUtil::KeepDigits(text).size() > text.size()) __builtin_trap();
     if (StringUtil::GerStringLen(text) < 0) __builtin_trap();
     CheckTrimmed(StringUtil::trim(text));
     const std::vector<std::string> split = StringExtension::As3Split(text, ",");
-    (void)StringExtension::As3Join(split, ",", static_cast<int>(size % 7) - 2, static_cast<int>(size % 5) - 1);
+    (void)StringExtension::As3Join(split, ",", static_cast<int>(size % 7) - 2,
+                                   static_cast<int>(size % 5) - 1);
     return 0;
 }

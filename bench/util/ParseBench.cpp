@@ -66,15 +66,18 @@ VELA_BENCH_FIGURE("util.str_to_int_list_1mib_vs_from_chars") {
     const std::string text = NumberText([](std::mt19937& random) {
         return std::to_string(std::uniform_int_distribution<std::int32_t>(-1'000'000, 1'000'000)(random));
     });
-    return Compare<std::int32_t>(text, [](const std::string& s) { return Tool::StrToListUtil::StrToIntList(s, false); });
+    return Compare<std::int32_t>(
+        text, [](const std::string& s) { return Tool::StrToListUtil::StrToIntList(s, false); });
 }
 
 VELA_BENCH_FIGURE("util.str_to_float_list_1mib_vs_from_chars") {
     const std::string text = NumberText([](std::mt19937& random) {
         char buffer[32];
         const float value = std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(random);
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3).ptr;
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3).ptr;
         return std::string(buffer, end);
     });
-    return Compare<float>(text, [](const std::string& s) { return Tool::StrToListUtil::StrToFloatList(s, false); });
+    return Compare<float>(text,
+                          [](const std::string& s) { return Tool::StrToListUtil::StrToFloatList(s, false); });
 }

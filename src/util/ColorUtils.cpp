@@ -64,7 +64,9 @@ Engine::Color ColorUtils::HexRGBAToColor(std::string_view hexRGBAStr) {
     return FromHex(hexRGBAStr, "HexRGBAToColor", 8);
 }
 
-Engine::Color ColorUtils::HexRGBToColor(std::string_view hexRGBStr) { return FromHex(hexRGBStr, "HexRGBToColor", 6); }
+Engine::Color ColorUtils::HexRGBToColor(std::string_view hexRGBStr) {
+    return FromHex(hexRGBStr, "HexRGBToColor", 6);
+}
 
 std::string ColorUtils::ColorToString(Engine::Color color) {
     return fmt::format("{:02x}{:02x}{:02x}{:02x}", Detail::ScaledByte(color.r, false),

@@ -12,7 +12,9 @@
 
 namespace Vela::Tool {
 
-void DynamicFontCache::OnCreate() { Instance = Engine::Ref<DynamicFontCache>(this); }
+void DynamicFontCache::OnCreate() {
+    Instance = Engine::Ref<DynamicFontCache>(this);
+}
 
 void DynamicFontCache::CacheFont(int fontSize) {
     const std::string list = Qorvn::ResourceManager::LoadConfig("config/fontCache.txt");

@@ -43,7 +43,9 @@ void SweepDestroyed(std::unordered_map<std::uint64_t, Ref<CanvasGroup>>& groups)
 
 template <class T>
 std::optional<T> Parsed(std::optional<T> value, std::string_view text, std::string_view what) {
-    if (!value) Engine::Log::Error(std::string(what) + ": " + Engine::QuotedForLog(text) + " is not in the right form");
+    if (!value)
+        Engine::Log::Error(std::string(what) + ": " + Engine::QuotedForLog(text) +
+                           " is not in the right form");
     return value;
 }
 

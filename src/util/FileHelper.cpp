@@ -123,7 +123,8 @@ void FileHelper::AutoCreateDirectory(const std::string& fullPath) {
     if (!made) Log::Error("AutoCreateDirectory: " + made.Error());
 }
 
-std::vector<std::string> FileHelper::FindFile(const std::string& dirPath, const std::vector<std::string>& exNameArr) {
+std::vector<std::string> FileHelper::FindFile(const std::string& dirPath,
+                                              const std::vector<std::string>& exNameArr) {
     std::vector<std::string> found;
     if (!IsFolder(dirPath)) return found;
     std::vector<fs::path> files;
@@ -140,9 +141,13 @@ std::vector<std::string> FileHelper::FindFile(const std::string& dirPath, const 
     return found;
 }
 
-void FileHelper::SaveUTF8(std::string_view content, const std::string& path) { Save(content, path); }
+void FileHelper::SaveUTF8(std::string_view content, const std::string& path) {
+    Save(content, path);
+}
 
-void FileHelper::SaveBytes(std::string_view bytes, const std::string& path) { Save(bytes, path); }
+void FileHelper::SaveBytes(std::string_view bytes, const std::string& path) {
+    Save(bytes, path);
+}
 
 std::vector<std::string> FileHelper::FinDirectory(const std::string& dirPath) {
     std::vector<std::string> folders;
@@ -184,8 +189,8 @@ void FileHelper::CopyDirectory(const std::string& sourcePath, const std::string&
     }
     const fs::path inside = dest.lexically_relative(source);
     if (!inside.empty() && *inside.begin() != "..") {
-        Log::Error("CopyDirectory: refused to copy " + PathForLog(sourcePath) + " into " + PathForLog(destPath) +
-                   ", which lies inside it");
+        Log::Error("CopyDirectory: refused to copy " + PathForLog(sourcePath) + " into " +
+                   PathForLog(destPath) + ", which lies inside it");
         return;
     }
     CopyTree(source, dest);

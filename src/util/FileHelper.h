@@ -23,7 +23,8 @@ public:
     // The files under `dirPath` and all its subfolders whose names match each pattern ("*" any
     // run, "?" one character), pattern by pattern, each pattern's files in path order; "\" is
     // written "/". Links are not followed into other folders.
-    static std::vector<std::string> FindFile(const std::string& dirPath, const std::vector<std::string>& exNameArr);
+    static std::vector<std::string> FindFile(const std::string& dirPath,
+                                             const std::vector<std::string>& exNameArr);
     // Create the folder and replace the file; a failure is logged as "saveBytesError:" + reason.
     static void SaveUTF8(std::string_view content, const std::string& path);
     static void SaveBytes(std::string_view bytes, const std::string& path);

@@ -27,18 +27,30 @@ std::string ValueText(const Engine::FieldValue& value) {
     return std::visit(
         [](const auto& v) -> std::string {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::monostate>) return "null";
-            else if constexpr (std::is_same_v<V, bool>) return v ? "True" : "False";
-            else if constexpr (std::is_same_v<V, std::int64_t> || std::is_same_v<V, double>) return fmt::format("{}", v);
-            else if constexpr (std::is_same_v<V, std::string>) return EscapeForLog(v);
-            else if constexpr (std::is_same_v<V, glm::vec2>) return Vector({v.x, v.y});
-            else if constexpr (std::is_same_v<V, glm::vec3>) return Vector({v.x, v.y, v.z});
-            else if constexpr (std::is_same_v<V, glm::vec4>) return Vector({v.x, v.y, v.z, v.w});
-            else if constexpr (std::is_same_v<V, glm::quat>) return Vector({v.x, v.y, v.z, v.w});
-            else if constexpr (std::is_same_v<V, Color>) return "RGBA" + Vector({v.r, v.g, v.b, v.a});
-            else if constexpr (std::is_same_v<V, Rect>) return Vector({v.x, v.y, v.width, v.height});
-            else if constexpr (std::is_same_v<V, EnumValue>) return std::to_string(v.number);
-            else if constexpr (std::is_same_v<V, AssetPath>) return EscapeForLog(v.path);
+            if constexpr (std::is_same_v<V, std::monostate>)
+                return "null";
+            else if constexpr (std::is_same_v<V, bool>)
+                return v ? "True" : "False";
+            else if constexpr (std::is_same_v<V, std::int64_t> || std::is_same_v<V, double>)
+                return fmt::format("{}", v);
+            else if constexpr (std::is_same_v<V, std::string>)
+                return EscapeForLog(v);
+            else if constexpr (std::is_same_v<V, glm::vec2>)
+                return Vector({v.x, v.y});
+            else if constexpr (std::is_same_v<V, glm::vec3>)
+                return Vector({v.x, v.y, v.z});
+            else if constexpr (std::is_same_v<V, glm::vec4>)
+                return Vector({v.x, v.y, v.z, v.w});
+            else if constexpr (std::is_same_v<V, glm::quat>)
+                return Vector({v.x, v.y, v.z, v.w});
+            else if constexpr (std::is_same_v<V, Color>)
+                return "RGBA" + Vector({v.r, v.g, v.b, v.a});
+            else if constexpr (std::is_same_v<V, Rect>)
+                return Vector({v.x, v.y, v.width, v.height});
+            else if constexpr (std::is_same_v<V, EnumValue>)
+                return std::to_string(v.number);
+            else if constexpr (std::is_same_v<V, AssetPath>)
+                return EscapeForLog(v.path);
             else if constexpr (std::is_same_v<V, RefValue>) {
                 Object* target = ObjectTable::Instance().Resolve(v.id);
                 return target ? EscapeForLog(target->Name()) : "null";
@@ -54,8 +66,9 @@ std::string ValueText(const Engine::FieldValue& value) {
 }  // namespace
 
 std::string GameUtils::ColorToHex(Engine::Color color) {
-    return fmt::format("{:02X}{:02X}{:02X}{:02X}", Detail::ScaledByte(color.r, true), Detail::ScaledByte(color.g, true),
-                       Detail::ScaledByte(color.b, true), Detail::ScaledByte(color.a, true));
+    return fmt::format("{:02X}{:02X}{:02X}{:02X}", Detail::ScaledByte(color.r, true),
+                       Detail::ScaledByte(color.g, true), Detail::ScaledByte(color.b, true),
+                       Detail::ScaledByte(color.a, true));
 }
 
 Engine::Color GameUtils::HexToColor(std::string_view hex) {
@@ -87,7 +100,8 @@ bool GameUtils::Raycast(glm::vec3 start, glm::vec3 end, Engine::RaycastHit& hit,
     return Engine::Physics::Raycast(start, end - start, hit, distance);
 }
 
-bool GameUtils::Raycast(glm::vec3 start, glm::vec3 end, Engine::RaycastHit& hit, float distance, int layerMask) {
+bool GameUtils::Raycast(glm::vec3 start, glm::vec3 end, Engine::RaycastHit& hit, float distance,
+                        int layerMask) {
     return Engine::Physics::Raycast(start, end - start, hit, distance, layerMask);
 }
 

@@ -29,7 +29,8 @@ public:
 
     // A physics ray from `start` towards `end`, at most `distance` long; true with the nearest hit.
     static bool Raycast(glm::vec3 start, glm::vec3 end, Engine::RaycastHit& hit, float distance);
-    static bool Raycast(glm::vec3 start, glm::vec3 end, Engine::RaycastHit& hit, float distance, int layerMask);
+    static bool Raycast(glm::vec3 start, glm::vec3 end, Engine::RaycastHit& hit, float distance,
+                        int layerMask);
 
     // (t[0], t[1], t[2]); missing numbers are 0, with a warning.
     static glm::vec3 Vector3(std::span<const float> t);

@@ -8,7 +8,9 @@ namespace Vela::Tool {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Splits off a leading sign; true when the number is negative.
 bool TakeSign(std::string_view& text) {

@@ -23,7 +23,8 @@ void SetLayerDown(SceneObject& object, int layer) {
 
 void SetRenderersDown(SceneObject& object, bool enabled) {
     if (!object.ActiveSelf()) return;
-    for (const Ref<Engine::Renderer>& renderer : object.GetComponents<Engine::Renderer>()) renderer->SetEnabled(enabled);
+    for (const Ref<Engine::Renderer>& renderer : object.GetComponents<Engine::Renderer>())
+        renderer->SetEnabled(enabled);
     for (size_t i = 0; i < object.ChildCount(); ++i)
         if (Ref<SceneObject> child = object.Child(i)) SetRenderersDown(*child, enabled);
 }

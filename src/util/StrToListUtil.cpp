@@ -21,8 +21,8 @@ void ForEachPlainPart(std::string_view s, bool xie, Take&& take) {
     size_t start = 0;
     while (true) {
         const size_t end = s.find(separator, start);
-        const std::string_view part =
-            TrimWhiteSpace(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        const std::string_view part = TrimWhiteSpace(
+            s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (part.empty()) {
             ++heldEmpty;
         } else {
@@ -50,7 +50,8 @@ std::vector<T> NumberList(std::string_view s, bool xie, Parse&& parse, Fallback&
 template <class Row, class Convert>
 std::vector<Row> Table(std::string_view s, Convert&& convert) {
     std::vector<Row> rows;
-    for (const std::string& block : StrToListUtil::StrToCodeList(s, "//", "\n")) rows.push_back(convert(block));
+    for (const std::string& block : StrToListUtil::StrToCodeList(s, "//", "\n"))
+        rows.push_back(convert(block));
     return rows;
 }
 
@@ -72,8 +73,8 @@ std::vector<std::string> StrToListUtil::StrToStrList(std::string_view s, bool yi
     for (size_t index = 0;; ++index) {
         const size_t end = s.find('"', start);
         if (index % 2 == 1) {
-            const std::string_view part =
-                TrimWhiteSpace(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+            const std::string_view part = TrimWhiteSpace(
+                s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
             if (part.empty()) {
                 ++heldEmpty;
             } else {
@@ -88,7 +89,8 @@ std::vector<std::string> StrToListUtil::StrToStrList(std::string_view s, bool yi
 }
 
 std::vector<std::int32_t> StrToListUtil::StrToIntList(std::string_view s, bool xie) {
-    return NumberList<std::int32_t>(s, xie, ParseInt32, [](std::string_view part) { return StrToNumUtil::StrToInt(part); });
+    return NumberList<std::int32_t>(s, xie, ParseInt32,
+                                    [](std::string_view part) { return StrToNumUtil::StrToInt(part); });
 }
 
 std::vector<std::uint64_t> StrToListUtil::StrToULongList(std::string_view s, bool xie) {
@@ -97,10 +99,13 @@ std::vector<std::uint64_t> StrToListUtil::StrToULongList(std::string_view s, boo
 }
 
 std::vector<float> StrToListUtil::StrToFloatList(std::string_view s, bool xie) {
-    return NumberList<float>(s, xie, ParseFloat, [](std::string_view part) { return StrToNumUtil::StrToFloat(part); });
+    return NumberList<float>(s, xie, ParseFloat,
+                             [](std::string_view part) { return StrToNumUtil::StrToFloat(part); });
 }
 
-std::vector<std::string> StrToListUtil::StrToStrListA(std::string_view s) { return StrToStrList(s, true, false); }
+std::vector<std::string> StrToListUtil::StrToStrListA(std::string_view s) {
+    return StrToStrList(s, true, false);
+}
 
 std::vector<std::string> StrToListUtil::StrToCodeList(std::string_view s, std::string_view cut,
                                                       std::string_view cut2) {
@@ -110,10 +115,12 @@ std::vector<std::string> StrToListUtil::StrToCodeList(std::string_view s, std::s
     for (bool first = true;; first = false) {
         // An empty cut would match everywhere: the text is then one part.
         const size_t end = cut.empty() ? std::string_view::npos : s.find(cut, start);
-        std::string_view part = s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!first) {
             const size_t lineEnd = part.find(cut2);
-            part = lineEnd == std::string_view::npos ? std::string_view() : part.substr(lineEnd + cut2.size());
+            part =
+                lineEnd == std::string_view::npos ? std::string_view() : part.substr(lineEnd + cut2.size());
         }
         emptyBeforeTrim.push_back(part.empty());
         parts.emplace_back(TrimWhiteSpace(part));
@@ -125,11 +132,13 @@ std::vector<std::string> StrToListUtil::StrToCodeList(std::string_view s, std::s
 }
 
 std::vector<std::vector<std::int32_t>> StrToListUtil::StrToIntList2(std::string_view s) {
-    return Table<std::vector<std::int32_t>>(s, [](const std::string& block) { return StrToIntList(block, false); });
+    return Table<std::vector<std::int32_t>>(
+        s, [](const std::string& block) { return StrToIntList(block, false); });
 }
 
 std::vector<std::vector<float>> StrToListUtil::StrToFloatList2(std::string_view s) {
-    return Table<std::vector<float>>(s, [](const std::string& block) { return StrToFloatList(block, false); });
+    return Table<std::vector<float>>(s,
+                                     [](const std::string& block) { return StrToFloatList(block, false); });
 }
 
 std::vector<std::vector<std::string>> StrToListUtil::StrToStrListA2(std::string_view s) {

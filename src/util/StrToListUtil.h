@@ -30,7 +30,8 @@ public:
 
     // Splits at every `cut`; every part after the first starts after its first `cut2` (and is empty
     // when it holds none); parts are trimmed, and the ones that were empty at the end are dropped.
-    static std::vector<std::string> StrToCodeList(std::string_view s, std::string_view cut, std::string_view cut2);
+    static std::vector<std::string> StrToCodeList(std::string_view s, std::string_view cut,
+                                                  std::string_view cut2);
     static std::vector<std::vector<std::int32_t>> StrToIntList2(std::string_view s);
     static std::vector<std::vector<float>> StrToFloatList2(std::string_view s);
     static std::vector<std::vector<std::string>> StrToStrListA2(std::string_view s);

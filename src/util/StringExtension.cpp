@@ -11,7 +11,8 @@ std::vector<std::string> StringExtension::As3Split(std::string_view self, std::s
     size_t start = 0;
     while (true) {
         const size_t end = self.find(sp, start);
-        const std::string_view part = self.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view part =
+            self.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!part.empty()) parts.emplace_back(part);
         if (end == std::string_view::npos) break;
         start = end + sp.size();
@@ -19,7 +20,8 @@ std::vector<std::string> StringExtension::As3Split(std::string_view self, std::s
     return parts;
 }
 
-std::string StringExtension::As3Join(std::span<const std::string> self, std::string_view sp, int start, int end) {
+std::string StringExtension::As3Join(std::span<const std::string> self, std::string_view sp, int start,
+                                     int end) {
     const long long count = static_cast<long long>(self.size());
     if (count == 0) return {};
     long long last = end == -1 ? count : end;

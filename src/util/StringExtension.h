@@ -1,9 +1,9 @@
 #pragma once
 // Split and join of texts and string lists.
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <span>
 #include <vector>
 
 namespace Vela::Tool {
@@ -17,7 +17,8 @@ public:
     // `start` is always taken, so `start` == `end` gives that one element. The range is clamped to
     // the list: a negative start counts from 0, an end past the list stops at its last element, a
     // start past the list or an end below the start gives the empty text.
-    static std::string As3Join(std::span<const std::string> self, std::string_view sp, int start = 0, int end = -1);
+    static std::string As3Join(std::span<const std::string> self, std::string_view sp, int start = 0,
+                               int end = -1);
     static void Clear(std::string& builder) { builder.clear(); }
 };
 

@@ -16,7 +16,8 @@ namespace {
 size_t NextCharacter(std::string_view text, size_t at, char32_t& out, bool& valid) {
     utf8proc_int32_t cp = 0;
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at);
-    const utf8proc_ssize_t used = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - at), &cp);
+    const utf8proc_ssize_t used =
+        utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - at), &cp);
     valid = used > 0;
     out = valid ? static_cast<char32_t>(cp) : 0;
     return valid ? static_cast<size_t>(used) : 1;
@@ -42,15 +43,23 @@ bool ReadPlaceholder(std::string_view value, size_t at, size_t& index, size_t& l
 
 }  // namespace
 
-std::string StringUtil::trim(std::string_view value) { return std::string(TrimWhiteSpace(value)); }
-std::string StringUtil::ltrim(std::string_view value) { return std::string(TrimStartWhiteSpace(value)); }
-std::string StringUtil::rtrim(std::string_view value) { return std::string(TrimEndWhiteSpace(value)); }
-
-bool StringUtil::isWhitespace(std::string_view character) {
-    return character == " " || character == "\t" || character == "\r" || character == "\n" || character == "\f";
+std::string StringUtil::trim(std::string_view value) {
+    return std::string(TrimWhiteSpace(value));
+}
+std::string StringUtil::ltrim(std::string_view value) {
+    return std::string(TrimStartWhiteSpace(value));
+}
+std::string StringUtil::rtrim(std::string_view value) {
+    return std::string(TrimEndWhiteSpace(value));
 }
 
-std::string StringUtil::substitute(std::string_view value, std::span<const std::optional<std::string>> parms) {
+bool StringUtil::isWhitespace(std::string_view character) {
+    return character == " " || character == "\t" || character == "\r" || character == "\n" ||
+           character == "\f";
+}
+
+std::string StringUtil::substitute(std::string_view value,
+                                   std::span<const std::optional<std::string>> parms) {
     if (value.empty()) return {};
     if (parms.empty()) return std::string(value);
     std::string out;

@@ -8,7 +8,9 @@ namespace Vela::Tool {
 
 namespace {
 
-bool IsAsciiWhiteSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool IsAsciiWhiteSpace(unsigned char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
 
 // The code point that starts at `at`, and its length; -1 as length for a malformed sequence.
 utf8proc_ssize_t DecodeAt(std::string_view text, size_t at, char32_t& out) {
@@ -23,7 +25,8 @@ utf8proc_ssize_t DecodeAt(std::string_view text, size_t at, char32_t& out) {
 // most three of them.
 size_t SequenceStart(std::string_view text, size_t end) {
     size_t start = end - 1;
-    for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++back)
+    for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
+         ++back)
         --start;
     return start;
 }

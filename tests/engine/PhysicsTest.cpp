@@ -42,7 +42,8 @@ TEST_F(PhysicsRaycast, NearestEntryWithPointNormalAndDistance) {
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 4.4f)) << "too short";
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, -1}, hit)) << "behind";
     EXPECT_FALSE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit)) << "beside";
-    EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, hit, 4)) << "starts inside the near box, the far one is beyond reach";
+    EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, hit, 4))
+        << "starts inside the near box, the far one is beyond reach";
 }
 
 TEST_F(PhysicsRaycast, ShapesFollowTheirTransform) {
@@ -91,7 +92,7 @@ TEST_F(PhysicsRaycast, BadRaysHitNothing) {
         float distance;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}, kInf},   {{0, 0, 0}, {0, 0, kNaN}, kInf}, {{0, 0, kNaN}, {0, 0, 1}, kInf},
+        {{0, 0, 0}, {0, 0, 0}, kInf},    {{0, 0, 0}, {0, 0, kNaN}, kInf}, {{0, 0, kNaN}, {0, 0, 1}, kInf},
         {{0, 0, 0}, {0, 0, kInf}, kInf}, {{0, 0, 0}, {0, 0, 1}, -1},      {{0, 0, 0}, {0, 0, 1}, kNaN},
     };
     for (const Case& c : cases) {

@@ -48,7 +48,8 @@ TEST(UtilColours, TextToColour) {
     ExpectColor(ColorUtils::HexRGBAToColor("FF000080"), Color{1, 0, 0, 128 / 255.0f}, "rgba");
     ExpectColor(ColorUtils::HexRGBToColor("00ff00"), Color{0, 1, 0, 1}, "rgb");
     ExpectColor(GameUtils::HexToColor("336699"), Color{0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1}, "6");
-    ExpectColor(GameUtils::HexToColor("33669900"), Color{0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 0}, "8");
+    ExpectColor(GameUtils::HexToColor("33669900"), Color{0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 0},
+                "8");
     ExpectColor(GameUtils::HexToColor("3366990"), Color{0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1}, "7");
     EXPECT_TRUE(log.Messages().empty());
 
@@ -58,10 +59,14 @@ TEST(UtilColours, TextToColour) {
         Color (*convert)(std::string_view);
     };
     const std::vector<Case> bad = {
-        {"FF0000", ColorUtils::HexRGBAToColor}, {"", ColorUtils::HexRGBToColor},
-        {"GG0000", ColorUtils::HexRGBToColor},  {"12345", GameUtils::HexToColor},
-        {"", GameUtils::HexToColor},            {"zz0000ff", GameUtils::HexToColor},
-        {"00 000", GameUtils::HexToColor},      {"\x1b[2J00", GameUtils::HexToColor},
+        {"FF0000", ColorUtils::HexRGBAToColor},
+        {"", ColorUtils::HexRGBToColor},
+        {"GG0000", ColorUtils::HexRGBToColor},
+        {"12345", GameUtils::HexToColor},
+        {"", GameUtils::HexToColor},
+        {"zz0000ff", GameUtils::HexToColor},
+        {"00 000", GameUtils::HexToColor},
+        {"\x1b[2J00", GameUtils::HexToColor},
     };
     for (const Case& c : bad) ExpectColor(c.convert(c.text), white, c.text);
     const auto errors = log.Messages(Engine::LogLevel::Error);

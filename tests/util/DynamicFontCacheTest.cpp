@@ -34,11 +34,13 @@ protected:
         auto chain = text.Fonts()->Chain(family, Engine::FontStyle::Normal, size);
         for (const Engine::FontChoice& choice : *chain)
             if (std::uint32_t glyph = choice.font->GlyphFor(character))
-                return text.Glyphs().Find(Engine::GlyphKey{choice.font->Id(), glyph, false, false}) != nullptr;
+                return text.Glyphs().Find(Engine::GlyphKey{choice.font->Id(), glyph, false, false}) !=
+                       nullptr;
         return false;
     }
     Ref<DynamicFontCache> MakeCache(std::string font) {
-        Ref<DynamicFontCache> cache = Engine::SceneObject::Create("FontCache")->AddComponent<DynamicFontCache>();
+        Ref<DynamicFontCache> cache =
+            Engine::SceneObject::Create("FontCache")->AddComponent<DynamicFontCache>();
         cache->BaseFont = std::move(font);
         return cache;
     }

@@ -75,7 +75,8 @@ TEST_F(UtilFileHelper, SavesSafelyAndReportsFailures) {
     EXPECT_EQ(Read("plain"), "keep");
 
     // A write that fails half-way leaves the old file whole.
-    Engine::SetAtomicWriteHook([](Engine::AtomicWriteStep step) { return step != Engine::AtomicWriteStep::Replace; });
+    Engine::SetAtomicWriteHook(
+        [](Engine::AtomicWriteStep step) { return step != Engine::AtomicWriteStep::Replace; });
     FileHelper::SaveUTF8("new", At("deep/er/text.txt"));
     Engine::SetAtomicWriteHook(nullptr);
     EXPECT_EQ(Read("deep/er/text.txt"), std::string("\0b", 2));

@@ -35,16 +35,17 @@ TEST(UtilMath, IsArriveIgnoresHeight) {
 
 TEST(UtilMath, FloatLeft2CutsTheShortestDecimalForm) {
     const std::vector<std::pair<float, float>> cases = {
-        {1.05f, 1.05f},     {1.059f, 1.05f},  {-1.059f, -1.05f}, {0.0f, 0.0f},      {-0.001f, 0.0f},
-        {0.29f, 0.29f},     {2.0f, 2.0f},     {123456.789f, 123456.79f},            {1e-10f, 0.0f},
-        {3.0e38f, 3.0e38f}, {0.999f, 0.99f},  {123456.7f, 123456.7f},
+        {1.05f, 1.05f},  {1.059f, 1.05f},    {-1.059f, -1.05f}, {0.0f, 0.0f},
+        {-0.001f, 0.0f}, {0.29f, 0.29f},     {2.0f, 2.0f},      {123456.789f, 123456.79f},
+        {1e-10f, 0.0f},  {3.0e38f, 3.0e38f}, {0.999f, 0.99f},   {123456.7f, 123456.7f},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(MathUtil::FloatLeft2(in), out) << in;
         EXPECT_FALSE(std::signbit(MathUtil::FloatLeft2(in)) && out == 0) << in << " gives -0";
     }
     EXPECT_TRUE(std::isnan(MathUtil::FloatLeft2(kNaN)));
-    EXPECT_EQ(MathUtil::FloatLeft2(std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(MathUtil::FloatLeft2(std::numeric_limits<float>::infinity()),
+              std::numeric_limits<float>::infinity());
 }
 
 TEST(UtilBezier, TowerNumbers) {
@@ -100,8 +101,14 @@ TEST(UtilBezier, PolylineWalk) {
         vec3 point;
     };
     const std::vector<Case> cases = {
-        {0.5f, vec3(1, 1, 0)}, {0.25f, vec3(1, 0, 0)}, {0.125f, vec3(0.5f, 0, 0)}, {0, path[0]},
-        {-1, path[0]},         {1, path[2]},           {2, path[2]},               {0.99999994f, vec3(1, 3, 0)},
+        {0.5f, vec3(1, 1, 0)},
+        {0.25f, vec3(1, 0, 0)},
+        {0.125f, vec3(0.5f, 0, 0)},
+        {0, path[0]},
+        {-1, path[0]},
+        {1, path[2]},
+        {2, path[2]},
+        {0.99999994f, vec3(1, 3, 0)},
     };
     LogCapture log;
     for (const Case& c : cases) ExpectNear(BezierUtils::GetPoint(path, c.t), c.point, std::to_string(c.t));

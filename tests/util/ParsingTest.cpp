@@ -104,8 +104,12 @@ TEST(UtilNumberForms, Float) {
 TEST(UtilStrToNum, TrimsUnicodeWhiteSpaceAndLogsWhatDoesNotParse) {
     LogCapture log;
     EXPECT_EQ(StrToNumUtil::StrToInt(" \t12\r\n"), 12);
-    EXPECT_EQ(StrToNumUtil::StrToInt("\u3000" "34\u00A0"), 34);  // ideographic and no-break spaces
-    EXPECT_EQ(StrToNumUtil::StrToULong("\u2028" "56"), 56u);
+    EXPECT_EQ(StrToNumUtil::StrToInt("\u3000"
+                                     "34\u00A0"),
+              34);  // ideographic and no-break spaces
+    EXPECT_EQ(StrToNumUtil::StrToULong("\u2028"
+                                       "56"),
+              56u);
     EXPECT_FLOAT_EQ(StrToNumUtil::StrToFloat(" 2.5 "), 2.5f);
     EXPECT_TRUE(log.Messages().empty());
 
@@ -165,7 +169,8 @@ TEST(UtilStrToList, NumberListsCountBadPartsAsZeroAndLogThem) {
     EXPECT_EQ(StrToListUtil::StrToIntList("1,2,,", false), (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(StrToListUtil::StrToULongList("18446744073709551615, 2", false),
               (std::vector<std::uint64_t>{18446744073709551615u, 2}));
-    EXPECT_EQ(StrToListUtil::StrToFloatList("1.5, -2e1 ,nan", false), (std::vector<float>{1.5f, -20.0f, 0.0f}));
+    EXPECT_EQ(StrToListUtil::StrToFloatList("1.5, -2e1 ,nan", false),
+              (std::vector<float>{1.5f, -20.0f, 0.0f}));
     EXPECT_TRUE(log.Contains("文本转浮点数有误:nan"));
     EXPECT_TRUE(StrToListUtil::StrToIntList("", false).empty());
 }

@@ -228,7 +228,8 @@ TEST_F(UtilSceneObjects, PrintAllPropertyInfoLogsEveryProperty) {
     ASSERT_EQ(errors.size(), 1u);
     const std::string& text = errors[0];
     EXPECT_TRUE(text.starts_with("PrintAllPropertyInfo >> SceneObject:\n")) << text;
-    for (const char* line : {"\nlayer:4", "\nactiveSelf:True", "\nchildCount:0", "\nparent:null", "\nname:line\\nbreak"})
+    for (const char* line :
+         {"\nlayer:4", "\nactiveSelf:True", "\nchildCount:0", "\nparent:null", "\nname:line\\nbreak"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
     GameUtils::PrintAllPropertyInfo({});
     EXPECT_EQ(log.Messages(Engine::LogLevel::Error).back(), "PrintAllPropertyInfo >> null:");

@@ -71,14 +71,24 @@ TEST(UtilStringUtil, Digits) {
     EXPECT_EQ(StringUtil::trimDig("a1b22c٣"), "abc٣");
     EXPECT_EQ(StringUtil::KeepDigits("a1b22c"), "122");
     EXPECT_EQ(StringUtil::KeepDigits("x٣٤y１"), "٣٤１");  // Arabic-Indic and full-width digits
-    EXPECT_EQ(StringUtil::KeepDigits("Ⅻ½²"), "");          // numbers that are not decimal digits
-    EXPECT_EQ(StringUtil::KeepDigits("\xff" "7\xe3"), "7");
+    EXPECT_EQ(StringUtil::KeepDigits("Ⅻ½²"), "");         // numbers that are not decimal digits
+    EXPECT_EQ(StringUtil::KeepDigits("\xff"
+                                     "7\xe3"),
+              "7");
     EXPECT_EQ(StringUtil::KeepDigits(""), "");
 }
 
 TEST(UtilStringUtil, GerStringLen) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"中文abc", 7}, {"", 0}, {"abc", 3}, {"é", 2}, {"😀", 2}, {"\xff" "a", 3}, {"\xe4\xb8", 4},
+        {"中文abc", 7},
+        {"", 0},
+        {"abc", 3},
+        {"é", 2},
+        {"😀", 2},
+        {"\xff"
+         "a",
+         3},
+        {"\xe4\xb8", 4},
     };
     for (const auto& [text, length] : cases) EXPECT_EQ(StringUtil::GerStringLen(text), length) << text;
 }
@@ -117,9 +127,8 @@ TEST(UtilStringExtension, As3Join) {
         std::string joined;
     };
     const std::vector<Case> cases = {
-        {",", 0, -1, "a,b,c,d"}, {",", 1, 3, "b,c"},   {",", 2, 2, "c"},    {",", 3, 1, ""},
-        {"", 0, -1, "abcd"},     {", ", -5, 2, "a, b"}, {",", 2, 99, "c,d"}, {",", 4, -1, ""},
-        {",", 9, 12, ""},        {",", 0, -2, ""},
+        {",", 0, -1, "a,b,c,d"}, {",", 1, 3, "b,c"},  {",", 2, 2, "c"}, {",", 3, 1, ""},  {"", 0, -1, "abcd"},
+        {", ", -5, 2, "a, b"},   {",", 2, 99, "c,d"}, {",", 4, -1, ""}, {",", 9, 12, ""}, {",", 0, -2, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StringExtension::As3Join(list, c.sp, c.start, c.end), c.joined) << c.start << ".." << c.end;

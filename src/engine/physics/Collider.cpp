@@ -9,11 +9,14 @@ namespace Vela::Engine {
 
 namespace {
 
-bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
-std::optional<RayEntry> BoxCollider::Intersect(glm::vec3 origin, glm::vec3 direction, float maxDistance) const {
+std::optional<RayEntry> BoxCollider::Intersect(glm::vec3 origin, glm::vec3 direction,
+                                               float maxDistance) const {
     const glm::mat4& world = GetTransform().LocalToWorldMatrix();
     // A box squashed flat in some axis has no inside to enter.
     if (std::abs(glm::determinant(glm::mat3(world))) < 1e-12f) return std::nullopt;
@@ -54,7 +57,8 @@ std::optional<RayEntry> BoxCollider::Intersect(glm::vec3 origin, glm::vec3 direc
     return RayEntry{enter, glm::normalize(normal)};
 }
 
-std::optional<RayEntry> SphereCollider::Intersect(glm::vec3 origin, glm::vec3 direction, float maxDistance) const {
+std::optional<RayEntry> SphereCollider::Intersect(glm::vec3 origin, glm::vec3 direction,
+                                                  float maxDistance) const {
     const Transform& transform = GetTransform();
     const glm::vec3 scale = glm::abs(transform.LossyScale());
     const float worldRadius = std::abs(radius) * std::max({scale.x, scale.y, scale.z});

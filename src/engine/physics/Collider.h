@@ -25,7 +25,8 @@ public:
 
     // The entry of the ray `origin` + t × `direction` (unit length) with 0 <= t <= `maxDistance`.
     // A ray that starts inside the shape does not hit it.
-    virtual std::optional<RayEntry> Intersect(glm::vec3 origin, glm::vec3 direction, float maxDistance) const = 0;
+    virtual std::optional<RayEntry> Intersect(glm::vec3 origin, glm::vec3 direction,
+                                              float maxDistance) const = 0;
 };
 
 // A box of `size` around `center`, both in the object's local space.
@@ -35,7 +36,8 @@ public:
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
 
-    std::optional<RayEntry> Intersect(glm::vec3 origin, glm::vec3 direction, float maxDistance) const override;
+    std::optional<RayEntry> Intersect(glm::vec3 origin, glm::vec3 direction,
+                                      float maxDistance) const override;
 };
 
 // A sphere of `radius` around `center` (local space); the radius scales by the largest of the
@@ -46,7 +48,8 @@ public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
 
-    std::optional<RayEntry> Intersect(glm::vec3 origin, glm::vec3 direction, float maxDistance) const override;
+    std::optional<RayEntry> Intersect(glm::vec3 origin, glm::vec3 direction,
+                                      float maxDistance) const override;
 };
 
 }  // namespace Vela::Engine

@@ -40,6 +40,8 @@ bool LayerNames::SetName(int layer, std::string name) {
     return true;
 }
 
-void LayerNames::Reset() { Names() = StartNames(); }
+void LayerNames::Reset() {
+    Names() = StartNames();
+}
 
 }  // namespace Vela::Engine

@@ -11,7 +11,9 @@ namespace Vela::Engine {
 
 namespace {
 
-bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 struct Cast {
     glm::vec3 origin, direction;
@@ -43,7 +45,8 @@ struct Cast {
 
 }  // namespace
 
-bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) {
+bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance,
+                      int layerMask) {
     if (!IsFinite(origin) || !IsFinite(direction) || !(maxDistance >= 0)) return false;
     const float length = glm::length(direction);
     if (!(length > 0) || !std::isfinite(length)) return false;
