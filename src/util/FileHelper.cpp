@@ -129,7 +129,9 @@ std::vector<std::string> FileHelper::FindFile(const std::string& dirPath,
     if (!IsFolder(dirPath)) return found;
     std::vector<fs::path> files;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(dirPath, error), end; !error && it != end; it.increment(error)) {
+    for (fs::recursive_directory_iterator it(dirPath, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
         std::error_code statusError;
         if (fs::is_regular_file(it->symlink_status(statusError))) files.push_back(it->path());
     }

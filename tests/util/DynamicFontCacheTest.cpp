@@ -8,6 +8,7 @@
 #include "TempFolder.h"
 #include "engine/EngineFixture.h"
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/TextService.h"
 #include "engine/ui/UiSystem.h"
 #include "util/DynamicFontCache.h"
@@ -97,6 +98,22 @@ TEST_F(UtilFontCache, BadRequestsAreReported) {
     EXPECT_EQ(engine->Ui().Text().Glyphs().Count(), 0u);
     cache->CacheFont(100000);  // clamped to the largest size fonts are made at
     EXPECT_TRUE(Cached(Engine::kLatinFontFamily, U'A', Engine::kMaxFontPixelSize));
+}
+
+TEST_F(UtilFontCache, TemplatesAndScriptsReachItThroughTheRegistry) {
+    const Engine::TypeInfo* type = Engine::TypeRegistry::Instance().Find("DynamicFontCache");
+    ASSERT_NE(type, nullptr);
+    EXPECT_TRUE(type->Creatable());
+    ASSERT_NE(type->FindField("BaseFont"), nullptr);
+    const Engine::CallableInfo* cacheFont = type->FindCallable("CacheFont");
+    ASSERT_NE(cacheFont, nullptr);
+
+    WriteList("Z");
+    Ref<DynamicFontCache> cache = MakeCache("");
+    type->FindField("BaseFont")->set(*cache, Engine::FieldValue(std::string(Engine::kLatinFontFamily)));
+    const Engine::FieldValue size(18);
+    ASSERT_TRUE(cacheFont->call(cache.Get(), std::span<const Engine::FieldValue>(&size, 1)));
+    EXPECT_TRUE(Cached(Engine::kLatinFontFamily, U'Z', 18));
 }
 
 }  // namespace
