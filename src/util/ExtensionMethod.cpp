@@ -1,5 +1,6 @@
 #include "util/ExtensionMethod.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -101,12 +102,16 @@ void ExtensionMethod::SetAlpha(Ref<SceneObject> target, float value) {
 }
 
 Engine::Tween ExtensionMethod::DOAlpha(Ref<SceneObject> target, float endValue, float duration) {
+    if (std::isnan(endValue)) {
+        Engine::Log::Error("DOAlpha: NaN is no transparency");
+        return {};
+    }
     Ref<CanvasGroup> group = GetCanvasGroup(target);
     if (!group) {
         Engine::Log::Error("DOAlpha: the target is null or destroyed");
         return {};
     }
-    return Engine::Tweens::FadeTo(group, endValue, duration);
+    return Engine::Tweens::FadeTo(group, std::clamp(endValue, 0.0f, 1.0f), duration);
 }
 
 std::optional<std::int32_t> ExtensionMethod::ToInt(std::string_view value) {

@@ -34,8 +34,8 @@ public:
     static Engine::Ref<Engine::CanvasGroup> GetCanvasGroup(Engine::Ref<Engine::SceneObject> target);
     // Sets the group's transparency (a NaN value is refused with an error line).
     static void SetAlpha(Engine::Ref<Engine::SceneObject> target, float value);
-    // Fades the group's transparency to `endValue` in `duration` seconds; an inert handle for a
-    // null target.
+    // Fades the group's transparency to `endValue` (clamped to 0..1) in `duration` seconds; an inert
+    // handle, with an error line, for a null target or a NaN value.
     static Engine::Tween DOAlpha(Engine::Ref<Engine::SceneObject> target, float endValue, float duration);
 
     // The text as a number or flag (NumberForms.h; white space around it is allowed; a flag is

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -131,7 +132,11 @@ TEST_F(UtilSceneObjects, DOAlphaFadesTheGroup) {
 
     LogCapture log;
     EXPECT_FALSE(ExtensionMethod::DOAlpha({}, 1, 1).IsActive());
-    EXPECT_EQ(log.Messages(Engine::LogLevel::Error).size(), 1u);
+    EXPECT_FALSE(ExtensionMethod::DOAlpha(panel, std::numeric_limits<float>::quiet_NaN(), 1).IsActive());
+    EXPECT_EQ(log.Messages(Engine::LogLevel::Error).size(), 2u);
+    ExtensionMethod::DOAlpha(panel, 7, 0.1f);
+    engine->StepFrames(10, 1.0 / 60);
+    EXPECT_EQ(group->alpha, 1.0f) << "clamped";
 }
 
 TEST_F(UtilSceneObjects, ValueParsingThrowsNothing) {
