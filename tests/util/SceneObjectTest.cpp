@@ -9,6 +9,7 @@
 
 #include "engine/EngineFixture.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/LayerNames.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
@@ -238,6 +239,23 @@ TEST_F(UtilSceneObjects, PrintAllPropertyInfoLogsEveryProperty) {
         EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
     GameUtils::PrintAllPropertyInfo({});
     EXPECT_EQ(log.Messages(Engine::LogLevel::Error).back(), "PrintAllPropertyInfo >> null:");
+}
+
+TEST_F(UtilSceneObjects, RaycastGoesFromStartTowardsEnd) {
+    Ref<SceneObject> wall = Make("wall");
+    wall->GetTransform().SetPosition({0, 0, 10});
+    wall->SetLayer(9);
+    wall->AddComponent<Engine::BoxCollider>()->size = glm::vec3(4, 4, 2);
+    Engine::RaycastHit hit;
+    // The end only gives the direction: the reach is the distance.
+    ASSERT_TRUE(GameUtils::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100));
+    EXPECT_FLOAT_EQ(hit.distance, 9);
+    EXPECT_EQ(hit.collider->OwnerRef(), wall);
+    EXPECT_FALSE(GameUtils::Raycast({0, 0, 0}, {0, 0, 1}, hit, 8.5f));
+    EXPECT_FALSE(GameUtils::Raycast({0, 0, 20}, {0, 0, 30}, hit, 100));
+    EXPECT_FALSE(GameUtils::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, 1 << 8));
+    EXPECT_TRUE(GameUtils::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, 1 << 9));
+    EXPECT_FALSE(GameUtils::Raycast({0, 0, 0}, {0, 0, 0}, hit, 100)) << "no direction";
 }
 
 TEST(UtilMultiKeyDictionary, RowsAppearOnFirstAccess) {
