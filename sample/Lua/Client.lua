@@ -1,8 +1,9 @@
 -- The scripts' entry: the client runs this first, then Start.
-require "Common/Util"
+require "Common/GameLog"
 require "Main"
+require "Windows/LoginWindow"
 
 function Start()
-    Util.Log("Client.Start: " .. Main.Title)
+    GameLog.Info("Client.Start: " .. Main.Title)
     Main.OpenLogin()
 end

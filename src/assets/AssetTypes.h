@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Object.h"
 #include "engine/core/TypeInfo.h"
 
 namespace Qorvn {
 
 // Receives a loaded asset, an instance of it, or null.
-using ObjectCallback = std::function<void(Vela::Engine::Ref<Vela::Engine::Object>)>;
+// A load's completion: native code or a script's function.
+using ObjectCallback = Vela::Engine::Callback<void(Vela::Engine::Ref<Vela::Engine::Object>)>;
 
 // An asset's bundle path and its name inside the bundle (may be empty).
 struct SPathInfo {

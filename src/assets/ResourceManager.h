@@ -101,8 +101,8 @@ public:
     Vela::Engine::Task LoadAsyncCreateRequet(std::string abPath);
     Vela::Engine::Task LoadAsyncAB(std::string abPath, bool IsManualLoad, ObjectCallback endFun);
     Vela::Engine::Task LoadResourceAsync(std::string pPath, ObjectCallback pEndFun, bool pIsNeedGo);
-    void LoadSceneAsync(std::string sceneName, std::function<void()> endFun,
-                        std::function<void(float)> progressFunc, bool loadSceneModeSingle);
+    void LoadSceneAsync(std::string sceneName, Vela::Engine::Callback<void()> endFun,
+                        Vela::Engine::Callback<void(float)> progressFunc, bool loadSceneModeSingle);
     void UnLoadScene(std::string_view sceneName, bool async);
     void UnloadAssetBundle(std::string_view abPath, bool isThorough);
     void UnloadRes(std::string_view path, bool isThorough = false);
@@ -164,8 +164,8 @@ private:
     Vela::Engine::Ref<Vela::Engine::Object> LoadBuiltin(std::string_view pPath);
     // A built-in asset below the resources root (template, PNG picture, text), or null, unlogged.
     Vela::Engine::Ref<Vela::Engine::Object> LoadBuiltinAsset(const std::string& shortPath);
-    Vela::Engine::Task LoadSceneTask(std::string sceneName, std::function<void()> endFun,
-                                     std::function<void(float)> progressFunc, bool single);
+    Vela::Engine::Task LoadSceneTask(std::string sceneName, Vela::Engine::Callback<void()> endFun,
+                                     Vela::Engine::Callback<void(float)> progressFunc, bool single);
     Vela::Engine::Ref<Vela::Engine::Object> Deliverable(Vela::Engine::Ref<Vela::Engine::Object> asset,
                                                         const Vela::Engine::TypeInfo* type, bool isNeedGo);
     void StartFinishedImageLoads();

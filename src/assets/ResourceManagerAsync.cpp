@@ -253,14 +253,14 @@ Task ResourceManager::LoadResourceAsync(std::string pPath, ObjectCallback pEndFu
     pEndFun(asset && pIsNeedGo ? Ref<Object>(CreatGo(asset)) : asset);
 }
 
-void ResourceManager::LoadSceneAsync(std::string sceneName, std::function<void()> endFun,
-                                     std::function<void(float)> progressFunc, bool loadSceneModeSingle) {
+void ResourceManager::LoadSceneAsync(std::string sceneName, Vela::Engine::Callback<void()> endFun,
+                                     Vela::Engine::Callback<void(float)> progressFunc, bool loadSceneModeSingle) {
     StartTask(
         LoadSceneTask(std::move(sceneName), std::move(endFun), std::move(progressFunc), loadSceneModeSingle));
 }
 
-Task ResourceManager::LoadSceneTask(std::string sceneName, std::function<void()> endFun,
-                                    std::function<void(float)> progressFunc, bool single) {
+Task ResourceManager::LoadSceneTask(std::string sceneName, Vela::Engine::Callback<void()> endFun,
+                                    Vela::Engine::Callback<void(float)> progressFunc, bool single) {
     using Vela::Engine::LoadSceneMode;
     const LoadSceneMode mode = single ? LoadSceneMode::Single : LoadSceneMode::Additive;
     auto& scenes = Vela::Engine::Engine::Instance().Scenes();

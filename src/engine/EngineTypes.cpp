@@ -5,6 +5,8 @@
 #include "engine/assets/DataAssets.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/ObjectTemplate.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
@@ -25,7 +27,10 @@
 namespace Vela::Engine {
 
 void RegisterEngineTypes(TypeRegistry& registry) {
-    registry.AddRoot().Property("name", &Object::Name, &Object::SetName);
+    registry.AddRoot()
+        .Property("name", &Object::Name, &Object::SetName)
+        .Static("Destroy", [](Ref<Object> object) { Engine::Instance().Destroy(object); })
+        .Static("DestroyImmediate", [](Ref<Object> object) { Engine::Instance().DestroyImmediate(object); });
 
     registry.Add<SceneObject, Object>()
         .Property("activeSelf", &SceneObject::ActiveSelf)
@@ -40,6 +45,21 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Method("FindChild", &SceneObject::FindChild)
         .Method("GetComponent", static_cast<Ref<Component> (SceneObject::*)(std::string_view) const>(
                                     &SceneObject::GetComponent))
+        .Overload("GetComponent",
+                  [](SceneObject& self, const TypeInfo* type) -> Ref<Component> {
+                      if (!type) return {};
+                      for (auto& c : self.Components())
+                          if (!c->IsDestroying() && c->Type().IsA(*type)) return Ref<Component>(c.get());
+                      return {};
+                  })
+        .Method("AddComponent",
+                [](SceneObject& self, const TypeInfo* type) -> Ref<Component> {
+                    return type ? self.AddComponent(*type) : Ref<Component>();
+                })
+        .Static("Instantiate", [](Ref<SceneObject> original, Ref<SceneObject> parent) -> Ref<SceneObject> {
+            return original ? Instantiate(*original, parent) : Ref<SceneObject>();
+        })
+        .Defaults({FieldValue{}})
         .Static("Find", &SceneObject::Find)
         .Static("Create", &SceneObject::Create);
 

@@ -2,6 +2,7 @@
 
 #include "assets/ResourceManager.h"
 #include "engine/core/Log.h"
+#include "lua/LuaManager.h"
 
 namespace Qorvn {
 
@@ -13,6 +14,10 @@ void GameManager::OnResourceInited() {
         Vela::Engine::Log::Error("OnResourceInited: no ResourceManager registered");
     if (InitGameAndStartCheckRes) InitGameAndStartCheckRes();
     Initialize = true;
+    if (auto lua = LuaManager())
+        lua->InitStart();
+    else
+        Vela::Engine::Log::Error("OnResourceInited: no LuaManager registered");
 }
 
 }  // namespace Qorvn

@@ -2,13 +2,90 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "lua/GameManager.h"
+#include "lua/LuaHelper.h"
+#include "lua/LuaLooper.h"
 #include "lua/LuaManager.h"
+#include "lua/View/EntityView.h"
+#include "lua/View/LuaAlert.h"
+#include "lua/View/LuaItem.h"
+#include "lua/View/LuaWindow.h"
 
 namespace Qorvn {
 
+using Vela::Common::View::LuaAlert;
+using Vela::Common::View::LuaItem;
+using Vela::Common::View::LuaWindow;
+using Vela::Engine::Component;
+using Vela::Engine::FieldList;
+using Vela::Fight::View::EntityView;
+
 void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
-    registry.Add<LuaManager, Vela::Base>();
+    registry.Add<LuaManager, Vela::Base>()
+        .Method("InitStart", &LuaManager::InitStart)
+        .Method("MY_DoFile", &LuaManager::MY_DoFile)
+        .Method("DoFile", [](LuaManager& self, std::string_view file) { return self.DoFile(file); })
+        .Method("CallFunction", [](LuaManager& self, std::string_view name) { self.CallFunction(name); })
+        .Overload("CallFunction", [](LuaManager& self, std::string_view name, FieldList args) {
+            return self.CallFunction(name, args).value_or(FieldList{});
+        })
+        .Method("BPCallFunction", &LuaManager::BPCallFunction)
+        .Method("LuaGC", &LuaManager::LuaGC)
+        .Method("Close", &LuaManager::Close)
+        .Method("CallLuaUIFunc",
+                static_cast<void (LuaManager::*)(std::string_view, std::string_view, const LuaItem::WidgetList&,
+                                                  const LuaItem::ObjectList&, Vela::Engine::Ref<Component>)>(
+                    &LuaManager::CallLuaUIFunc))
+        .Method("CallLuaEntityFunc", &LuaManager::CallLuaEntityFunc)
+        .Method("IsLuaRun", &LuaManager::IsLuaRun);
+    registry.Add<LuaLooper, Component>().Updates().LateUpdates().FixedUpdates();
     registry.Add<GameManager, Vela::Base>();
+
+    registry.AddStatic<LuaHelper>()
+        .Static("GetResManager", &LuaHelper::GetResManager)
+        .Static("GetSoundManager", &LuaHelper::GetSoundManager)
+        .Static("GetGameManager", &LuaHelper::GetGameManager)
+        .Static("GetSDKManager", &LuaHelper::GetSDKManager)
+        .Static("GetType", &LuaHelper::GetType)
+        .Static("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
+        .Static("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc)
+        .Static("BPCallFunction", &LuaHelper::BPCallFunction);
+
+    registry.Add<LuaItem, Component>()
+        .Updates()
+        .LateUpdates()
+        .Field("m_LuaNeedUseWidget", &LuaItem::m_LuaNeedUseWidget)
+        .Field("m_LuaNeedUseSceneObject", &LuaItem::m_LuaNeedUseSceneObject)
+        .Field("m_LuaNeedUseResources", &LuaItem::m_LuaNeedUseResources)
+        .Field("m_IsNeedUpdate", &LuaItem::m_IsNeedUpdate)
+        .Field("m_IsNeedLateUpdate", &LuaItem::m_IsNeedLateUpdate)
+        .Field("v_StartOrder", &LuaItem::v_StartOrder)
+        .Field("v_EndOrder", &LuaItem::v_EndOrder)
+        .Method("SetStartCB", &LuaItem::SetStartCB)
+        .Method("SetEnableCB", &LuaItem::SetEnableCB)
+        .Method("SetDisableCB", &LuaItem::SetDisableCB)
+        .Method("SetUpdateCB", &LuaItem::SetUpdateCB)
+        .Method("SetLateUpdateCB", &LuaItem::SetLateUpdateCB)
+        .Method("SetDestroyCB", &LuaItem::SetDestroyCB);
+    registry.Add<LuaWindow, LuaItem>()
+        .Field("m_IsFullWin", &LuaWindow::m_IsFullWin)
+        .Method("IsFullWin", &LuaWindow::IsFullWin);
+    registry.Add<LuaAlert, LuaWindow>()
+        .Field("m_InitStr", &LuaAlert::m_InitStr)
+        .Field("m_CBStr", &LuaAlert::m_CBStr)
+        .Method("initAlert", &LuaAlert::initAlert)
+        .Method("SetCBStr", &LuaAlert::SetCBStr)
+        .Method("GetAlertArg", &LuaAlert::GetAlertArg);
+    registry.Add<EntityView, Component>()
+        .Updates()
+        .LateUpdates()
+        .Field("m_IsNeedUpdate", &EntityView::m_IsNeedUpdate)
+        .Field("m_IsNeedLateUpdate", &EntityView::m_IsNeedLateUpdate)
+        .Method("SetStartCB", &EntityView::SetStartCB)
+        .Method("SetEnableCB", &EntityView::SetEnableCB)
+        .Method("SetDisableCB", &EntityView::SetDisableCB)
+        .Method("SetUpdateCB", &EntityView::SetUpdateCB)
+        .Method("SetLateUpdateCB", &EntityView::SetLateUpdateCB)
+        .Method("SetDestroyCB", &EntityView::SetDestroyCB);
 }
 
 }  // namespace Qorvn

@@ -16,6 +16,7 @@ namespace Vela {
 
 class AppConst {
 public:
+    static constexpr std::string_view kTypeName = "AppConst";
     // Process-wide variables.
     static inline bool Release = false;
     static inline bool DebugMode = true;
@@ -29,12 +30,14 @@ public:
     static inline std::string AppVer = "1.20200712.0";
     static inline std::string ResVer;
     static inline bool IsShow3DRotation = false;
+    // Scripts load from the "lua" bundle; false: from a source folder (LuaLoader::SourceFolder),
+    // for working on scripts without packing them.
+    static inline bool LuaBundleMode = true;
 
     // Constants.
     static constexpr bool ABMode = true;
     static constexpr bool UpdateMode = true;
     static constexpr bool LuaByteMode = false;
-    static constexpr bool LuaBundleMode = true;
     static constexpr int TimerInterval = 1;
     static constexpr int GameFrameRate = 60;
     static constexpr std::string_view AppName = "qorvn";

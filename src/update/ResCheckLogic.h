@@ -30,6 +30,8 @@ namespace Vela::Scence::Launch {
 
 class ResCheckLogic : public ServerContents {
 public:
+    // Scripts reach the launch's one check under this name (`ResCheckLogic.CloseLoadingWin()`).
+    static constexpr std::string_view kTypeName = "ResCheckLogic";
     // A parsed list line, as the check's own name has it (the shared state is Launch::ResCheckData).
     using ResCheckData = ListFileEntry;
     using TextCallback = std::function<void(const std::string& text)>;

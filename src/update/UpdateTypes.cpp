@@ -3,6 +3,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/EventData.h"
 #include "update/ClickEventListener.h"
+#include "update/LaunchState.h"
+#include "update/ResCheckLogic.h"
 #include "update/WinResCheck.h"
 
 namespace Vela {
@@ -30,6 +32,19 @@ void RegisterUpdateTypes(Engine::TypeRegistry& registry) {
         .Method("Destory", &WinResCheck::Destory)
         .Method("OnInitFinsh", &WinResCheck::OnInitFinsh)
         .Method("CreatEffectObj", &WinResCheck::CreatEffectObj);
+
+    using Scence::Launch::LaunchState;
+    using Scence::Launch::ResCheckLogic;
+    registry.AddStatic<ResCheckLogic>()
+        .Static("CloseLoadingWin", [] { LaunchState::Get().logic.CloseLoadingWin(); })
+        .Static("ClearSplitDownMes", [] { LaunchState::Get().logic.ClearSplitDownMes(); })
+        .Static("SandBoxIsHaveFullTxt", [] { return LaunchState::Get().logic.SandBoxIsHaveFullTxt(); })
+        .Static("UpdataFullResAndCreateFullTxt", [] { LaunchState::Get().logic.UpdataFullResAndCreateFullTxt(); })
+        .Static("TryReStartDownLoadFullRes", [](Engine::Callback<void()> callback) {
+            LaunchState::Get().logic.TryReStartDownLoadFullRes([callback] {
+                if (callback) callback();
+            });
+        });
 }
 
 }  // namespace Vela

@@ -36,6 +36,11 @@ Json SampleValue(const Engine::ValueType& type, const std::string& targetType) {
         case FieldKind::ObjectRef: return {{"ref", "Sample/Target"}};
         case FieldKind::ComponentRef: return {{"ref", "Sample/Target"}, {"component", targetType}};
         case FieldKind::AssetRef: return "Assets/Samples/icon.png";
+        case FieldKind::Type: return "SceneObject";
+        case FieldKind::Bytes:
+        case FieldKind::Function:
+        case FieldKind::Struct:
+        case FieldKind::Any: break;  // not stored in templates
     }
     return nullptr;
 }
@@ -71,7 +76,10 @@ TEST_F(TypeWalkTest, EveryComponentTypeRoundTripsEveryField) {
         SCOPED_TRACE(type->name);
         Json fields = Json::object();
         Json target = {{"name", "Target"}, {"components", Json::array()}};
+        size_t stored = 0;
         for (const Engine::FieldInfo* field : type->AllFields()) {
+            if (!Engine::StoredInTemplates(field->type.kind)) continue;
+            ++stored;
             std::string targetType;
             if (field->type.kind == FieldKind::ComponentRef ||
                 (field->type.kind == FieldKind::List && field->type.itemKind == FieldKind::ComponentRef)) {
@@ -87,7 +95,7 @@ TEST_F(TypeWalkTest, EveryComponentTypeRoundTripsEveryField) {
                              {"children", {target}}};
         auto parsed = Engine::ObjectTemplate::Parse(sample.dump(), type->name);
         ASSERT_TRUE(parsed) << parsed.Error();
-        ASSERT_EQ(parsed->Nodes()[0].components[0].fields.size(), type->AllFields().size());
+        ASSERT_EQ(parsed->Nodes()[0].components[0].fields.size(), stored);
 
         Engine::Ref<Engine::SceneObject> made = Engine::Instantiate(*parsed);
         ASSERT_TRUE(made);

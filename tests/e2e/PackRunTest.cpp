@@ -14,6 +14,7 @@
 namespace Vela::Testing {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -40,6 +41,13 @@ TEST_F(PackRunTest, ThePackedSampleIsExtractedUpdatedAndReachesTheGameStart) {
     RunResult run = Run(folder / "v1/package", same);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("GameManager OnResourceInited")) << "the game started";
+    // The scripts ran from the packed script bundle: Client.lua's Start opened the login window,
+    // whose module got its moments in order and closed the update window.
+    EXPECT_THAT(run.output, ContainsRegex("Client.Start: Vela sample\n(.*\n)*LoginWindow.Awake: 2 objects, full "
+                                          "screen true\nLoginWindow.OnEnable\n(.*\n)*LoginWindow.Start\n"))
+        << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("lua error")));
+    EXPECT_THAT(run.output, Not(HasSubstr("不存在")));
     EXPECT_EQ(ReadFile(folder / "sandbox/ver.txt"), "1.0.0.1");
     for (const char* file : {"files.txt", "baseFile.txt", "assetbundles", "resPath.txt", "lua.corvel3d",
                              "assets/resources/windows.corvel3d", "config/notice.txt"})

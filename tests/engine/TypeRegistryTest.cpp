@@ -120,26 +120,26 @@ TEST_F(TypeRegistryTest, CallablesCheckTheirArguments) {
     EXPECT_TRUE(scale->returnsValue);
 
     const FieldValue args[] = {FieldValue(4), FieldValue("because")};
-    auto result = scale->call(gauge.Get(), args);
+    auto result = scale->Call(gauge.Get(), args);
     ASSERT_TRUE(result) << result.Error();
     EXPECT_EQ(*result, FieldValue(12));
     EXPECT_EQ(gauge->lastWhy, "because");
 
     const FieldValue wrongKind[] = {FieldValue("four"), FieldValue("x")};
-    EXPECT_THAT(scale->call(gauge.Get(), wrongKind).Error(), HasSubstr("argument 1"));
-    EXPECT_THAT(scale->call(gauge.Get(), std::span<const FieldValue>(args, 1)).Error(), HasSubstr("takes 2 arguments"));
+    EXPECT_THAT(scale->Call(gauge.Get(), wrongKind).Error(), HasSubstr("argument 1"));
+    EXPECT_THAT(scale->Call(gauge.Get(), std::span<const FieldValue>(args, 1)).Error(), HasSubstr("takes 2 arguments"));
     Ref<Camera> camera = gauge->Owner().AddComponent<Camera>();
-    EXPECT_THAT(scale->call(camera.Get(), args).Error(), HasSubstr("needs an instance of Gauge"));
+    EXPECT_THAT(scale->Call(camera.Get(), args).Error(), HasSubstr("needs an instance of Gauge"));
 
     // Inherited surface and static functions.
     const CallableInfo* setActive = TypeOf<SceneObject>().FindCallable("SetActive");
     const FieldValue off[] = {FieldValue(false)};
-    ASSERT_TRUE(setActive->call(&gauge->Owner(), off));
+    ASSERT_TRUE(setActive->Call(&gauge->Owner(), off));
     EXPECT_FALSE(gauge->Owner().ActiveSelf());
     const CallableInfo* find = TypeOf<SceneObject>().FindCallable("Find");
     SceneObject::Create("Target");
     const FieldValue name[] = {FieldValue("Target")};
-    auto found = find->call(nullptr, name);
+    auto found = find->Call(nullptr, name);
     ASSERT_TRUE(found);
     EXPECT_EQ(Ref<SceneObject>::FromId(found->As<RefValue>()->id), SceneObject::Find("Target"));
 }

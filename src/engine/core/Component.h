@@ -33,6 +33,8 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const { return m_live; }
+    // Destroyed, or queued to be at the end of the frame: scripts see it as gone at once.
+    bool IsDestroying() const { return m_destroying; }
 
     // Stepwise tasks hosted by this component (see Task.h); they end when it is destroyed.
     TaskHandle StartTask(Task task);

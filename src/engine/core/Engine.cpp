@@ -367,6 +367,7 @@ void Engine::DisableComponent(Component& c) {
 void Engine::Destroy(Object& object) {
     VELA_ASSERT_MAIN_THREAD();
     m_destroyQueue.push_back(object.Id());
+    ObjectTable::Instance().MarkDoomed(object.Id());
 }
 
 void Engine::Destroy(Ref<Object> object) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/TypeRegistry.h"
+
 namespace Vela::Engine {
 namespace {
 
@@ -232,6 +234,28 @@ Result<Json> WriteAsset(const FieldValue& v, const ValueType& t, const FieldWrit
     return a->path.empty() ? Json(nullptr) : Json(a->path);
 }
 
+// Kinds that live only while the program runs (a script's function, a byte buffer handed over,
+// a value struct passed to a call) have no form in template files.
+Result<FieldValue> ReadRuntimeOnly(const Json&, const ValueType& t, const FieldReadContext&) {
+    return Failure{"a " + std::string(KindOps(t.kind).name) + " is not stored in templates"};
+}
+Result<Json> WriteRuntimeOnly(const FieldValue&, const ValueType& t, const FieldWriteContext&) {
+    return Failure{"a " + std::string(KindOps(t.kind).name) + " is not stored in templates"};
+}
+
+Result<FieldValue> ReadTypeName(const Json& j, const ValueType& t, const FieldReadContext&) {
+    if (j.is_null()) return FieldValue(TypeRef{});
+    if (!j.is_string()) return Wrong(t);
+    const TypeInfo* type = TypeRegistry::Instance().Find(j.get<std::string>());
+    if (!type) return Failure{"no registered type is named " + j.get<std::string>()};
+    return FieldValue(TypeRef{type});
+}
+Result<Json> WriteTypeName(const FieldValue& v, const ValueType& t, const FieldWriteContext&) {
+    auto* ref = v.As<TypeRef>();
+    if (!ref) return Wrong(t);
+    return ref->type ? Json(ref->type->name) : Json(nullptr);
+}
+
 // Indexed by FieldKind.
 const std::array<FieldKindOps, kFieldKindCount> kKinds{{
     {"bool", "true or false", ReadBool, WriteBool},
@@ -249,6 +273,11 @@ const std::array<FieldKindOps, kFieldKindCount> kKinds{{
     {"object reference", "null or {\"ref\": path}", ReadRef, WriteRef},
     {"component reference", "null or {\"ref\": path, \"component\": type}", ReadRef, WriteRef},
     {"asset", "an asset path or null", ReadAsset, WriteAsset},
+    {"byte buffer", "nothing (byte buffers exist only at run time)", ReadRuntimeOnly, WriteRuntimeOnly},
+    {"script function", "nothing (script functions exist only at run time)", ReadRuntimeOnly, WriteRuntimeOnly},
+    {"type", "a registered type's name or null", ReadTypeName, WriteTypeName},
+    {"value struct", "nothing (value structs are passed only at run time)", ReadRuntimeOnly, WriteRuntimeOnly},
+    {"value", "nothing (values of any kind are passed only at run time)", ReadRuntimeOnly, WriteRuntimeOnly},
 }};
 
 }  // namespace
@@ -256,6 +285,10 @@ const std::array<FieldKindOps, kFieldKindCount> kKinds{{
 const FieldKindOps& KindOps(FieldKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
 std::string_view FieldKindName(FieldKind kind) { return KindOps(kind).name; }
+
+bool StoredInTemplates(FieldKind kind) {
+    return kind != FieldKind::Bytes && kind != FieldKind::Function && kind != FieldKind::Struct && kind != FieldKind::Any;
+}
 
 Result<FieldValue> ReadFieldValue(const Json& j, const ValueType& type, const FieldReadContext& context) {
     return KindOps(type.kind).read(j, type, context);

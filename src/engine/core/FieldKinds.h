@@ -47,6 +47,9 @@ struct FieldKindOps {
 };
 
 const FieldKindOps& KindOps(FieldKind kind);
+// False for the kinds that exist only while the program runs (script functions, byte buffers,
+// value structs): templates neither hold nor capture them.
+bool StoredInTemplates(FieldKind kind);
 std::string_view FieldKindName(FieldKind kind);
 
 Result<FieldValue> ReadFieldValue(const nlohmann::json& j, const ValueType& type, const FieldReadContext& context);

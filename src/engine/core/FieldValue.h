@@ -13,6 +13,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/ObjectId.h"
+#include "engine/core/ScriptFunction.h"
 
 namespace Vela::Engine {
 
@@ -32,8 +33,24 @@ enum class FieldKind {
     ObjectRef,     // a scene object of the same hierarchy
     ComponentRef,  // a component of the same hierarchy
     AssetRef,      // an asset, by its path
+    Bytes,         // a byte buffer (scripts see a string)
+    Function,      // a script function handed over by a script
+    Type,          // a registered type as a value (`GetComponent(typeof(Image))`)
+    Struct,        // a registered value struct, its fields in registration order
+    Any,           // any value a script hands over (a `FieldValue` of whatever kind it is)
 };
-inline constexpr int kFieldKindCount = static_cast<int>(FieldKind::AssetRef) + 1;
+inline constexpr int kFieldKindCount = static_cast<int>(FieldKind::Any) + 1;
+
+struct TypeInfo;
+
+// A byte buffer; scripts hand it over and get it back as a string, byte for byte.
+using Bytes = std::vector<std::uint8_t>;
+
+// A registered type named as a value; null names no type.
+struct TypeRef {
+    const TypeInfo* type = nullptr;
+    friend bool operator==(const TypeRef&, const TypeRef&) = default;
+};
 
 // An enumeration value as its number; the field's enumeration gives the names.
 struct EnumValue {
@@ -63,7 +80,8 @@ struct FieldValue;
 using FieldList = std::vector<FieldValue>;
 
 using FieldVariant = std::variant<std::monostate, bool, std::int64_t, double, std::string, glm::vec2, glm::vec3,
-                                  glm::vec4, glm::quat, Color, Rect, EnumValue, AssetPath, RefValue, FieldList>;
+                                  glm::vec4, glm::quat, Color, Rect, EnumValue, AssetPath, RefValue, FieldList, Bytes,
+                                  ScriptFunction, TypeRef>;
 
 struct FieldValue : FieldVariant {
     using FieldVariant::FieldVariant;

@@ -21,6 +21,7 @@ void ObjectTable::Unregister(ObjectId id) {
     Slot& slot = m_slots[id.index];
     slot.object = nullptr;
     slot.type = nullptr;
+    slot.doomed = false;
     // Skip 0 on wrap-around: it is the null generation.
     if (++slot.generation == 0) slot.generation = 1;
     m_free.push_back(id.index);
@@ -28,6 +29,11 @@ void ObjectTable::Unregister(ObjectId id) {
 
 void ObjectTable::SetType(ObjectId id, const TypeInfo& type) {
     if (id.index < m_slots.size() && m_slots[id.index].generation == id.generation) m_slots[id.index].type = &type;
+}
+
+void ObjectTable::MarkDoomed(ObjectId id) {
+    if (id.index < m_slots.size() && m_slots[id.index].generation == id.generation && m_slots[id.index].object)
+        m_slots[id.index].doomed = true;
 }
 
 Object::Object(std::string name) : m_name(std::move(name)), m_id(ObjectTable::Instance().Register(this)) {}

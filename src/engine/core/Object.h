@@ -46,6 +46,7 @@ public:
         Object* object = nullptr;
         const TypeInfo* type = nullptr;  // set once the object is complete
         std::uint32_t generation = 1;
+        bool doomed = false;  // queued for destruction at the end of the frame
     };
 
     static ObjectTable& Instance();
@@ -54,6 +55,12 @@ public:
     void Unregister(ObjectId id);
     // Records the object's registered type (done by the code that creates it).
     void SetType(ObjectId id, const TypeInfo& type);
+    // Marks a live object as queued for destruction; scripts treat it as destroyed from then on.
+    void MarkDoomed(ObjectId id);
+    bool Doomed(ObjectId id) const {
+        const Slot* slot = Find(id);
+        return slot && slot->doomed;
+    }
 
     const Slot* Find(ObjectId id) const {
         if (id.index >= m_slots.size()) return nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/FieldKinds.h"
+#include "engine/core/Log.h"
 #include "engine/core/LogText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
@@ -298,6 +299,7 @@ ObjectTemplate ObjectTemplate::Capture(SceneObject& root) {
             data.type = &component->Type();
             data.enabled = component->Enabled();
             for (const FieldInfo* field : data.type->AllFields()) {
+                if (!StoredInTemplates(field->type.kind)) continue;
                 FieldValue value = field->get(*component);
                 ForEachRef(value, [&](RefValue& ref) {
                     auto found = where.find(ref.id.index);
@@ -399,7 +401,9 @@ bool TemplateBuild::Step(size_t units) {
             const auto& comps = o->Components();
             const auto& data = nodes[m_next].components;
             for (size_t c = 0; c < data.size() && c < comps.size(); ++c)
-                for (auto& [field, value] : data[c].fields) field->set(*comps[c], Resolve(value, m_made));
+                for (auto& [field, value] : data[c].fields)
+                    if (auto set = field->set(*comps[c], Resolve(value, m_made)); !set)
+                        Log::Error(o->Path() + ": " + set.Error());
         }
         ++m_next;
         --budget;

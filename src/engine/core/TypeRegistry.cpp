@@ -30,6 +30,20 @@ const CallableInfo* TypeInfo::FindCallable(std::string_view callableName) const 
     return nullptr;
 }
 
+const CallableInfo* TypeInfo::FindCallable(std::string_view callableName, CallableInfo::Form form) const {
+    for (const TypeInfo* type = this; type; type = type->base)
+        for (auto& callable : type->callables)
+            if (callable.name == callableName && callable.form == form) return &callable;
+    return nullptr;
+}
+
+const EventInfo* TypeInfo::FindEvent(std::string_view eventName) const {
+    for (const TypeInfo* type = this; type; type = type->base)
+        for (auto& event : type->events)
+            if (event.name == eventName) return &event;
+    return nullptr;
+}
+
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const FieldInfo*> all;
     for (int d = 0; d <= depth; ++d)
@@ -57,16 +71,17 @@ TypeBuilder<Object> TypeRegistry::AddRoot() {
     return TypeBuilder<Object>(info);
 }
 
-TypeInfo& TypeRegistry::AddType(std::string name, const TypeInfo* base) {
+TypeInfo& TypeRegistry::AddType(std::string name, const TypeInfo* base, TypeInfo::Kind kind) {
     RequireOpen(name);
     if (name.empty()) throw std::logic_error("a registered type needs a name");
     if (m_byName.count(name)) throw std::logic_error("type name registered twice: " + name);
-    const bool root = name == Object::kTypeName && m_types.empty();
+    const bool root = (name == Object::kTypeName && m_types.empty()) || kind != TypeInfo::Kind::Object;
     if (!base && !root)
         throw std::logic_error("the base of " + name + " is not registered (register bases first)");
     if (base && base->depth + 1 >= kMaxTypeDepth) throw std::logic_error("type hierarchy too deep at " + name);
     auto info = std::make_unique<TypeInfo>();
     info->name = std::move(name);
+    info->kind = kind;
     info->base = base;
     info->index = static_cast<std::uint32_t>(m_types.size());
     if (base) {

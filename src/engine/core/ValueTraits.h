@@ -3,8 +3,11 @@
 // argument or result type, and the conversions between a C++ value and a `FieldValue`.
 // Supported: bool, integers, float, double, std::string, glm vec2/vec3/vec4/quat, Color, Rect,
 // registered enumerations, std::vector of any of these, Ref<SceneObject>, Ref<component type>,
-// AssetPath.
+// AssetPath, byte buffers (`Bytes`), script functions (`ScriptFunction`, `Callback<...>`), types
+// (`const TypeInfo*`) and registered value structs.
 
+#include <cmath>
+#include <concepts>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,6 +21,18 @@
 namespace Vela::Engine {
 
 class SceneObject;
+template <class Signature>
+class Callback;
+
+// A plain struct passed to and from scripts by value (registered with `TypeRegistry::AddValue`).
+template <class T>
+concept ValueStruct = requires {
+    { T::kValueStruct } -> std::convertible_to<bool>;
+} && T::kValueStruct;
+
+// A value struct's fields as a list in registration order, and back (defined by the registry).
+FieldList StructToList(const TypeInfo& type, const void* value);
+bool StructFromList(const TypeInfo& type, void* value, const FieldList& fields);
 
 // Where the registry keeps the registered enumeration of each C++ enum; null until registered.
 template <class E>
@@ -35,6 +50,11 @@ struct IsVector<std::vector<X>> : std::true_type {
 };
 
 template <class X>
+struct IsCallback : std::false_type {};
+template <class S>
+struct IsCallback<Callback<S>> : std::true_type {};
+
+template <class X>
 struct IsRef : std::false_type {};
 template <class X>
 struct IsRef<Ref<X>> : std::true_type {
@@ -46,7 +66,9 @@ constexpr bool kIsPlainValue =
     std::is_same_v<M, bool> || std::is_arithmetic_v<M> || std::is_same_v<M, std::string> ||
     std::is_same_v<M, glm::vec2> || std::is_same_v<M, glm::vec3> || std::is_same_v<M, glm::vec4> ||
     std::is_same_v<M, glm::quat> || std::is_same_v<M, Color> || std::is_same_v<M, Rect> || std::is_enum_v<M> ||
-    std::is_same_v<M, AssetPath> || IsRef<M>::value;
+    std::is_same_v<M, AssetPath> || IsRef<M>::value || std::is_same_v<M, Bytes> || std::is_same_v<M, ScriptFunction> ||
+    IsCallback<M>::value || std::is_same_v<M, TypeRef> || std::is_same_v<M, const TypeInfo*> || ValueStruct<M> ||
+    std::is_same_v<M, FieldValue>;
 
 }  // namespace Detail
 
@@ -62,6 +84,17 @@ ValueType ValueTypeOf() {
     ValueType type;
     if constexpr (std::is_same_v<M, bool>) {
         type.kind = FieldKind::Bool;
+    } else if constexpr (std::is_same_v<M, FieldValue>) {
+        type.kind = FieldKind::Any;
+    } else if constexpr (std::is_same_v<M, Bytes>) {
+        type.kind = FieldKind::Bytes;
+    } else if constexpr (std::is_same_v<M, ScriptFunction> || Detail::IsCallback<M>::value) {
+        type.kind = FieldKind::Function;
+    } else if constexpr (std::is_same_v<M, TypeRef> || std::is_same_v<M, const TypeInfo*>) {
+        type.kind = FieldKind::Type;
+    } else if constexpr (ValueStruct<M>) {
+        type.kind = FieldKind::Struct;
+        type.target = &TypeSlot<M>::info;
     } else if constexpr (std::is_integral_v<M>) {
         type.kind = FieldKind::Int;
         type.min = static_cast<std::int64_t>(std::numeric_limits<M>::min());
@@ -104,8 +137,16 @@ ValueType ValueTypeOf() {
 
 template <class M>
 FieldValue ToFieldValue(const M& m) {
-    if constexpr (std::is_same_v<M, bool>) {
+    if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, FieldValue>) {
         return FieldValue(m);
+    } else if constexpr (std::is_same_v<M, Bytes>) {
+        return FieldValue(m);
+    } else if constexpr (Detail::IsCallback<M>::value) {
+        return FieldValue(m.Script());
+    } else if constexpr (std::is_same_v<M, const TypeInfo*>) {
+        return FieldValue(TypeRef{m});
+    } else if constexpr (ValueStruct<M>) {
+        return FieldValue(StructToList(*TypeSlot<M>::info, &m));
     } else if constexpr (std::is_integral_v<M>) {
         return FieldValue(static_cast<std::int64_t>(m));
     } else if constexpr (std::is_floating_point_v<M>) {
@@ -124,16 +165,50 @@ FieldValue ToFieldValue(const M& m) {
     }
 }
 
-// The C++ value of `v`, or nothing when `v` is of another kind. A reference to a destroyed object
-// or one of another type becomes no reference.
+// Whether `v` fits the integer type M (300 does not fit a uint8_t, -1 no unsigned type).
+template <class M>
+bool FitsInteger(std::int64_t v) {
+    if constexpr (std::is_unsigned_v<M>) {
+        return v >= 0 && static_cast<std::uint64_t>(v) <= std::numeric_limits<M>::max();
+    } else {
+        return v >= static_cast<std::int64_t>(std::numeric_limits<M>::min()) &&
+               v <= static_cast<std::int64_t>(std::numeric_limits<M>::max());
+    }
+}
+
+// Whether `v` fits the floating-point type M: a float refuses finite values beyond its range.
+template <class M>
+bool FitsFloat(double v) {
+    if constexpr (sizeof(M) < sizeof(double)) return !(v > std::numeric_limits<M>::max() || v < -std::numeric_limits<M>::max()) || !std::isfinite(v);
+    else return true;
+}
+
+// The C++ value of `v`, or nothing when `v` is of another kind or does not fit M. A reference to a
+// destroyed object or one of another type becomes no reference.
 template <class M>
 std::optional<M> FromFieldValue(const FieldValue& v) {
-    if constexpr (std::is_same_v<M, bool>) {
+    if constexpr (std::is_same_v<M, FieldValue>) {
+        return v;
+    } else if constexpr (std::is_same_v<M, bool>) {
         if (auto* p = v.As<bool>()) return *p;
+    } else if constexpr (Detail::IsCallback<M>::value) {
+        if (v.IsEmpty()) return M();
+        if (auto* p = v.As<ScriptFunction>()) return M(*p);
+    } else if constexpr (std::is_same_v<M, const TypeInfo*>) {
+        if (v.IsEmpty()) return static_cast<const TypeInfo*>(nullptr);
+        if (auto* p = v.As<TypeRef>()) return p->type;
+    } else if constexpr (std::is_same_v<M, ScriptFunction> || std::is_same_v<M, TypeRef> || std::is_same_v<M, Bytes>) {
+        if (v.IsEmpty()) return M();
+        if (auto* p = v.As<M>()) return *p;
+    } else if constexpr (ValueStruct<M>) {
+        if (auto* p = v.As<FieldList>()) {
+            M value{};
+            if (StructFromList(*TypeSlot<M>::info, &value, *p)) return value;
+        }
     } else if constexpr (std::is_integral_v<M>) {
-        if (auto* p = v.As<std::int64_t>()) return static_cast<M>(*p);
+        if (auto* p = v.As<std::int64_t>(); p && FitsInteger<M>(*p)) return static_cast<M>(*p);
     } else if constexpr (std::is_floating_point_v<M>) {
-        if (auto* p = v.As<double>()) return static_cast<M>(*p);
+        if (auto* p = v.As<double>(); p && FitsFloat<M>(*p)) return static_cast<M>(*p);
         if (auto* p = v.As<std::int64_t>()) return static_cast<M>(*p);
     } else if constexpr (std::is_enum_v<M>) {
         if (auto* p = v.As<EnumValue>()) return static_cast<M>(p->number);

@@ -2,6 +2,7 @@
 // What UI event handlers receive, and the components that handle events.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -26,6 +27,10 @@ struct RaycastResult {
 enum class PointerButton { Left, Right, Middle };
 
 struct PointerEventData {
+    // Handed to script handlers by value (a table of these fields).
+    static constexpr std::string_view kTypeName = "PointerEventData";
+    static constexpr bool kValueStruct = true;
+
     int pointerId = -1;  // -1, -2, -3: mouse buttons; 0 and up: touches
     PointerButton button = PointerButton::Left;
     glm::vec2 position{0.0f};

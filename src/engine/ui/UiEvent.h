@@ -1,13 +1,16 @@
 #pragma once
 // A widget's event: listeners added in code (or by scripts), called in the order they were
 // added. A listener added or removed while the event runs takes effect from the next call. A
-// listener that throws is logged and the others still run.
+// listener that throws is logged and the others still run. Native listeners are removed by the id
+// `AddListener` gave; a script's by its function (the first equal entry goes).
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Log.h"
 
 namespace Vela::Engine {
@@ -15,7 +18,7 @@ namespace Vela::Engine {
 template <class... Args>
 class UiEvent {
 public:
-    using Listener = std::function<void(Args...)>;
+    using Listener = Callback<void(Args...)>;
     using ListenerId = std::uint64_t;
 
     ListenerId AddListener(Listener listener) {
@@ -24,6 +27,13 @@ public:
     }
     void RemoveListener(ListenerId id) {
         std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
+    }
+    bool RemoveListener(const Listener& listener) {
+        auto found = std::find_if(m_listeners.begin(), m_listeners.end(),
+                                  [&](const auto& entry) { return entry.second == listener; });
+        if (found == m_listeners.end()) return false;
+        m_listeners.erase(found);
+        return true;
     }
     void RemoveAllListeners() { m_listeners.clear(); }
     size_t ListenerCount() const { return m_listeners.size(); }

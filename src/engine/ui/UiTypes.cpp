@@ -189,13 +189,33 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("fadeDuration", &Selectable::fadeDuration)
         .Field("navigation", &Selectable::navigation)
         .Property("isInteractable", &Selectable::IsInteractable);
-    registry.Add<Button, Selectable>();
+    registry.AddEnum<PointerButton>("PointerButton")
+        .Value("Left", PointerButton::Left)
+        .Value("Right", PointerButton::Right)
+        .Value("Middle", PointerButton::Middle);
+    registry.AddValue<PointerEventData>()
+        .Field("pointerId", &PointerEventData::pointerId)
+        .Field("button", &PointerEventData::button)
+        .Field("position", &PointerEventData::position)
+        .Field("delta", &PointerEventData::delta)
+        .Field("pressPosition", &PointerEventData::pressPosition)
+        .Field("scrollDelta", &PointerEventData::scrollDelta)
+        .Field("pointerEnter", &PointerEventData::pointerEnter)
+        .Field("pointerPress", &PointerEventData::pointerPress)
+        .Field("rawPointerPress", &PointerEventData::rawPointerPress)
+        .Field("pointerDrag", &PointerEventData::pointerDrag)
+        .Field("clickCount", &PointerEventData::clickCount)
+        .Field("clickTime", &PointerEventData::clickTime)
+        .Field("dragging", &PointerEventData::dragging)
+        .Field("used", &PointerEventData::used);
+    registry.Add<Button, Selectable>().Event("onClick", &Button::onClick);
     registry.Add<Toggle, Selectable>()
         .Field("isOn", &Toggle::isOn)
         .Field("graphic", &Toggle::graphic)
         .Field("group", &Toggle::group)
         .Method("SetIsOn", &Toggle::SetIsOn)
-        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
+        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
+        .Event("onValueChanged", &Toggle::onValueChanged);
     registry.AddEnum<ContentType>("ContentType")
         .Value("Standard", ContentType::Standard)
         .Value("IntegerNumber", ContentType::IntegerNumber)
@@ -217,7 +237,10 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Method("SetText", &InputField::SetText)
         .Method("ActivateInputField", &InputField::ActivateInputField)
         .Method("DeactivateInputField", &InputField::DeactivateInputField)
-        .Property("isFocused", &InputField::IsFocused);
+        .Property("isFocused", &InputField::IsFocused)
+        .Event("onValueChanged", &InputField::onValueChanged)
+        .Event("onEndEdit", &InputField::onEndEdit)
+        .Event("onSubmit", &InputField::onSubmit);
     registry.Add<Dropdown, Selectable>()
         .Field("listTemplate", &Dropdown::listTemplate)
         .Field("captionText", &Dropdown::captionText)
@@ -228,7 +251,8 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Method("SetValue", &Dropdown::SetValue)
         .Method("Show", &Dropdown::Show)
         .Method("Hide", &Dropdown::Hide)
-        .Property("expanded", &Dropdown::IsExpanded);
+        .Property("expanded", &Dropdown::IsExpanded)
+        .Event("onValueChanged", &Dropdown::onValueChanged);
     registry.Add<ToggleGroup, Component>()
         .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
         .Property("anyTogglesOn", &ToggleGroup::AnyTogglesOn)
@@ -243,7 +267,8 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("value", &Slider::value)
         .Method("SetValue", &Slider::SetValue)
         .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
-        .Property("normalizedValue", &Slider::NormalizedValue, &Slider::SetNormalizedValue);
+        .Property("normalizedValue", &Slider::NormalizedValue, &Slider::SetNormalizedValue)
+        .Event("onValueChanged", &Slider::onValueChanged);
 
     registry.AddEnum<ScrollbarDirection>("ScrollbarDirection")
         .Value("LeftToRight", ScrollbarDirection::LeftToRight)
@@ -260,7 +285,8 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("value", &Scrollbar::value)
         .Field("size", &Scrollbar::size)
         .Field("numberOfSteps", &Scrollbar::numberOfSteps)
-        .Method("SetValue", &Scrollbar::SetValue);
+        .Method("SetValue", &Scrollbar::SetValue)
+        .Event("onValueChanged", &Scrollbar::onValueChanged);
     registry.Add<ScrollRect, EventHandler>()
         .LateUpdates()
         .Field("content", &ScrollRect::content)
@@ -275,7 +301,8 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
         .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
         .Property("velocity", &ScrollRect::Velocity, &ScrollRect::SetVelocity)
-        .Method("StopMovement", &ScrollRect::StopMovement);
+        .Method("StopMovement", &ScrollRect::StopMovement)
+        .Event("onValueChanged", &ScrollRect::onValueChanged);
 
     registry.Add<UIDepth, Component>()
         .Field("IsUI", &UIDepth::IsUI)

@@ -1,0 +1,24 @@
+#pragma once
+// Protected calls into a Lua state: the traceback handler, the call depth the context keeps, and
+// the log line of a failed call.
+
+#include <string>
+#include <string_view>
+
+#include "lua/binding/LuaContext.h"
+
+namespace Qorvn::Binding {
+
+// Calls the function below its `arguments` on the stack; on failure logs "lua error: " with the
+// message and traceback, and leaves nothing. On success leaves the results (all of them with
+// LUA_MULTRET) and returns their count, or -1 on failure.
+int ProtectedCall(LuaContext& context, int arguments, int results = LUA_MULTRET);
+
+// Pushes the value at a global name or a dotted path through nested tables ("A.B.f"); false
+// (nothing pushed) when a part is missing or not a table.
+bool PushPath(lua_State* L, std::string_view path);
+
+// The stack's values at and above `first` as log text, for messages.
+std::string ErrorText(lua_State* L, int index);
+
+}  // namespace Qorvn::Binding

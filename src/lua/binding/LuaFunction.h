@@ -1,0 +1,22 @@
+#pragma once
+// Script functions handed to the framework: a reference to the Lua function in the registry of
+// the state it was made in, released when the last holder lets go. Calls run protected, with the
+// traceback logged on error; a call after the state was closed is refused and logged.
+
+#include <memory>
+
+#include "engine/core/ScriptFunction.h"
+#include "lua/binding/LuaContext.h"
+
+namespace Qorvn::Binding {
+
+// The function at `index` as a framework value.
+Vela::Engine::ScriptFunction MakeScriptFunction(LuaContext& context, int index);
+// Pushes the Lua function a framework value holds; nil when it holds none of this state.
+void PushScriptFunction(LuaContext& context, const Vela::Engine::ScriptFunction& function);
+
+// Every context's life: the functions keep it weakly so they see it end.
+std::shared_ptr<LuaContext> SharedContext(LuaContext& context);
+void SetSharedContext(LuaContext& context, std::weak_ptr<LuaContext> shared);
+
+}  // namespace Qorvn::Binding
