@@ -54,7 +54,14 @@ std::string ValueText(const Engine::FieldValue& value) {
             else if constexpr (std::is_same_v<V, RefValue>) {
                 Object* target = ObjectTable::Instance().Resolve(v.id);
                 return target ? EscapeForLog(target->Name()) : "null";
+            } else if constexpr (std::is_same_v<V, Bytes>) {
+                return std::to_string(v.size()) + " bytes";
+            } else if constexpr (std::is_same_v<V, ScriptFunction>) {
+                return "function";
+            } else if constexpr (std::is_same_v<V, TypeRef>) {
+                return v.type ? v.type->name : "null";
             } else {
+                static_assert(std::is_same_v<V, FieldList>);
                 std::string text = "[";
                 for (const FieldValue& item : v) text += (text.size() > 1 ? ", " : "") + ValueText(item);
                 return text + "]";
@@ -122,8 +129,8 @@ void GameUtils::PrintAllPropertyInfo(Engine::Ref<Engine::Object> obj) {
     std::string text = "PrintAllPropertyInfo >> " + type->name + ":";
     for (const Engine::TypeInfo* level = type; level; level = level->base) {
         for (const Engine::CallableInfo& callable : level->callables) {
-            if (callable.form != Engine::CallableInfo::Form::Getter || !callable.call) continue;
-            const auto value = callable.call(object, {});
+            if (callable.form != Engine::CallableInfo::Form::Getter || !callable.invoke) continue;
+            const auto value = callable.Call(object, {});
             text += "\n" + callable.name + ":" + (value ? ValueText(*value) : "(" + value.Error() + ")");
         }
     }
