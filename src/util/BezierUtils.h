@@ -6,6 +6,7 @@
 // request for more rows, with an error line. Main thread only (the cache is not locked).
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -14,6 +15,7 @@ namespace Vela::Tool {
 
 class BezierUtils {
 public:
+    static constexpr std::string_view kTypeName = "BezierUtils";
     // The most points a curve may have: every coefficient of row 1023 is finite in a double.
     static constexpr int kMaxTowerRows = 1024;
 

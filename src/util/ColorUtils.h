@@ -1,6 +1,6 @@
 #pragma once
 // Colour conversions between packed numbers, hex text and colours. Float colours have components
-// 0..1; Color32 has bytes.
+// 0..1; Color32 has bytes. Given to scripts.
 
 #include <cstdint>
 #include <string>
@@ -11,12 +11,16 @@
 namespace Vela::Tool {
 
 struct Color32 {
+    static constexpr std::string_view kTypeName = "Color32";
+    static constexpr bool kValueStruct = true;
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
     friend bool operator==(const Color32&, const Color32&) = default;
 };
 
 class ColorUtils {
 public:
+    static constexpr std::string_view kTypeName = "ColorUtils";
+
     // 0xRRGGBBAA.
     static Color32 ToColor(std::uint32_t HexVal);
     // 0xRRGGBB, opaque.

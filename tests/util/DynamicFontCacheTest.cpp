@@ -110,7 +110,8 @@ TEST_F(UtilFontCache, TemplatesAndScriptsReachItThroughTheRegistry) {
 
     WriteList("Z");
     Ref<DynamicFontCache> cache = MakeCache("");
-    ASSERT_TRUE(type->FindField("BaseFont")->set(*cache, Engine::FieldValue(std::string(Engine::kLatinFontFamily))));
+    ASSERT_TRUE(
+        type->FindField("BaseFont")->set(*cache, Engine::FieldValue(std::string(Engine::kLatinFontFamily))));
     const Engine::FieldValue size(18);
     ASSERT_TRUE(cacheFont->Call(cache.Get(), std::span<const Engine::FieldValue>(&size, 1)));
     EXPECT_TRUE(Cached(Engine::kLatinFontFamily, U'Z', 18));
