@@ -118,6 +118,7 @@ void UpdateMonitor::Apply(Question question, Reply reply) {
         case Reply::GiveUp: {
             std::string message = "vela run: network error (" +
                                   PrintableText(m_info.v_ForceReflash_WinResCheck_Tips_Content, 120) + ")";
+            if (!m_info.NetErrorReason().empty()) message += ": " + PrintableText(m_info.NetErrorReason(), 300);
             if (question == Question::Retry && m_answers.RetriesAllowed() > 0)
                 message += " after " + std::to_string(m_answers.RetriesUsed()) + " retries";
             else if (!m_answers.Interactive())

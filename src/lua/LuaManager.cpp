@@ -138,15 +138,19 @@ bool LuaManager::CallTyped(std::string_view path, const CallArguments& arguments
     LuaContext& context = m_lua->Context();
     lua_State* L = context.L;
     const int top = lua_gettop(L);
-    if (!Binding::PushPath(L, path)) {
+    // The handler first and the path's tables left in place: the call moves nothing on the stack.
+    const int handler = Binding::PushTraceback(context);
+    if (!Binding::PushPath(L, path, true)) {
+        lua_settop(L, top);
         if (missing == Missing::Log) Log::Error(kNoFunction);
         return false;
     }
     Binding::LuaSink sink(context);
     arguments.Push(sink);
-    const int count = Binding::ProtectedCall(context, arguments.Count(), results ? LUA_MULTRET : 0);
-    if (count >= 0 && results) results->Read(Binding::LuaSource(context, top + 1, count));
-    if (count >= 0) lua_settop(L, top);
+    const int first = lua_gettop(L) - arguments.Count();
+    const int count = Binding::ProtectedCallWith(context, handler, arguments.Count(), results ? LUA_MULTRET : 0);
+    if (count >= 0 && results) results->Read(Binding::LuaSource(context, first, count));
+    if (m_lua) lua_settop(L, top);
     FinishClose();
     return count >= 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -143,6 +144,30 @@ ByteArray Inflate(ByteView bytes, Format format, std::uint64_t maxBytes, const c
     return out;
 }
 
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// The common case at libdeflate's speed: one gzip member whose trailer gives its inflated size
+// (within the bound), inflated straight into a buffer of that size. Nothing when the stream is
+// anything else (several members, a trailer that lies, corrupt data): the stream inflater then
+// takes it and says what is wrong.
+std::optional<ByteArray> InflateOneGzipMember(ByteView bytes, std::uint64_t maxBytes) {
+    if (bytes.size() < 18) return std::nullopt;
+    const std::uint8_t* trailer = bytes.data() + bytes.size() - 4;
+    const std::uint64_t size = std::uint64_t(trailer[0]) | std::uint64_t(trailer[1]) << 8 |
+                               std::uint64_t(trailer[2]) << 16 | std::uint64_t(trailer[3]) << 24;
+    if (size > maxBytes) return std::nullopt;
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor) return std::nullopt;
+    ByteArray out(static_cast<std::size_t>(size));
+    std::size_t readBytes = 0, written = 0;
+    const libdeflate_result result = libdeflate_gzip_decompress_ex(decompressor.get(), bytes.data(), bytes.size(),
+                                                                   out.data(), out.size(), &readBytes, &written);
+    if (result != LIBDEFLATE_SUCCESS || readBytes != bytes.size() || written != out.size()) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 ByteArray CompressUtil::CompressInGzip(ByteView bytes) {
@@ -150,6 +175,7 @@ ByteArray CompressUtil::CompressInGzip(ByteView bytes) {
 }
 
 ByteArray CompressUtil::DecompressFromGzip(ByteView bytes, std::uint64_t maxBytes) {
+    if (std::optional<ByteArray> whole = InflateOneGzipMember(bytes, maxBytes)) return std::move(*whole);
     return Inflate(bytes, Format::Gzip, maxBytes, "DecompressFromGzip");
 }
 

@@ -7,7 +7,9 @@
 // about twice as fast as zlib's stream at the same level (same formats, output a few per cent
 // larger). Inflating uses zlib's stream: the size of the result is not known in advance and must
 // stay under a bound, which a stream through a small buffer gives and libdeflate (which wants the
-// output size up front) does not. Zip archives use libzip.
+// output size up front) does not; except for a gzip stream of one member whose trailer states a
+// size within the bound, which libdeflate inflates straight into a buffer of that size, about
+// twice as fast (a stream it does not take whole goes to zlib). Zip archives use libzip.
 //
 // Everything here takes outside input (server files, downloaded archives) and fails cleanly: a
 // corrupt, truncated or oversized stream logs an error naming the operation and the reason and

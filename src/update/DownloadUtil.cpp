@@ -39,6 +39,16 @@ bool DeleteFileIfPresent(const std::string& path, std::string& failure) {
     return true;
 }
 
+// Hexadecimal digests compare without case: lists may write them in capitals.
+bool SameDigest(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 // A file (not a folder) is at `path`.
 bool FileExists(const std::string& path) {
     std::error_code error;
@@ -55,6 +65,11 @@ DownloadUtil& DownloadUtil::GetInstance() {
 
 void DownloadUtil::DownloadFileAsync(const std::string& url, const std::string& filePath, bool forceRewrite,
                                      DownloadDone done) {
+    DownloadFileAsync(url, filePath, forceRewrite, std::string(), std::move(done));
+}
+
+void DownloadUtil::DownloadFileAsync(const std::string& url, const std::string& filePath, bool forceRewrite,
+                                     std::string expectedMd5, DownloadDone done) {
     if (!forceRewrite && FileExists(filePath)) {
         if (done) done(true, "");
         return;
@@ -68,8 +83,11 @@ void DownloadUtil::DownloadFileAsync(const std::string& url, const std::string& 
             return;
         }
         // Under the lock: no transfer of this path runs, so the partial file is a leftover.
-        if (DeleteFileIfPresent(filePath + std::string(m_szFileExt), failure))
-            m_TaskList.push_back(std::make_shared<FileData>(url, filePath, std::move(done)));
+        if (DeleteFileIfPresent(filePath + std::string(m_szFileExt), failure)) {
+            auto entry = std::make_shared<FileData>(url, filePath, std::move(done));
+            entry->md5 = std::move(expectedMd5);
+            m_TaskList.push_back(std::move(entry));
+        }
     }
     if (!failure.empty()) {
         Engine::Log::Error("删除文件异常：" + failure);
@@ -99,20 +117,25 @@ void DownloadUtil::DownloadOneFile() {
             CallBack(failed, false, "no network");
             continue;
         }
+        // Hashed only when there is a digest to match: other downloads are not slowed by it.
+        std::shared_ptr<Core::Net::BodyDigest> digest;
+        if (!head->md5.empty()) digest = std::make_shared<Core::Net::BodyDigest>();
         auto transfer = std::make_shared<Core::Net::HttpDownBase>(
-            head->url, head->localPath + std::string(m_szFileExt), true, [this] { QueuedFinish(); },
+            head->url, head->localPath + std::string(m_szFileExt), true,
+            [this, digest] { QueuedFinish(digest ? digest->HexDigest() : std::string()); },
             [this](const std::string& error) { QueuedError(error); },
             [this](const DownloadProgressChanged& progress) {
                 std::lock_guard lock(m_ProgressLock);
                 m_ProgressData = progress;
             },
             Timeouts());
+        transfer->SetBodyDigest(std::move(digest));
         transfer->StartDownLoad();
         return;
     }
 }
 
-void DownloadUtil::QueuedFinish() {
+void DownloadUtil::QueuedFinish(const std::string& digest) {
     std::shared_ptr<FileData> head;
     {
         std::lock_guard lock(m_LockObj);
@@ -122,7 +145,9 @@ void DownloadUtil::QueuedFinish() {
         Engine::Log::Error("m_TaskList.Count <= 0");
     } else {
         // Still listed while its file moves: a request for the same path joins this transfer.
-        const bool moved = downLoadFinsh(head->localPath + std::string(m_szFileExt), head->localPath);
+        const std::string partial = head->localPath + std::string(m_szFileExt);
+        const std::string refused = head->md5.empty() ? std::string() : CheckContent(partial, *head, digest);
+        const bool moved = refused.empty() && downLoadFinsh(partial, head->localPath);
         DownloadDone done;
         {
             std::lock_guard lock(m_LockObj);
@@ -130,7 +155,7 @@ void DownloadUtil::QueuedFinish() {
             done = std::move(head->action);
             ++m_callbacksRunning;
         }
-        CallBack(done, moved, "");
+        CallBack(done, moved, refused);
     }
     {
         std::lock_guard lock(m_LockObj);
@@ -177,6 +202,27 @@ void DownloadUtil::CallBack(const DownloadDone& done, bool success, const std::s
         --m_callbacksRunning;
     }
     m_idle.notify_all();
+}
+
+std::string DownloadUtil::CheckContent(const std::string& partialPath, const FileData& file,
+                                      const std::string& digest) const {
+    std::string failure;
+    const std::int64_t expected = ExpectedSize(file.localPath);
+    std::error_code error;
+    const std::uintmax_t length = fs::file_size(partialPath, error);
+    const std::int64_t actual = error ? -1 : static_cast<std::int64_t>(length);
+    if (digest.empty()) {
+        failure = "its MD5 could not be taken";
+    } else if (!SameDigest(digest, file.md5)) {
+        failure = "its MD5 is " + digest + ", the server's list says " + Engine::EscapeForLog(file.md5, 80);
+    } else if (expected >= 0 && actual != expected) {
+        failure = "it has " + std::to_string(actual) + " bytes, the server's list says " + std::to_string(expected);
+    }
+    if (failure.empty()) return failure;
+    // The partial file stays; the next transfer of this path deletes it. The file in place is kept.
+    failure = "download of " + Engine::PathForLog(file.localPath) + " refused: " + failure;
+    Engine::Log::Error(failure);
+    return failure;
 }
 
 bool DownloadUtil::downLoadFinsh(const std::string& partialPath, const std::string& filePath) {

@@ -4,7 +4,10 @@
 // Queued downloads (`DownloadFileAsync`) run one at a time on the download thread
 // (TransferThread.h) into "<file>.AsyncDL"; a synchronous download (`DownloadFile`) runs on the
 // calling thread into "<file>.SDL". A finished partial file is checked against the expected size
-// (the size lookup; a mismatch is only logged) and moved into place.
+// (the size lookup; a mismatch is only logged) and moved into place. A queued download given the
+// MD5 its file must have is checked more strictly: its body is hashed as it arrives (BodyDigest.h)
+// and a digest or a size that differs from the expected one fails the download, leaving the file
+// that was in place before.
 //
 // Threads and locks. `DownloadFileAsync` is meant for the main thread but is safe from any thread,
 // callbacks included. The finish and error steps of queued downloads, their check-and-move, their
@@ -51,6 +54,11 @@ public:
     // otherwise on the download thread. A request for a path already queued or running joins it.
     void DownloadFileAsync(const std::string& url, const std::string& filePath, bool forceRewrite,
                            DownloadDone done);
+    // The same, for a file that must have the MD5 `expectedMd5` (hexadecimal, either case) and the
+    // size the size lookup gives: otherwise `done` gets false and a text naming the file and both
+    // values. A request joining one already listed takes that one's check.
+    void DownloadFileAsync(const std::string& url, const std::string& filePath, bool forceRewrite,
+                           std::string expectedMd5, DownloadDone done);
     // Downloads on the calling thread; `done` runs on it before the call returns.
     void DownloadFile(const std::string& url, const std::string& filePath, DownloadDone done);
 
@@ -78,10 +86,14 @@ private:
 
     // Starts the head unless a transfer runs; without network fails entries one by one instead.
     void DownloadOneFile();
-    void QueuedFinish();
+    // `digest`: the body's MD5 when the head's file has one to match, else empty.
+    void QueuedFinish(const std::string& digest);
     void QueuedError(const std::string& error);
     // Check and move: true when the partial file is now at `filePath`.
     bool downLoadFinsh(const std::string& partialPath, const std::string& filePath);
+    // The strict check of a file with an expected MD5, before it is moved: empty when it holds,
+    // else the failure's text (logged).
+    std::string CheckContent(const std::string& partialPath, const FileData& file, const std::string& digest) const;
     // Calls `done` outside every lock and marks the call finished.
     void CallBack(const DownloadDone& done, bool success, const std::string& error);
     std::int64_t ExpectedSize(const std::string& filePath) const;

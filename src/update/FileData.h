@@ -18,6 +18,7 @@ struct FileData {
     std::string localPath;  // the final sandbox path
     DownloadDone action;    // the callbacks of every request this transfer serves, in request order
     std::int64_t size = 0;  // for callers; the queue does not use it
+    std::string md5;        // the MD5 the file must have (lower-case hex), or empty: not checked
 
     // Adds the callback of another request for the same file after those already here.
     void Chain(DownloadDone next);

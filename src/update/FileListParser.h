@@ -17,6 +17,11 @@ using ResCheckDataMap = InsertionOrderedMap<ListFileEntry>;
 //    list does not have is an error and is left out. Here too a later line replaces an earlier one.
 // The result holds the paths of the key list only. Pass the same text as both (the full pass reads
 // files.txt so) and each line is reported once. Line rules: see ListFileEntry.h.
-ResCheckDataMap GetResCheckDataByFileContext(ListText keys, ListText md5s);
+//
+// `unreadLines`, when given, receives the number of non-empty lines of either list that gave no
+// entry or a size that is not a number (a bare path the md5 list lacks included): a server list
+// with any such line is not what a release writes (an error page, a list cut short or mixed up),
+// and the check then refuses the comparison instead of taking what was readable.
+ResCheckDataMap GetResCheckDataByFileContext(ListText keys, ListText md5s, std::size_t* unreadLines = nullptr);
 
 }  // namespace Vela::Scence::Launch

@@ -13,6 +13,32 @@
 #include "update/TransferThread.h"
 
 namespace Vela::Core::Net {
+namespace {
+
+// The download thread's multi handle, kept for the thread's life: its connection cache lets one
+// transfer after another to the same server go over one connection, as a browser or curl would.
+class ThreadMulti {
+public:
+    ThreadMulti() : m_multi(curl_multi_init()) {}
+    ~ThreadMulti() {
+        if (m_multi) curl_multi_cleanup(m_multi);
+    }
+    ThreadMulti(const ThreadMulti&) = delete;
+    ThreadMulti& operator=(const ThreadMulti&) = delete;
+    CURLM* Get() const { return m_multi; }
+
+private:
+    CURLM* m_multi;
+};
+
+Engine::BlockingOutcome RunTransfer(CURL* easy, Engine::StallWatch& watch, bool onDownloadThread) {
+    if (!onDownloadThread) return Engine::RunBlocking(easy, watch, nullptr);
+    thread_local ThreadMulti multi;
+    if (!multi.Get()) return Engine::RunBlocking(easy, watch, &TransferThread::Instance().Stopping());
+    return Engine::RunBlocking(multi.Get(), easy, watch, &TransferThread::Instance().Stopping());
+}
+
+}  // namespace
 
 HttpDownBase::HttpDownBase(std::string url, std::string savePath, bool isAsyn, FinishCallBack finish,
                            ErrorCallBack error, DownProgressCallBack progress, Timeouts timeouts)
@@ -51,6 +77,8 @@ void HttpDownBase::Prepare() {
         // A new transfer starts at 0 (`v_DownLoadSize`); "wb" creates the file or empties it.
         m_Filestream = std::fopen(m_Savepath.c_str(), "wb");
         if (!m_Filestream) problem = std::strerror(errno);
+        // The body arrives in chunks of 4096 bytes; the file takes them in larger writes.
+        else std::setvbuf(m_Filestream, nullptr, _IOFBF, kFileBufferBytes);
     }
     if (!problem.empty())
         Engine::Log::Error(Engine::EscapeForLog(m_Savepath, 1000) + "文件句柄访问出现问题，问题信息为" +
@@ -66,6 +94,7 @@ bool HttpDownBase::WriteChunk(const char* data, std::size_t size, void* easy) {
         m_writeError = "cannot write " + Engine::PathForLog(m_Savepath) + ": " + std::strerror(errno);
         return false;
     }
+    if (m_digest) m_digest->Update(std::string_view(data, size));
     m_downLoadSize += static_cast<std::int64_t>(size);
     curl_off_t total = -1;
     curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
@@ -91,7 +120,10 @@ std::size_t HttpDownBase::OnBody(char* data, std::size_t size, std::size_t count
         t.m_statusRefused = Engine::UsesHttp(easy) && status != 200;
     }
     if (t.m_statusRefused) return CURL_WRITEFUNC_ERROR;
-    return t.WriteChunk(data, size * count, easy) ? size * count : CURL_WRITEFUNC_ERROR;
+    const std::size_t bytes = size * count;
+    for (std::size_t at = 0; at < bytes; at += m_buffetSize)
+        if (!t.WriteChunk(data + at, std::min(m_buffetSize, bytes - at), easy)) return CURL_WRITEFUNC_ERROR;
+    return bytes;
 }
 
 std::size_t HttpDownBase::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -118,15 +150,13 @@ void HttpDownBase::Transfer() {
         Engine::ApplyTransferLimits(easy, limits);
         curl_easy_setopt(easy, CURLOPT_URL, m_Url.c_str());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-        // libcurl's receive buffer is the chunk: no write is larger than it.
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(m_buffetSize));
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kReceiveBytes));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownBase::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpDownBase::OnHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
         Engine::StallWatch watch(m_timeouts.readWriteMs);
-        const Engine::BlockingOutcome outcome =
-            Engine::RunBlocking(easy, watch, m_IsAsyn ? &TransferThread::Instance().Stopping() : nullptr);
+        const Engine::BlockingOutcome outcome = RunTransfer(easy, watch, m_IsAsyn);
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         const bool http = Engine::UsesHttp(easy);

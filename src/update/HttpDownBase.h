@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "update/BodyDigest.h"
 #include "update/DownloadProgressChanged.h"
 
 namespace Vela::Core::Net {
@@ -46,6 +47,11 @@ public:
     static constexpr long ReadWriteTimeout = 8000;  // ms
     static constexpr long TimeOutWait = 3000;       // ms
     static constexpr std::size_t m_buffetSize = 4096;
+    // What libcurl receives at a time, handed on in chunks of `m_buffetSize`; and the partial
+    // file's write buffer, which gathers chunks into writes of this size. Fewer system calls, the
+    // same chunks.
+    static constexpr std::size_t kReceiveBytes = 64 * 1024;
+    static constexpr std::size_t kFileBufferBytes = 64 * 1024;
 
     using Timeouts = DownloadTimeouts;
     static_assert(DownloadTimeouts{}.requestMs == TimeOutWait &&
@@ -58,6 +64,9 @@ public:
     ~HttpDownBase();
     HttpDownBase(const HttpDownBase&) = delete;
     HttpDownBase& operator=(const HttpDownBase&) = delete;
+
+    // Every byte written to the partial file is fed to `digest` as well (before StartDownLoad).
+    void SetBodyDigest(std::shared_ptr<BodyDigest> digest) { m_digest = std::move(digest); }
 
     // Blocking kind: returns once a callback has run. Asynchronous kind: returns at once.
     void StartDownLoad();
@@ -83,6 +92,7 @@ private:
     ErrorCallBack m_ErrorCallBack;
     DownProgressCallBack m_DownProgressCallBack;
     Timeouts m_timeouts;
+    std::shared_ptr<BodyDigest> m_digest;
 
     std::FILE* m_Filestream = nullptr;
     std::chrono::steady_clock::time_point m_Watch;

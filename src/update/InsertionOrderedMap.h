@@ -46,6 +46,10 @@ public:
     }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
+    void reserve(std::size_t count) {
+        m_items.reserve(count);
+        m_index.reserve(count);
+    }
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
     void clear() {

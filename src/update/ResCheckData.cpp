@@ -48,6 +48,11 @@ void ResCheckData::ShowUpdateTips() {
 }
 
 void ResCheckData::NetError() {
+    NetError(std::string());
+}
+
+void ResCheckData::NetError(std::string reason) {
+    _netErrorReason = std::move(reason);
     SendEvent(std::string(ResCheckEvent::NetError));
 }
 

@@ -76,6 +76,11 @@ public:
     void WinResFinshStartGame();
     void ShowUpdateTips();
     void NetError();
+    // The same, with what failed, for whoever shows the error beyond the window (`vela run`); a
+    // NetError without one clears the reason of an earlier one.
+    void NetError(std::string reason);
+    // Why the last "NetError" was raised, when the raiser said; else empty.
+    const std::string& NetErrorReason() const { return _netErrorReason; }
     void UpdateVerText();
 
     // Forgets the pass's file list and sizes; does nothing while no list is set.
@@ -86,6 +91,7 @@ private:
     bool _isCheckServerResFinsh = false;
     bool _isDownFinsh = false;
     bool _isInitFinsh = false;
+    std::string _netErrorReason;
 };
 
 }  // namespace Vela::Scence::Launch

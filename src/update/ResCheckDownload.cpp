@@ -30,16 +30,31 @@ struct FileOutcome {
     std::atomic<bool> complete{false};
     std::atomic<bool> success{false};
     std::atomic<bool> skip{false};
+    std::string error;  // written before `complete` is set, read after
 };
 
 }  // namespace
 
+// Clears a pass's running mark when the pass ends, however it ends (done, failed, stopped).
+struct RunningMark {
+    std::shared_ptr<bool> flag;
+    ~RunningMark() {
+        if (flag) *flag = false;
+    }
+};
+
 void ResCheckLogic::StartDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done) {
-    TaskMgr::StartTask(WinResDownLoadAB(std::move(set), fullJournal, foreground, std::move(done)));
+    std::shared_ptr<bool> mark;
+    if (!foreground) {
+        *m_backgroundPassRunning = true;
+        mark = m_backgroundPassRunning;
+    }
+    TaskMgr::StartTask(WinResDownLoadAB(std::move(set), fullJournal, foreground, std::move(done), std::move(mark)));
 }
 
 Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bool foreground,
-                                             Completion done) {
+                                             Completion done, std::shared_ptr<bool> runningMark) {
+    const RunningMark running{std::move(runningMark)};
     Launch::ResCheckData& info = m_info;
     info.v_ForceReflash_WinResCheck_Tips_Content = "校验完毕，请确认是否更新！";
     if (!set.Empty()) {
@@ -74,9 +89,11 @@ Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bo
             auto outcome = std::make_shared<FileOutcome>();
             // Every file of the set is fetched, also in the background pass: a file the sandbox
             // holds is here because the server's differs, and keeping it while the journal takes
-            // the server's md5 would leave it stale for good.
-            queue.DownloadFileAsync(url, localFile, /*forceRewrite=*/true,
+            // the server's md5 would leave it stale for good. What arrives must have the server
+            // list's md5 and size: the journal and the final rewrite say the sandbox holds it.
+            queue.DownloadFileAsync(url, localFile, /*forceRewrite=*/true, item.v_md5,
                                     [outcome](bool success, const std::string& text) {
+                                        outcome->error = text;
                                         outcome->success = success;
                                         // A file the server does not have counts as done.
                                         outcome->skip = !success && Engine::FailureHttpStatus(text) == 404;
@@ -98,7 +115,7 @@ Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bo
             }
             if (!outcome->success && !outcome->skip) {
                 info.v_SetUpdateVal_Error = true;
-                info.NetError();
+                info.NetError(outcome->error.empty() ? "the download of " + path + " failed" : outcome->error);
                 co_await Engine::NextFrame();
                 co_return;
             }
@@ -115,6 +132,7 @@ Engine::Task ResCheckLogic::WinResDownLoadAB(UpdateSet set, bool fullJournal, bo
     info.v_ForceReflash_WinResCheck_Tips_Content = "正在初始化游戏...";
     co_await Engine::NextFrame();
     co_await Engine::NextFrame();
+    if (running.flag) *running.flag = false;  // the completion may start the next pass
     if (done) done();
 }
 

@@ -101,6 +101,16 @@ void ResCheckLogic::StartCompareSandBoxVerAndApkVer() {
 void ResCheckLogic::DownVerTxtCallBack(const std::string& text) {
     // Server texts are echoed shortened and escaped: they are outside input and may be anything.
     Engine::Log::Info("===服务器版本号===:" + Engine::EscapeForLog(text));
+    // A version is a short text; anything longer is some other answer (a page, a file mixed up)
+    // and would become the sandbox's ver.txt and the window's version label.
+    if (text.size() > kMaxVersionBytes) {
+        const std::string reason = "the server's ver.txt has " + std::to_string(text.size()) +
+                                   " bytes, more than the " + std::to_string(kMaxVersionBytes) +
+                                   " a version may have; it is not used";
+        Engine::Log::Error(reason);
+        m_info.NetError(reason);
+        return;
+    }
     m_ServersContent_ver = text;
     StartCompareSandBoxVarAndServersVar();
 }
@@ -159,12 +169,17 @@ void ResCheckLogic::SandBoxIsHaveVesResourcesContrast(const std::string& serverF
     Engine::Log::Info("SandBoxIsHaveVesResourcesContrast v_SandBoxFile = " +
                       Engine::EscapeForLog(sandboxFiles));
     Engine::Log::Info("SandBoxIsHaveVesResourcesContrast pTxt = " + Engine::EscapeForLog(serverFiles));
+    std::size_t unread = 0;
+    ResCheckDataMap server = GetResCheckDataByFileContext({"server files.txt", serverFiles},
+                                                          {"server files.txt", serverFiles}, &unread);
+    if (unread > 0) {
+        RefuseServerLists(unread, "files.txt");
+        return;
+    }
     m_ServersContent_file = serverFiles;
     UpdateFileSizeDic();
     ResCheckDataMap local = GetResCheckDataByFileContext({"sandbox files.txt", sandboxFiles},
                                                          {"sandbox files.txt", sandboxFiles});
-    ResCheckDataMap server =
-        GetResCheckDataByFileContext({"server files.txt", serverFiles}, {"server files.txt", serverFiles});
     m_Dic_NeedUpData = GetNeedUpdateList(std::move(local), std::move(server));
     // Files new to the sandbox count twice in this figure, as the check has always shown it.
     m_info.v_NeedDownSize = m_Dic_NeedUpData.TotalSize() + m_Dic_NeedUpData.NewFilesSize();
@@ -174,17 +189,35 @@ void ResCheckLogic::SandBoxIsHaveVesResourcesContrast(const std::string& serverF
 }
 
 void ResCheckLogic::SandBoxIsFullHaveVesResourcesContrast(const std::string& serverBaseFile) {
+    std::size_t unread = 0;
+    ResCheckDataMap server = GetResCheckDataByFileContext({"server baseFile.txt", serverBaseFile},
+                                                          {"server files.txt", m_ServersContent_file}, &unread);
+    if (unread > 0) {
+        RefuseServerLists(unread, "baseFile.txt and files.txt");
+        return;
+    }
     m_ServersContent_baseFile = serverBaseFile;
     const std::string sandboxBase = SandboxText(UpdateFileNames::BaseFile);
     const std::string sandboxFiles = SandboxText(UpdateFileNames::Files);
     ResCheckDataMap local = GetResCheckDataByFileContext({"sandbox baseFile.txt", sandboxBase},
                                                          {"sandbox files.txt", sandboxFiles});
-    ResCheckDataMap server = GetResCheckDataByFileContext({"server baseFile.txt", serverBaseFile},
-                                                          {"server files.txt", m_ServersContent_file});
     m_Dic_NeedUpData = GetNeedUpdateList(std::move(local), std::move(server));
     MergeDownFile(m_Dic_NeedUpData, m_ServersContent_file);
     m_info.v_NeedDownSize = m_Dic_NeedUpData.TotalSize();
     FinishOrDownload(/*fullJournal=*/false);
+}
+
+void ResCheckLogic::RefuseServerLists(std::size_t unreadLines, std::string_view lists) {
+    // The lists decide what the sandbox claims to hold: a comparison with lines left out would
+    // take the server's lists over files that never came. The texts are forgotten, so nothing
+    // (the size table, a final rewrite) goes on with them; a retry fetches them again.
+    m_ServersContent_file.clear();
+    m_ServersContent_baseFile.clear();
+    const std::string reason = "the comparison failed: " + std::to_string(unreadLines) +
+                               (unreadLines == 1 ? " line" : " lines") + " of the server's " +
+                               std::string(lists) + " cannot be read (see above); nothing was rewritten";
+    Engine::Log::Error(reason);
+    m_info.NetError(reason);
 }
 
 void ResCheckLogic::FinishOrDownload(bool fullJournal) {
@@ -222,9 +255,15 @@ void ResCheckLogic::UpdataFullResAndCreateFullTxt() {
     DownloadResByWWW(ResPaths::WebUrl(UpdateFileNames::Files), [this](const std::string& serverFiles) {
         if (!NamesAnyFile(serverFiles)) return;
         const std::string sandboxFiles = SandboxText(UpdateFileNames::Files);
+        std::size_t unread = 0;
+        UpdateSet planned = GetNeedDownLoadList(sandboxFiles, serverFiles, &unread);
+        if (unread > 0) {
+            RefuseServerLists(unread, "files.txt");
+            return;
+        }
         m_ServersContent_file = serverFiles;
         UpdateFileSizeDic();
-        m_Dic_NeedUpData = GetNeedDownLoadList(sandboxFiles, serverFiles);
+        m_Dic_NeedUpData = std::move(planned);
         m_info.v_NeedDownSize = m_Dic_NeedUpData.TotalSize();
         if (m_info.v_NeedDownSize < 1) {
             Engine::Log::Error(
@@ -250,8 +289,12 @@ void ResCheckLogic::FinishFullDownload() {
 void ResCheckLogic::TryReStartDownLoadFullRes(std::function<void()> callback) {
     TaskMgr::StartTask([](ResCheckLogic& self, std::function<void()> callback) -> Engine::Task {
         co_await Engine::Seconds(5);
-        self.StartDownLoadAB(self.m_Dic_NeedUpData, /*fullJournal=*/true, /*foreground=*/false,
-                             [&self] { self.FinishFullDownload(); });
+        // Two passes at once would journal over each other and finish the download twice.
+        if (self.BackgroundPassRunning())
+            Engine::Log::Warning("TryReStartDownLoadFullRes: a background download runs already; no second one");
+        else
+            self.StartDownLoadAB(self.m_Dic_NeedUpData, /*fullJournal=*/true, /*foreground=*/false,
+                                 [&self] { self.FinishFullDownload(); });
         if (callback) callback();
     }(*this, std::move(callback)));
 }

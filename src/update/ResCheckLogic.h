@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Task.h"
@@ -78,7 +80,10 @@ public:
     void UpdateFileSizeDic() { m_Dic_FileSize.UpdateFileSizeDic(m_ServersContent_file); }
     // The background full download while the game runs in the base state.
     void UpdataFullResAndCreateFullTxt();
+    // After 5 seconds, a background pass of the current update set, then `callback`; while a
+    // background pass still runs then, none is started (the callback is called all the same).
     void TryReStartDownLoadFullRes(std::function<void()> callback);
+    bool BackgroundPassRunning() const { return *m_backgroundPassRunning; }
     void CloseLoadingWin();
     void ClearSplitDownMes();
 
@@ -92,11 +97,15 @@ public:
     std::int32_t m_parallelCount = 5;
     std::int32_t m_parallelCopyIndex = 0;
     std::int32_t m_copyChains = 0;  // chains started: five, or fewer for a shorter list
+    bool m_verCopyStarted = false;  // every chain ran out; ver.txt, the last entry, is being copied
     // Set once this check extracted the package: lists still missing after that (a full disk, a
     // package without them) end the check with an error instead of extracting again for ever.
     bool m_extractedThisCheck = false;
     std::string m_HttpsTag = "https://";
     std::string _curUpdateStr;
+
+    // The longest server ver.txt taken; a longer answer is refused as a server error.
+    static constexpr std::size_t kMaxVersionBytes = 4096;
 
 private:
     using Completion = std::function<void()>;
@@ -113,11 +122,15 @@ private:
     // sandbox's lists and every file would count as gone; it is logged instead.
     static bool NamesAnyFile(const std::string& serverFiles);
     void SandBoxIsFullHaveVesResourcesContrast(const std::string& serverBaseFile);
+    // A server list with lines that cannot be read fails the comparison: "NetError", nothing is
+    // rewritten and the fetched list texts are forgotten.
+    void RefuseServerLists(std::size_t unreadLines, std::string_view lists);
     // After a comparison: the final rewrite and the game when there is nothing to fetch,
     // otherwise a foreground download pass first.
     void FinishOrDownload(bool fullJournal);
     void StartDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done);
-    Engine::Task WinResDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done);
+    Engine::Task WinResDownLoadAB(UpdateSet set, bool fullJournal, bool foreground, Completion done,
+                                  std::shared_ptr<bool> runningMark);
     void OverWrite_ver_baseFile_File(Completion done);
     void FinishFullDownload();
     void ResFinshStartGame();
@@ -131,6 +144,9 @@ private:
     void FetchByEngine(std::string url, std::function<void(std::optional<std::string>)> done);
     Engine::WebRequestOptions FetchOptions(bool http10) const;
 
+    // Set while a background download pass runs (its task clears it as it ends, also when stopped);
+    // shared with the task, which may outlive this object at shutdown.
+    std::shared_ptr<bool> m_backgroundPassRunning = std::make_shared<bool>(false);
     Launch::ResCheckData& m_info;
     Hooks m_hooks;
     FetchLimits m_limits;

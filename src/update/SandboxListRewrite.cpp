@@ -11,9 +11,10 @@ SandboxListRewrite::SandboxListRewrite(ServerContents& contents, ResCheckData& i
     : m_contents(contents), m_info(info), m_fetch(std::move(fetch)) {}
 
 void SandboxListRewrite::OverWrite_ver_baseFile_File(std::function<void()> callback) {
-    ReplaceSandboxVerByServersVer([this, callback = std::move(callback)]() mutable {
-        OverWrite_baseFile(
-            [this, callback = std::move(callback)]() mutable { OverWrite_files(std::move(callback)); });
+    // The version is the commit mark: until it is new, the next check compares the lists again.
+    OverWrite_baseFile([this, callback = std::move(callback)]() mutable {
+        OverWrite_files(
+            [this, callback = std::move(callback)]() mutable { ReplaceSandboxVerByServersVer(std::move(callback)); });
     });
 }
 

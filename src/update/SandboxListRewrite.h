@@ -1,8 +1,10 @@
 #pragma once
-// The final rewrite of a successful check: the sandbox's ver.txt, baseFile.txt and files.txt
+// The final rewrite of a successful check: the sandbox's baseFile.txt, files.txt and ver.txt
 // become the server's, in this order, each write starting when the one before has finished. The
-// version goes first and the full list last: a rewrite cut short leaves the new version with
-// lists that the next check compares against the server again.
+// version goes last, as the commit mark: a rewrite cut short leaves the old version, so the next
+// check finds the versions different and compares the lists against the server again (and finds
+// nothing to fetch when they are the server's already). Written first, a new version over old
+// lists would make every later check start the game on them for good.
 
 #include <functional>
 #include <optional>
@@ -27,8 +29,9 @@ public:
 
     void SetFetch(TextFetch fetch) { m_fetch = std::move(fetch); }
 
-    // The three steps below, then `callback`. A step that fails raises "NetError" and the rest
-    // does not run: what was written stays (ver.txt first of all) and `callback` is not called.
+    // The three steps below, baseFile.txt, files.txt, then ver.txt, then `callback`. A step that
+    // fails raises "NetError" and the rest does not run: what was written stays, ver.txt is still
+    // the old one, and `callback` is not called.
     void OverWrite_ver_baseFile_File(std::function<void()> callback);
 
     // Safe write of m_ServersContent_ver to the sandbox ver.txt, then `callback`.

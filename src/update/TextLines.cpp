@@ -32,16 +32,23 @@ std::optional<Int> ParseInt(std::string_view text) {
     return value;
 }
 
+// The next "\r" or "\n" from `start`, or npos.
+size_t FindLineEnd(std::string_view text, size_t start) {
+    for (size_t at = start; at < text.size(); ++at)
+        if (text[at] == '\n' || text[at] == '\r') return at;
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<TextLine> SplitLines(std::string_view text, LineEnd ends) {
     text = StripBom(text);
-    const std::string_view separators = ends == LineEnd::Any ? std::string_view("\r\n") : std::string_view("\n");
     std::vector<TextLine> lines;
     size_t index = 0;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find_first_of(separators, start);
+        // find() for the one separator: find_first_of tests every character against the set.
+        size_t end = ends == LineEnd::Any ? FindLineEnd(text, start) : text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line != "\r") lines.push_back({index, line});

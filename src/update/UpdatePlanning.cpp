@@ -44,14 +44,19 @@ UpdateSet GetNeedUpdateList(ResCheckDataMap local, ResCheckDataMap server) {
     return set;
 }
 
-UpdateSet GetNeedDownLoadList(std::string_view sandboxFiles, std::string_view serverFiles) {
+UpdateSet GetNeedDownLoadList(std::string_view sandboxFiles, std::string_view serverFiles,
+                              std::size_t* unreadServerLines) {
     ResCheckDataMap server;
+    std::size_t unread = 0;
     for (const TextLine& line : SplitLines(serverFiles)) {
-        if (std::optional<ListFileEntry> entry = ReadEntryLine({kServerFiles, serverFiles}, line)) {
+        std::optional<ListFileEntry> entry = ReadEntryLine({kServerFiles, serverFiles}, line);
+        if (!entry || !ParseInt32(entry->fileSize)) ++unread;
+        if (entry) {
             std::string path = entry->fileName;
             server.InsertOrAssign(std::move(path), std::move(*entry));
         }
     }
+    if (unreadServerLines) *unreadServerLines = unread;
     const std::unordered_map<std::string, std::string> local = LocalMd5s(sandboxFiles);
     const std::string sandbox = ResPaths::SandboxRoot();
 

@@ -19,6 +19,9 @@ UpdateSet GetNeedUpdateList(ResCheckDataMap local, ResCheckDataMap server);
 // at the server line's position; one with the same md5 joins only when its file is missing from
 // the sandbox (`KeepLine`: the journal is right already). A path given twice takes its later line.
 // The sandbox list needs only path and md5 on a line; the server list needs all three fields.
-UpdateSet GetNeedDownLoadList(std::string_view sandboxFiles, std::string_view serverFiles);
+// `unreadServerLines`, when given, receives the number of non-empty server lines that gave no entry
+// or a size that is not a number (see GetResCheckDataByFileContext).
+UpdateSet GetNeedDownLoadList(std::string_view sandboxFiles, std::string_view serverFiles,
+                              std::size_t* unreadServerLines = nullptr);
 
 }  // namespace Vela::Scence::Launch

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "NginxServer.h"
+#include "support/NginxServer.h"
 #include "RunVela.h"
 #include "TempFolder.h"
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "NginxServer.h"
+#include "support/NginxServer.h"
 #include "RunVela.h"
 #include "TempFolder.h"
 #include "engine/core/TypeRegistry.h"
@@ -113,6 +113,26 @@ TEST_F(UpdateRunTest, ANetworkErrorIsRetriedAsAskedAndThenEndsTheRunWithItsExitC
     EXPECT_THAT(run.output, HasSubstr("after 2 retries"));
     EXPECT_THAT(run.output, Not(HasSubstr("stopped after 600 frames"))) << "the run ends at the error";
     EXPECT_EQ(Sandbox("ver.txt"), "1.0.0") << "the package was extracted all the same";
+}
+
+// A file that arrives with another md5 than the server's list gives: the run ends with the network
+// error's exit code and says which file failed and why; the sandbox keeps its old version.
+TEST_F(UpdateRunTest, AFileThatDoesNotMatchTheServerListEndsTheRunNamingIt) {
+    const std::filesystem::path served = folder / "web" / kFast / "Android/assetbundles/config/notice.txt";
+    std::string tampered = ReadFile(served);
+    tampered[0] = 'X';
+    std::ofstream(served, std::ios::binary | std::ios::trunc) << tampered;
+    const RunResult run = RunVela(Run(kFast) + " --yes --frames 240");
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    // The closing line itself says it, not only the log above it.
+    const size_t closing = run.output.rfind("vela run: network error");
+    ASSERT_NE(closing, std::string::npos) << run.output;
+    EXPECT_THAT(run.output.substr(closing, run.output.find('\n', closing) - closing),
+                HasSubstr("config/notice.txt refused: its MD5 is"));
+    EXPECT_THAT(run.output, HasSubstr("config/notice.txt")) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("refused: its MD5 is " + Md5Hex(tampered)));
+    EXPECT_EQ(Sandbox("ver.txt"), "1.0.0");
+    EXPECT_EQ(Sandbox("config/notice.txt"), "<missing>") << "a file that does not match is not kept";
 }
 
 }  // namespace

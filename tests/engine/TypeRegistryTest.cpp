@@ -87,6 +87,34 @@ TEST(TypeRegistryRulesTest, DuplicatesMissingBasesAndLateRegistrationsAreProgram
     EXPECT_FALSE(base.IsA(derived));
 }
 
+struct Meter : Object {
+    static constexpr std::string_view kTypeName = "Meter";
+    int Read() const { return 1; }
+    int ReadAt(int at) const { return at; }
+    int Level() const { return level; }
+    void SetLevel(int value) { level = value; }
+    int level = 0;
+};
+
+TEST(TypeRegistryRulesTest, AMemberNameIsRegisteredOnceUnlessItIsAnOverload) {
+    TypeRegistry registry;
+    registry.AddRoot();
+    auto meter = registry.Add<Meter, Object>();
+    meter.Method("Read", &Meter::Read);
+    EXPECT_THROW(meter.Method("Read", &Meter::ReadAt), std::logic_error) << "shadowed silently before";
+    EXPECT_THROW(meter.Field("Read", &Meter::level), std::logic_error);
+    EXPECT_THROW(meter.Overload("Missing", &Meter::ReadAt), std::logic_error) << "an overload of nothing";
+    meter.Overload("Read", &Meter::ReadAt);
+    meter.Property("level", &Meter::Level, &Meter::SetLevel);
+    const TypeInfo& info = meter.Info();
+    EXPECT_TRUE(info.FindCallable("Read")->overloaded);
+    const CallableInfo* setter = info.FindCallable("level", CallableInfo::Form::Setter);
+    ASSERT_NE(setter, nullptr) << "a property's setter has an entry of its own";
+    EXPECT_EQ(setter->arguments.size(), 1u);
+    EXPECT_EQ(info.FindCallable("level", CallableInfo::Form::Getter)->arguments.size(), 0u);
+    EXPECT_THROW(meter.Defaults({1, 2}), std::logic_error) << "more defaults than arguments";
+}
+
 class TypeRegistryTest : public EngineTest {};
 
 TEST_F(TypeRegistryTest, HandlesCheckTheRegisteredTypeOfTheirTarget) {
@@ -130,6 +158,16 @@ TEST_F(TypeRegistryTest, CallablesCheckTheirArguments) {
     EXPECT_THAT(scale->Call(gauge.Get(), std::span<const FieldValue>(args, 1)).Error(), HasSubstr("takes 2 arguments"));
     Ref<Camera> camera = gauge->Owner().AddComponent<Camera>();
     EXPECT_THAT(scale->Call(camera.Get(), args).Error(), HasSubstr("needs an instance of Gauge"));
+
+    // A field takes only what its member holds, and a value of the wrong kind is a failure.
+    const FieldInfo* level = TypeOf<Gauge>().FindField("level");
+    for (const FieldValue& refused : {FieldValue(300), FieldValue(-1), FieldValue("7"), FieldValue(2.5)}) {
+        EXPECT_FALSE(level->set(*gauge, refused)) << "left the member as it was";
+        EXPECT_EQ(gauge->level, 3);
+    }
+    EXPECT_TRUE(level->set(*gauge, FieldValue(255)));
+    EXPECT_EQ(gauge->level, 255);
+    gauge->level = 3;
 
     // Inherited surface and static functions.
     const CallableInfo* setActive = TypeOf<SceneObject>().FindCallable("SetActive");

@@ -180,6 +180,12 @@ TEST_F(LuaBindingTest, ScriptFunctionsAreHeldAndComparedByTheirFunction) {
     EXPECT_EQ(Eval("B.onClick:ListenerCount()"), "1");
     button->onClick.Invoke();
     EXPECT_EQ(Eval("Clicks"), "21");
+
+    // A listener that fails is logged with its traceback; the others still run.
+    ASSERT_TRUE(Run("B.onClick:AddListener(function() error('listener broke') end); B.onClick:AddListener(Click)"));
+    button->onClick.Invoke();
+    EXPECT_EQ(Eval("Clicks"), "32");
+    EXPECT_THAT(log.Messages(LogLevel::Error), ::testing::ElementsAre(HasSubstr("lua error: test:1: listener broke")));
 }
 
 TEST_F(LuaBindingTest, StaticClassesAndEnumerationsAreGlobals) {

@@ -43,7 +43,7 @@ TEST_F(LuaTest, ANameThatWouldLeaveTheSourceFolderIsRefused) {
 
 TEST_F(LuaTest, WithoutTheScriptBundleNothingIsRegisteredAndStartNeverRuns) {
     AppConst::LuaBundleMode = true;
-    AppFacade::Instance().AddManager<Qorvn::ResourceManager>(ManagerName::Resource);
+    ASSERT_TRUE(AppFacade::Instance().AddManager<Qorvn::ResourceManager>(ManagerName::Resource));
     WriteScript("Client.lua", "function Start() Started = true end");
     lua->InitStart();
     EXPECT_TRUE(lua->IsLuaRun()) << "the state runs on without scripts";

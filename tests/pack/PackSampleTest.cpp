@@ -107,7 +107,8 @@ TEST_F(PackSampleTest, BundlesHoldTheirFilesUnderTheirNamesAndKinds) {
                             Pair("Assets/art/ui/common/panel.png", "texture")));
     EXPECT_THAT(
         EntriesOf("lua.corvel3d"),
-        ElementsAre(Pair("Client.lua", "text"), Pair("Common/Util.lua", "text"), Pair("Main.lua", "text")));
+        ElementsAre(Pair("Client.lua", "text"), Pair("Common/GameLog.lua", "text"), Pair("Main.lua", "text"),
+                    Pair("Windows/LoginWindow.lua", "text")));
     EXPECT_THAT(EntriesOf("assets/res/environments/materials.corvel3d"),
                 ElementsAre(Pair("Assets/Res/Environments/Materials/Ground.mat.json", "material")));
 

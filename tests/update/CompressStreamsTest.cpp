@@ -101,6 +101,11 @@ TEST(CompressStreamsTest, BadStreamsGiveAnEmptyResultAndANamedError) {
         for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 8; ++i) bytes[i] ^= 0xA5;
         return bytes;
     };
+    // The trailer's size is what the fast path trusts for its buffer: one that lies is caught.
+    auto sizeLies = [](ByteArray bytes) {
+        bytes[bytes.size() - 4] ^= 1;
+        return bytes;
+    };
     auto followedBy = [](ByteArray bytes, std::string_view tail) {
         bytes.insert(bytes.end(), tail.begin(), tail.end());
         return bytes;
@@ -123,6 +128,7 @@ TEST(CompressStreamsTest, BadStreamsGiveAnEmptyResultAndANamedError) {
         {"gzip given as zlib", gzip, false, "corrupt"},
         {"plain text as gzip", Bytes("not compressed at all"), true, "corrupt"},
         {"gzip and garbage", followedBy(gzip, "garbage!"), true, "corrupt"},
+        {"gzip whose trailer gives another size", sizeLies(gzip), true, "incorrect length check"},
         {"zlib and more bytes", followedBy(zlib, "xyz"), false, "3 bytes follow the end of the stream"},
     };
     for (const Case& c : cases) {

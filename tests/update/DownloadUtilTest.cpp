@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "TempFolder.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "support/ReleaseFolder.h"
 #include "support/TestHttpServer.h"
 #include "update/DownloadUtil.h"
 #include "update/HttpDownBase.h"
@@ -19,6 +21,7 @@
 namespace Vela {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using Testing::Fault;
 using ::testing::HasSubstr;
@@ -210,6 +213,51 @@ TEST_F(DownloadTest, ASizeThatDiffersFromTheTableIsLoggedAndAccepted) {
                 ElementsAre(Target("a.bin") +
                                 ".AsyncDL同步下载文件与预期大小不一致，当前为：5000预期为：999 不做任何处理",
                             Target("d.bin") + "下载了一个不存在资源信息的文件？"));
+}
+
+// A file queued with the md5 it must have is hashed as it arrives (a large body on the digest
+// thread, block by block) and refused, keeping the file in place, when its md5 or its size is not
+// the expected one.
+TEST_F(DownloadTest, AFileGivenItsMd5IsRefusedWhenItsMd5OrSizeDiffers) {
+    const std::string large = Pattern((std::size_t{3} << 20) / 2 + 17);  // six digest blocks and a bit
+    Serve("large.bin", large);
+    const std::string md5 = Testing::Md5Hex(large);
+    std::string upper = md5;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string name;
+        std::string md5;
+        std::int64_t size;   // the size table's
+        std::string error;   // empty: it arrives
+    };
+    const Case cases[] = {
+        {"right md5 and size", md5, static_cast<std::int64_t>(large.size()), ""},
+        {"right md5 in capitals", upper, static_cast<std::int64_t>(large.size()), ""},
+        {"size unknown to the table", md5, -1, ""},
+        {"another md5", std::string(32, '0'),  static_cast<std::int64_t>(large.size()),
+         "refused: its MD5 is " + md5 + ", the server's list says 00000000000000000000000000000000"},
+        {"another size", md5, 10, "refused: it has " + std::to_string(large.size()) + " bytes, the server's list says 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t size = c.size;
+        util.SetSizeLookup([size](const std::string&) { return size; });
+        std::ofstream(Target("large.bin"), std::ios::binary | std::ios::trunc) << "old";
+        outcomes.Clear();
+        Engine::LogCapture log;
+        util.DownloadFileAsync(server.Url("large.bin"), Target("large.bin"), true, c.md5, outcomes.Note("large"));
+        if (c.error.empty()) {
+            EXPECT_THAT(outcomes.WaitFor(1), ElementsAre("large: ok"));
+            EXPECT_EQ(ReadAll(Target("large.bin")), large);
+        } else {
+            EXPECT_THAT(outcomes.WaitFor(1), ElementsAre("large: failed"));
+            EXPECT_THAT(outcomes.Error("large"), HasSubstr(c.error));
+            EXPECT_THAT(outcomes.Error("large"), HasSubstr(Target("large.bin")));
+            EXPECT_EQ(ReadAll(Target("large.bin")), "old") << "the file in place is kept";
+            EXPECT_THAT(log.Messages(Engine::LogLevel::Error), Contains(HasSubstr(c.error)));
+        }
+        EXPECT_TRUE(util.WaitUntilIdle(std::chrono::seconds(60)));
+    }
 }
 
 TEST_F(DownloadTest, WithoutNetworkEveryQueuedRequestFailsInOrder) {

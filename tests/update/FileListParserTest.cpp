@@ -46,8 +46,12 @@ TEST(FileListParserTest, EachEntryLineIsKeptSkippedOrRefusedOnItsOwn) {
     for (const LineCase& c : cases) {
         Engine::LogCapture log;
         const std::string text = "\n\n" + c.line + "\nlast|z|1\n";
+        std::size_t unread = 99;
         const ResCheckDataMap map =
-            GetResCheckDataByFileContext({"sandbox files.txt", text}, {"sandbox files.txt", text});
+            GetResCheckDataByFileContext({"sandbox files.txt", text}, {"sandbox files.txt", text}, &unread);
+        // Every line but the empty one that gives no entry, or a size that is not a number, counts
+        // as unread: a server list with one refuses the comparison.
+        EXPECT_EQ(unread, c.line != "\r" && (!c.kept || !c.log.empty()) ? 1u : 0u) << c.line;
         // One bad line never costs the others.
         ASSERT_TRUE(map.Contains("last")) << c.line;
         EXPECT_EQ(map.Find("last")->fileIndex, 3) << c.line;
@@ -64,6 +68,29 @@ TEST(FileListParserTest, EachEntryLineIsKeptSkippedOrRefusedOnItsOwn) {
             EXPECT_THAT(log.Messages(), IsEmpty()) << c.line;
         else
             EXPECT_THAT(log.Messages(), ElementsAre(c.log)) << c.line;
+    }
+}
+
+// Key and md5 list apart (the base pass): unread lines of either count, a bare path the md5 list
+// lacks included, each line once.
+TEST(FileListParserTest, UnreadLinesOfBothListsAreCounted) {
+    struct Case {
+        std::string keys, md5s;
+        std::size_t unread;
+    };
+    const Case cases[] = {
+        {"a\nb|m|2\n", "a|m|1\n", 0},
+        {"a\ngone\n", "a|m|1\n", 1},
+        {"<html>\n<body>x</body>\n</html>\n", "a|m|1\n", 3},
+        {"a\n", "a|m|1\na|b|c\n", 1},
+        {"a\nx|y\n", "a|m|1\n<p|q>\n", 2},
+        {"../a\n", "a|m|1\n", 1},
+    };
+    for (const Case& c : cases) {
+        Engine::LogCapture log;
+        std::size_t unread = 99;
+        GetResCheckDataByFileContext({"server baseFile.txt", c.keys}, {"server files.txt", c.md5s}, &unread);
+        EXPECT_EQ(unread, c.unread) << c.keys << " / " << c.md5s;
     }
 }
 

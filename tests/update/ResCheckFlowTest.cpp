@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "TaskFixture.h"
 #include "engine/core/Application.h"
@@ -168,6 +170,165 @@ TEST_F(ResCheckFlowTest, AServerListThatNamesNoFileIsNotTakenForOne) {
                     Contains(::testing::StartsWith("the server's files.txt names no file")));
         server.ClearFaults();
     }
+}
+
+// What the server sends decides what the sandbox claims to hold. A comparison that cannot read
+// every server line (an HTML page where a list belongs, a line shaped like an entry that is
+// none, a bare path files.txt lacks) fails: "NetError", with the reason, and nothing is rewritten
+// (before, the lines were left out, the update set came out empty and the final rewrite took the
+// server's lists over the old files for good).
+TEST_F(ResCheckFlowTest, AServerListWithLinesThatCannotBeReadFailsTheComparisonAndRewritesNothing) {
+    const Release next = Version("1.0.1", {{"x.bin", "new"}}, {"x.bin"});
+    const std::string html = "<html>\n<body>Service unavailable</body>\n</html>\n";
+    struct Case {
+        std::string name;
+        bool full;         // the sandbox state
+        std::string file;  // the server list replaced
+        std::string body;  // by this answer (200)
+    };
+    const Case cases[] = {
+        {"base state, an HTML page as baseFile.txt", false, "baseFile.txt", html},
+        {"base state, a bare path files.txt lacks", false, "baseFile.txt", "x.bin\ngone.bin\n"},
+        {"base state, a files.txt line a|b|c", false, "files.txt", next.FilesTxt() + "a|b|c\n"},
+        {"full state, a files.txt line a|b|c", true, "files.txt", next.FilesTxt() + "a|b|c\n"},
+        {"full state, a line of two fields", true, "files.txt", next.FilesTxt() + "<a href=\"x|y\">\n"},
+        {"full state, a path that leaves its folder", true, "files.txt", next.FilesTxt() + "../x|m|1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(sandbox / "full.txt");
+        SandboxRelease(Version("1.0.0", {{"x.bin", "old"}}, {"x.bin"}), c.full);
+        ServerRelease(next);
+        server.SetFault(ServerPath(c.file), Fault::Body(c.body));
+        const std::string files = Text("files.txt"), base = Text("baseFile.txt");
+        events.clear();
+        logic->StartCheckRes();
+        ASSERT_TRUE(RunUntil([&] { return std::count(events.begin(), events.end(), "NetError") == 1; }));
+        RunUntil([&] { return false; });
+        EXPECT_EQ(Text("ver.txt"), "1.0.0");
+        EXPECT_EQ(Text("files.txt"), files);
+        EXPECT_EQ(Text("baseFile.txt"), base);
+        EXPECT_EQ(Text("x.bin"), "old");
+        EXPECT_EQ(gameStarts, 0);
+        EXPECT_THAT(info.NetErrorReason(), ::testing::StartsWith("the comparison failed: "));
+        EXPECT_TRUE(logic->m_ServersContent_file.empty()) << "a refused list is not kept";
+        server.ClearFaults();
+    }
+}
+
+// The background full download refuses such a list the same way: no pass, no full.txt.
+TEST_F(ResCheckFlowTest, TheBackgroundDownloadRefusesAServerListWithLinesThatCannotBeRead) {
+    SandboxRelease(Version("1.0.0", {{"x.bin", "old"}}, {"x.bin"}), false);
+    ServerRelease(Version("1.0.1", {{"x.bin", "new"}}, {"x.bin"}));
+    server.SetFault(ServerPath("files.txt"), Fault::Body("x.bin|" + Testing::Md5Hex("new") + "|3\na|b|c\n"));
+    logic->UpdataFullResAndCreateFullTxt();
+    ASSERT_TRUE(RunUntil([&] { return !events.empty(); }));
+    EXPECT_THAT(events, ElementsAre("NetError"));
+    EXPECT_FALSE(info.v_IsDownLoadingFullRes);
+    EXPECT_EQ(server.RequestCount(ServerPath("x.bin")), 0);
+    EXPECT_EQ(Text("full.txt"), "<missing>");
+    EXPECT_EQ(Text("files.txt"), Version("1.0.0", {{"x.bin", "old"}}).FilesTxt());
+}
+
+// A file that arrives with another md5 than the server's list gives it (a proxy's page, a file
+// replaced on the server after the list was made), or with the right md5 but another size than
+// the list says, fails as a transfer error: the old file and the journal stay, nothing is
+// rewritten, and the reason names the file.
+TEST_F(ResCheckFlowTest, AFileThatArrivesWithAnotherMd5OrSizeThanTheListFailsThePass) {
+    struct Case {
+        std::string name;
+        std::function<void()> tamper;  // on the server, after the release was written
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"other content, same size",
+         [&] { server.SetFault(ServerPath("a.bin"), Fault::Body("NEW")); },
+         "refused: its MD5 is " + Testing::Md5Hex("NEW")},
+        {"right md5, the list's size wrong",
+         [&] {
+             server.SetFault(ServerPath("files.txt"), Fault::Body("x.bin|" + Testing::Md5Hex("-") + "|1\na.bin|" +
+                                                                  Testing::Md5Hex("new") + "|4\n"));
+         },
+         "refused: it has 3 bytes, the server's list says 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SandboxRelease(Version("1.0.0", {{"x.bin", "-"}, {"a.bin", "old"}}), true);
+        const std::string journal = Text("files.txt");
+        ServerRelease(Version("1.0.1", {{"x.bin", "-"}, {"a.bin", "new"}}));
+        c.tamper();
+        info.v_UpDataBasicResChoose = 0;
+        events.clear();
+        logic->StartCheckRes();
+        ASSERT_TRUE(RunUntil([&] { return std::count(events.begin(), events.end(), "NetError") == 1; }));
+        EXPECT_TRUE(info.v_SetUpdateVal_Error);
+        EXPECT_EQ(Text("a.bin"), "old");
+        EXPECT_EQ(Text("files.txt"), journal);
+        EXPECT_EQ(Text("ver.txt"), "1.0.0");
+        EXPECT_EQ(gameStarts, 0);
+        EXPECT_THAT(info.NetErrorReason(), ::testing::HasSubstr(c.reason));
+        EXPECT_THAT(info.NetErrorReason(), ::testing::HasSubstr("a.bin"));
+        server.ClearFaults();
+    }
+    // The same file as the list gives it goes through.
+    events.clear();
+    logic->StartCheckRes();
+    ASSERT_TRUE(RunUntil([&] { return gameStarts > 0; }));
+    EXPECT_EQ(Text("a.bin"), "new");
+}
+
+// A version text is short; a 20 MiB answer is some other file and is refused before anything is
+// compared or written.
+TEST_F(ResCheckFlowTest, AServerVersionAbove4KiBIsRefused) {
+    SandboxRelease(Version("1.0.0", {{"x.bin", "-"}}), true);
+    ServerRelease(Version("1.0.1", {{"x.bin", "-"}}));
+    for (std::size_t bytes : {std::size_t{4097}, std::size_t{20} << 20}) {
+        SCOPED_TRACE(bytes);
+        server.SetFault(ServerPath("ver.txt"), Fault::Body("1." + std::string(bytes - 2, '1')));
+        events.clear();
+        logic->StartCheckRes();
+        ASSERT_TRUE(RunUntil([&] { return std::count(events.begin(), events.end(), "NetError") == 1; }));
+        EXPECT_EQ(Text("ver.txt"), "1.0.0");
+        EXPECT_EQ(server.RequestCount(ServerPath("files.txt")), 0);
+        EXPECT_THAT(info.NetErrorReason(), ::testing::HasSubstr("more than the 4096 a version may have"));
+    }
+    // 4 KiB exactly is still a version.
+    server.SetFault(ServerPath("ver.txt"), Fault::Body("1.0.1" + std::string(4091, ' ')));
+    events.clear();
+    logic->StartCheckRes();
+    ASSERT_TRUE(RunUntil([&] { return gameStarts > 0; }));
+    EXPECT_EQ(Text("ver.txt").size(), 4096u);
+}
+
+// A restart while a background pass still runs does not start a second one: two passes would
+// journal over each other and finish the download twice.
+TEST_F(ResCheckFlowTest, ARestartWhileABackgroundPassRunsStartsNoSecondOne) {
+    SandboxRelease(Version("1.0.0", {{"x.bin", "-"}}), false);
+    const Release next = Version("1.0.0", {{"x.bin", "-"}, {"a.bin", "aaa"}});
+    ServerRelease(next);
+    server.SetFault(ServerPath("a.bin"), Fault::Hold());
+    logic->UpdataFullResAndCreateFullTxt();
+    ASSERT_TRUE(RunUntil([&] { return logic->BackgroundPassRunning(); }));
+    int callbacks = 0;
+    logic->TryReStartDownLoadFullRes([&] { ++callbacks; });
+    logic->TryReStartDownLoadFullRes([&] { ++callbacks; });
+    for (int frame = 0; frame < 400 && callbacks < 2; ++frame) engine->Step();
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_THAT(log.Messages(Engine::LogLevel::Warning),
+                Contains("TryReStartDownLoadFullRes: a background download runs already; no second one"));
+    server.Release(ServerPath("a.bin"));
+    ASSERT_TRUE(RunUntil([&] { return Text("full.txt") != "<missing>"; }));
+    RunUntil([&] { return false; });
+    EXPECT_EQ(std::count(events.begin(), events.end(), "DownLoadFullResFinishAndWirteFullTxt"), 1);
+    EXPECT_FALSE(logic->BackgroundPassRunning());
+    EXPECT_EQ(Text("files.txt"), next.FilesTxt());
+
+    // Once it has ended, a restart starts a pass again.
+    logic->TryReStartDownLoadFullRes([&] { ++callbacks; });
+    for (int frame = 0; frame < 400 && callbacks < 3; ++frame) engine->Step();
+    EXPECT_EQ(callbacks, 3);
+    RunUntil([&] { return false; });
+    EXPECT_EQ(std::count(events.begin(), events.end(), "DownLoadFullResFinishAndWirteFullTxt"), 2);
 }
 
 // Full state, one file changed (100 bytes) and one new (50): the prompt's figure counts the new

@@ -52,16 +52,17 @@ protected:
     int finished = 0;
 };
 
-TEST_F(SandboxListRewriteTest, VersionFirstThenBaseListThenFullListEachAfterTheOneBefore) {
+// The version is the commit mark: it changes only once both lists are the server's.
+TEST_F(SandboxListRewriteTest, BaseListThenFullListThenVersionEachAfterTheOneBefore) {
     rewrite.OverWrite_ver_baseFile_File([this] { ++finished; });
-    EXPECT_EQ(Lists(), (std::vector<std::string>{"1.0.5", "old base", "old files"}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"old ver", "old base", "old files"}));
     EXPECT_THAT(requested,
                 ElementsAre("http://127.0.0.1:1/ABCDEFGHIJKLMNO/Android/assetbundles/baseFile.txt"));
 
     engine->StepFrames(3);  // the answer may come frames later
     pending.at(0)("a\n");
     EXPECT_EQ(contents.m_ServersContent_baseFile, "a\n");
-    EXPECT_EQ(Lists(), (std::vector<std::string>{"1.0.5", "a\n", "old files"}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"old ver", "a\n", "old files"}));
     ASSERT_EQ(requested.size(), 2u);
     EXPECT_EQ(requested[1], "http://127.0.0.1:1/ABCDEFGHIJKLMNO/Android/assetbundles/files.txt");
     EXPECT_EQ(finished, 0);
@@ -96,8 +97,8 @@ TEST_F(SandboxListRewriteTest, AFailedStepRaisesNetErrorAndStopsTheRewrite) {
         std::vector<std::string> lists;
     };
     const Case cases[] = {
-        {"base list not fetched", 0, {"1.0.5", "old base", "old files"}},
-        {"full list not fetched", 1, {"1.0.5", "a\n", "old files"}},
+        {"base list not fetched", 0, {"old ver", "old base", "old files"}},
+        {"full list not fetched", 1, {"old ver", "a\n", "old files"}},
     };
     for (const Case& c : cases) {
         Put("ver.txt", "old ver");
@@ -128,6 +129,7 @@ TEST_F(SandboxListRewriteTest, AFailedWriteOrNoWayToFetchRaisesNetError) {
     rewrite.OverWrite_ver_baseFile_File([this] { ++finished; });
     EXPECT_THAT(events, ElementsAre("NetError"));
     EXPECT_EQ(Text("files.txt"), "old files");
+    EXPECT_EQ(Text("ver.txt"), "old ver") << "the version stays old while a list is";
 
     events.clear();
     contents.m_ServersContent_file.clear();

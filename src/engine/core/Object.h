@@ -100,11 +100,13 @@ public:
     void SetName(std::string name) { m_name = std::move(name); }
     ObjectId Id() const { return m_id; }
     // The registered type; null only while the object is being constructed.
-    const TypeInfo* TypePtr() const { return ObjectTable::Instance().TypeOfObject(m_id); }
+    const TypeInfo* TypePtr() const { return m_type; }
 
 private:
+    friend class ObjectTable;
     std::string m_name;
     ObjectId m_id;
+    const TypeInfo* m_type = nullptr;  // kept by the object table, which sets it once
 };
 
 template <class T>

@@ -83,8 +83,8 @@ std::string Threw(const CallableInfo& info, const char* what);
 
 // An argument left out takes its default; a given one is read from the source.
 template <class X>
-bool ReadArgument(const CallableInfo& info, const ValueSource& source, int at, X& out, std::string& error) {
-    if (at < source.Count()) return ReadValue(source, at, info.arguments[at], out, error);
+bool ReadArgument(const CallableInfo& info, const ValueSource& source, int given, int at, X& out, std::string& error) {
+    if (at < given) return ReadValue(source, at, info.arguments[at], out, error);
     const FieldValue& fallback = info.defaults[at - info.required];
     if constexpr (std::is_same_v<X, std::string_view>) {
         if (auto* text = fallback.As<std::string>()) {
@@ -110,7 +110,7 @@ bool InvokeWith(const CallableInfo& info, const ValueSource& source, ValueSink& 
         return false;
     }
     [[maybe_unused]] std::tuple<Held<A>...> held{};
-    if (!(ReadArgument(info, source, static_cast<int>(I), std::get<I>(held), error) && ...)) {
+    if (!(ReadArgument(info, source, given, static_cast<int>(I), std::get<I>(held), error) && ...)) {
         error = info.name + ": " + error;
         return false;
     }

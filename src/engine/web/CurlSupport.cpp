@@ -54,12 +54,19 @@ std::string StallWatch::Reason() const {
 }
 
 BlockingOutcome RunBlocking(CURL* easy, StallWatch& watch, const std::atomic<bool>* cancel) {
-    BlockingOutcome outcome;
     CURLM* multi = curl_multi_init();
     if (!multi) {
+        BlockingOutcome outcome;
         outcome.code = CURLE_OUT_OF_MEMORY;
         return outcome;
     }
+    const BlockingOutcome outcome = RunBlocking(multi, easy, watch, cancel);
+    curl_multi_cleanup(multi);
+    return outcome;
+}
+
+BlockingOutcome RunBlocking(CURLM* multi, CURL* easy, StallWatch& watch, const std::atomic<bool>* cancel) {
+    BlockingOutcome outcome;
     curl_multi_add_handle(multi, easy);
     watch.Restart();
     for (;;) {
@@ -88,7 +95,6 @@ BlockingOutcome RunBlocking(CURL* easy, StallWatch& watch, const std::atomic<boo
         curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
     curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
     return outcome;
 }
 

@@ -54,6 +54,9 @@ struct BlockingOutcome {
 // Runs `easy` to its end on the calling thread, checking `watch` and `cancel` (when given) at
 // least every 100 ms.
 BlockingOutcome RunBlocking(CURL* easy, StallWatch& watch, const std::atomic<bool>* cancel = nullptr);
+// The same inside `multi`, which the caller keeps: its connection cache then serves the next
+// transfers run in it too (one thread's downloads from one server reuse a connection).
+BlockingOutcome RunBlocking(CURLM* multi, CURL* easy, StallWatch& watch, const std::atomic<bool>* cancel = nullptr);
 
 // The URL for a log line or an error text: user name and password dropped ("ftp://***@host/..."),
 // then quoted and escaped like any outside text (LogText.h).

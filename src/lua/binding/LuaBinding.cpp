@@ -88,7 +88,10 @@ std::string ErrorKey(lua_State* L, int index) {
     return std::string("(a ") + luaL_typename(L, index) + ")";
 }
 
+// Member closures carry their member (upvalue 1) and their state's context (upvalue 2), so a call
+// looks up neither.
 const Member& UpMember(lua_State* L) { return *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1))); }
+LuaContext& UpContext(lua_State* L) { return *static_cast<LuaContext*>(lua_touserdata(L, lua_upvalueindex(2))); }
 
 // Picks the form the arguments fit; with one form, that one (its own checks say what is wrong).
 const CallableInfo* Choose(const Member& member, const ValueSource& arguments) {
@@ -152,13 +155,13 @@ int CallMethod(lua_State* L) {
     return Guarded(L, [&](std::string& error) {
         Object* self = Self(L, member, error);
         if (!self) return -1;
-        return Invoke(*ContextOf(L), member, self, 2, error);
+        return Invoke(UpContext(L), member, self, 2, error);
     });
 }
 
 int CallStatic(lua_State* L) {
     const Member& member = UpMember(L);
-    return Guarded(L, [&](std::string& error) { return Invoke(*ContextOf(L), member, nullptr, 1, error); });
+    return Guarded(L, [&](std::string& error) { return Invoke(UpContext(L), member, nullptr, 1, error); });
 }
 
 struct EventBox {
@@ -178,7 +181,7 @@ int Get(lua_State* L) {
     return Guarded(L, [&](std::string& error) {
         Object* self = Self(L, member, error);
         if (!self) return -1;
-        LuaContext& context = *ContextOf(L);
+        LuaContext& context = UpContext(L);
         if (member.field) {
             LuaSink sink(context);
             member.field->push(*member.field, *self, sink);
@@ -188,8 +191,7 @@ int Get(lua_State* L) {
             PushEvent(context, *self, *member.event);
             return 1;
         }
-        lua_settop(L, 1);
-        return Invoke(context, member, self, 2, error);
+        return Invoke(context, member, self, lua_gettop(L) + 1, error);
     });
 }
 
@@ -356,11 +358,13 @@ int Print(lua_State* L) {
 }
 
 // A table of name -> closure over each member.
-void PushClosures(lua_State* L, const std::vector<Member>& members, lua_CFunction function) {
+void PushClosures(LuaContext& context, const std::vector<Member>& members, lua_CFunction function) {
+    lua_State* L = context.L;
     lua_createtable(L, 0, static_cast<int>(members.size()));
     for (const Member& member : members) {
         lua_pushlightuserdata(L, const_cast<Member*>(&member));
-        lua_pushcclosure(L, function, 1);
+        lua_pushlightuserdata(L, &context);
+        lua_pushcclosure(L, function, 2);
         lua_setfield(L, -2, member.name.c_str());
     }
 }
@@ -392,8 +396,8 @@ void BindType(LuaContext& context, const TypeInfo& type, const TypePlan& plan, i
     if (type.kind == TypeInfo::Kind::Object) {
         lua_createtable(L, 0, 5);  // the metatable
         lua_rawgeti(L, LUA_REGISTRYINDEX, indexMaker);
-        PushClosures(L, plan.methods, CallMethod);
-        PushClosures(L, plan.getters, Get);
+        PushClosures(context, plan.methods, CallMethod);
+        PushClosures(context, plan.getters, Get);
         lua_call(L, 2, 1);
         lua_setfield(L, -2, "__index");
         PushMemberTable(L, plan.setters);
@@ -407,7 +411,7 @@ void BindType(LuaContext& context, const TypeInfo& type, const TypePlan& plan, i
         lua_setfield(L, -2, "__metatable");
         context.metatables[type.index] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    PushClosures(L, plan.statics, CallStatic);  // the class table
+    PushClosures(context, plan.statics, CallStatic);  // the class table
     lua_pushlightuserdata(L, const_cast<TypeInfo*>(&type));
     lua_setfield(L, -2, "__typeinfo");
     lua_pushstring(L, type.name.c_str());

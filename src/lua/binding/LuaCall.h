@@ -13,10 +13,17 @@ namespace Qorvn::Binding {
 // message and traceback, and leaves nothing. On success leaves the results (all of them with
 // LUA_MULTRET) and returns their count, or -1 on failure.
 int ProtectedCall(LuaContext& context, int arguments, int results = LUA_MULTRET);
+// The same with the traceback handler already on the stack at `handler` (pushed with
+// PushTraceback before the function): nothing is moved on the stack, and on failure the stack is
+// left at the handler (the caller drops it with what lies above).
+int ProtectedCallWith(LuaContext& context, int handler, int arguments, int results);
+// Pushes the traceback handler; its stack index.
+int PushTraceback(LuaContext& context);
 
 // Pushes the value at a global name or a dotted path through nested tables ("A.B.f"); false
-// (nothing pushed) when a part is missing or not a table.
-bool PushPath(lua_State* L, std::string_view path);
+// (nothing pushed) when a part is missing or not a table. With `keepTables` the tables walked
+// through stay below the value (the caller drops them with it), which saves moving the stack.
+bool PushPath(lua_State* L, std::string_view path, bool keepTables = false);
 
 // The stack's values at and above `first` as log text, for messages.
 std::string ErrorText(lua_State* L, int index);

@@ -232,9 +232,11 @@ bool LuaSource::Bool(int at, bool& out) const {
 }
 
 bool LuaSource::Number(int at, double& out) const {
-    if (!Has(at) || lua_type(m_context.L, Slot(at)) != LUA_TNUMBER) return false;
-    out = lua_tonumber(m_context.L, Slot(at));
-    return true;
+    if (!Has(at)) return false;
+    // One call that reads and checks: numbers, and strings that are numbers, as Lua itself takes them.
+    int isNumber = 0;
+    out = lua_tonumberx(m_context.L, Slot(at), &isNumber);
+    return isNumber != 0;
 }
 
 bool LuaSource::Integer(int at, std::int64_t& out) const {
