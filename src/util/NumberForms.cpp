@@ -80,25 +80,6 @@ FloatShape ScanFloat(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::int32_t> ParseInt32(std::string_view text) {
-    std::string_view digits = text;
-    const bool negative = TakeSign(digits);
-    if (digits.empty()) return std::nullopt;
-    // One pass: leading zeros are skipped, and more than ten digits are out of range anyway.
-    size_t at = 0;
-    while (at + 1 < digits.size() && digits[at] == '0') ++at;
-    if (digits.size() - at > 10) return std::nullopt;
-    std::int64_t value = 0;
-    for (; at < digits.size(); ++at) {
-        const char c = digits[at];
-        if (!IsDigit(c)) return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
-
 std::optional<std::uint64_t> ParseUInt64(std::string_view text) {
     std::string_view digits = text;
     const bool negative = TakeSign(digits);

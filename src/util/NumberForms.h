@@ -15,7 +15,25 @@
 
 namespace Vela::Tool {
 
-std::optional<std::int32_t> ParseInt32(std::string_view text);
+// Inline: the integer lists call it once per part.
+inline std::optional<std::int32_t> ParseInt32(std::string_view text) {
+    size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+    if (at == text.size()) return std::nullopt;
+    // One pass: leading zeros are skipped, and more than ten digits are out of range anyway.
+    while (at + 1 < text.size() && text[at] == '0') ++at;
+    if (text.size() - at > 10) return std::nullopt;
+    std::int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
 // "-0" is 0; any other negative value is out of range.
 std::optional<std::uint64_t> ParseUInt64(std::string_view text);
 std::optional<float> ParseFloat(std::string_view text);
