@@ -6,6 +6,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/core/TypeRegistry.h"
 #include "registry/RegistryTypes.h"
+#include "ui/UiTypes.h"
 #include "update/UpdateTypes.h"
 
 namespace Vela::Bench {
@@ -27,6 +28,7 @@ void RegisterBenchTypes() {
     RegisterRegistryTypes(registry);
     RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
+    RegisterUiTypes(registry);
     for (TypeRegistration registration : Registrations()) registration(registry);
     registry.Freeze();
 }

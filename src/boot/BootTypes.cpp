@@ -10,6 +10,7 @@
 #include "registry/RegistryTypes.h"
 #include "scene/SceneTypes.h"
 #include "sdk/SdkTypes.h"
+#include "ui/UiTypes.h"
 #include "update/UpdateTypes.h"
 #include "util/UtilTypes.h"
 
@@ -30,6 +31,7 @@ void RegisterClientTypes(Engine::TypeRegistry& registry) {
     RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
     Tool::RegisterUtilTypes(registry);
+    RegisterUiTypes(registry);
     Qorvn::RegisterLuaTypes(registry);
     RegisterAudioTypes(registry);
     RegisterSdkTypes(registry);

@@ -256,6 +256,49 @@ TEST_F(TextLayoutTest, RichTextSpansApplyToTheirGlyphs) {
     EXPECT_GT(ink(chinese.glyphs[1]), ink(chinese.glyphs[0]));
 }
 
+TEST_F(TextLayoutTest, AQuadTagReservesABoxOnItsFirstCharacter) {
+    TextSettings settings;
+    settings.fontSize = 20;
+    settings.horizontalOverflow = HorizontalOverflow::Overflow;
+    settings.verticalOverflow = VerticalOverflow::Overflow;
+    const float ab = WidthOf("ab", 20);
+    const struct {
+        std::string tag;
+        float width, height;  // 0: not a box, shown as text
+    } cases[] = {
+        {"<quad material=1 size=24 x=0 y=0 width=1 height=1 />", 24, 24},
+        {"<quad size=10 width=2.5 height=0.5 />", 25, 5},
+        {"<quad />", 20, 20},  // the text's size
+        {"<quad/>", 20, 20},
+        {"<quad size=24 width=nan />", 0, 0},
+        {"<quad size=24 width=inf />", 0, 0},
+        {"<quad size=24 width=-1 />", 0, 0},
+        {"<quad size=24 width=65 />", 0, 0},
+        {"<quad size=99999 />", 0, 0},
+        {"<quad size=24 width />", 0, 0},
+        {"<quad size=24>", 0, 0},
+        {"<quadsize=24 />", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "a" + c.tag + "b";
+        const LaidOutText laid = Lay(text, settings);
+        const PlacedGlyph* box = nullptr;
+        for (const PlacedGlyph& glyph : laid.glyphs)
+            if (glyph.box) box = &glyph;
+        if (c.width == 0) {
+            EXPECT_FALSE(box) << c.tag;
+            EXPECT_GT(laid.preferredWidth, ab + 10) << "shown as text: " << c.tag;
+            continue;
+        }
+        ASSERT_TRUE(box) << c.tag;
+        EXPECT_EQ(box->source, 1u) << "on the tag's first character: " << c.tag;
+        EXPECT_EQ(box->width, int(std::lround(c.width))) << c.tag;
+        EXPECT_EQ(box->height, int(std::lround(c.height))) << c.tag;
+        EXPECT_NEAR(laid.preferredWidth, ab + c.width, 1.0f) << c.tag;
+        EXPECT_EQ(laid.glyphs.size(), 3u) << "the tag's other characters place nothing: " << c.tag;
+    }
+}
+
 TEST_F(TextLayoutTest, CharactersTheFontLacksFallBackToTheNextFont) {
     TextSettings settings;
     settings.width = 1000;

@@ -62,6 +62,7 @@ TEST_F(PackSampleTest, GivesBothLayoutsWithListsThatMatchTheFiles) {
         "assets/res/environments/meshes.corvel3d",
         "assets/res/environments/textures.corvel3d",
         "assets/resources/windows.corvel3d",
+        "config/emoji.txt",
         "config/notice.txt",
         "lua.corvel3d",
         "resPath.txt",
@@ -101,9 +102,11 @@ TEST_F(PackSampleTest, BundlesHoldTheirFilesUnderTheirNamesAndKinds) {
     EXPECT_THAT(EntriesOf("assets/resources/windows.corvel3d"),
                 ElementsAre(Pair("Assets/Resources/Windows/BagWindow.template.json", "object template"),
                             Pair("Assets/Resources/Windows/LoginWindow.template.json", "object template"),
-                            Pair("Assets/Resources/Windows/UIRoot.template.json", "object template")));
+                            Pair("Assets/Resources/Windows/UIRoot.template.json", "object template"),
+                            Pair("Assets/Resources/Windows/WidgetWindow.template.json", "object template")));
     EXPECT_THAT(EntriesOf("assets/art/ui/common.corvel3d"),
                 ElementsAre(Pair("Assets/art/ui/common/button.png", "texture"),
+                            Pair("Assets/art/ui/common/emoji.png", "texture"),
                             Pair("Assets/art/ui/common/panel.png", "texture")));
     EXPECT_THAT(
         EntriesOf("lua.corvel3d"),
@@ -152,6 +155,7 @@ TEST_F(PackSampleTest, TheManifestAndResPathNameEveryBundleAndAsset) {
 
     EXPECT_EQ(Slurp(ServerRoot(out) / "resPath.txt"),
               "assets/art/ui/common/button|assets/art/ui/common.corvel3d|button\n"
+              "assets/art/ui/common/emoji|assets/art/ui/common.corvel3d|emoji\n"
               "assets/art/ui/common/panel|assets/art/ui/common.corvel3d|panel\n"
               "assets/res/environments/level/town|assets/res/environments/level/town.corvel3d|Town\n"
               "assets/res/environments/materials/ground|assets/res/environments/materials.corvel3d|Ground\n"
@@ -159,7 +163,8 @@ TEST_F(PackSampleTest, TheManifestAndResPathNameEveryBundleAndAsset) {
               "assets/res/environments/textures/ground|assets/res/environments/textures.corvel3d|ground\n"
               "assets/resources/windows/bagwindow|assets/resources/windows.corvel3d|BagWindow\n"
               "assets/resources/windows/loginwindow|assets/resources/windows.corvel3d|LoginWindow\n"
-              "assets/resources/windows/uiroot|assets/resources/windows.corvel3d|UIRoot\n");
+              "assets/resources/windows/uiroot|assets/resources/windows.corvel3d|UIRoot\n"
+              "assets/resources/windows/widgetwindow|assets/resources/windows.corvel3d|WidgetWindow\n");
 }
 
 TEST_F(PackSampleTest, ASplitPackageCarriesTheBaseSubsetAndTheLists) {
@@ -168,6 +173,7 @@ TEST_F(PackSampleTest, ASplitPackageCarriesTheBaseSubsetAndTheLists) {
                                            "assets/art/ui/common.corvel3d",
                                            "assets/art/ui/img/icon_01.png",
                                            "assets/resources/windows.corvel3d",
+                                           "config/emoji.txt",
                                            "config/notice.txt",
                                            "lua.corvel3d",
                                            "resPath.txt"};

@@ -22,6 +22,36 @@ bool Graphic::HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const
            local.x <= r.x + r.width + raycastPadding.z && local.y <= r.y + r.height + raycastPadding.w;
 }
 
+Graphic::Graphic() = default;
+Graphic::~Graphic() = default;
+
+const VertexStream& Graphic::Mesh() {
+    if (!m_mesh) m_mesh = std::make_unique<MeshState>();
+    MeshState& mesh = *m_mesh;
+    Ref<RectTransform> rect = GetRectTransform();
+    const Rect r = rect ? rect->GetRect() : Rect{};
+    if (!mesh.dirty && r == mesh.rect && color == mesh.color && !MeshOutdated()) return mesh.stream;
+    mesh.dirty = false;
+    mesh.rect = r;
+    mesh.color = color;
+    ++mesh.builds;
+    mesh.stream.Clear();
+    OnPopulateMesh(mesh.stream);
+    Owner().ForEachComponent<MeshModifier>([&](MeshModifier& modifier) {
+        if (modifier.Enabled()) modifier.ModifyMesh(mesh.stream);
+    });
+    return mesh.stream;
+}
+
+void Graphic::OnPopulateMesh(VertexStream& stream) {
+    Ref<RectTransform> rect = GetRectTransform();
+    if (!rect) return;
+    const Rect r = rect->GetRect();
+    const float left = r.x, bottom = r.y, right = r.x + r.width, top = r.y + r.height;
+    stream.AddQuad({UiVertex{{left, top, 0}, color, {0, 1}}, UiVertex{{right, top, 0}, color, {1, 1}},
+                    UiVertex{{right, bottom, 0}, color, {1, 0}}, UiVertex{{left, bottom, 0}, color, {0, 0}}});
+}
+
 void Graphic::OnCreate() {
     if (!Owner().GetComponent<RectTransform>()) Owner().AddComponent<RectTransform>();
 }

@@ -4,10 +4,13 @@
 // nearest enabled canvas above it; graphics are drawn (and hit from the top) in hierarchy order
 // within a canvas, canvases by their sorting order.
 
+#include <memory>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Geometry.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/VertexStream.h"
 
 namespace Vela::Engine {
 
@@ -39,7 +42,43 @@ public:
     // and its rectangle known.
     bool HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const RectTransform& rect, const Rect& r) const;
 
+    // The vertices as drawn: what `OnPopulateMesh` builds, passed through the enabled mesh
+    // modifiers on the object in component order. Kept until marked dirty or until the rectangle,
+    // the colour or what the graphic builds from changes.
+    const VertexStream& Mesh();
+    void SetVerticesDirty() {
+        if (m_mesh) m_mesh->dirty = true;
+    }
+    // How many times the mesh was built (a rebuild that was not needed shows here).
+    std::uint64_t MeshBuilds() const { return m_mesh ? m_mesh->builds : 0; }
+    // Whether the screen renderer draws the graphic from its vertices; it also does for any graphic
+    // with an enabled mesh modifier. Otherwise the graphic draws its rectangle directly.
+    virtual bool DrawsVertices() const { return false; }
+    // The pictures the vertices' two texture sets read, as asset paths (empty: none).
+    virtual std::string_view MainTexture() const { return {}; }
+    virtual std::string_view SecondTexture() const { return {}; }
+
+    Graphic();
+    ~Graphic() override;
     void OnCreate() override;
+
+protected:
+    // Fills `stream` (empty on entry). The base: one quad over the rectangle in `color`, UVs 0..1.
+    virtual void OnPopulateMesh(VertexStream& stream);
+    // Whether something else the last mesh was built from has changed since.
+    virtual bool MeshOutdated() { return false; }
+
+private:
+    // Made on the first `Mesh()`: most graphics are drawn from their rectangle and never need one,
+    // and ray casts walk every graphic, so the graphic itself stays small.
+    struct MeshState {
+        VertexStream stream;
+        Rect rect{};
+        Color color;
+        std::uint64_t builds = 0;
+        bool dirty = true;
+    };
+    std::unique_ptr<MeshState> m_mesh;
 };
 
 // A rectangle filled with its colour.

@@ -30,6 +30,10 @@ public:
     // Sliced: the sprite's borders in its pixels (left, bottom, right, top), drawn unscaled.
     glm::vec4 border{0.0f};
 
+    // Drawn from vertices (with a mesh modifier): the sprite's picture by path, stretched over the
+    // vertices' texture coordinates.
+    std::string_view MainTexture() const override { return sprite.path; }
+
     // For the script binding.
     Ref<Sprite> GetSpriteObject() const { return spriteObject; }
     void SetSpriteObject(Ref<Sprite> value) { spriteObject = value; }
@@ -41,6 +45,8 @@ public:
 
     AssetPath texture;
     Rect uvRect{0, 0, 1, 1};
+
+    std::string_view MainTexture() const override { return texture.path; }
 };
 
 }  // namespace Vela::Engine

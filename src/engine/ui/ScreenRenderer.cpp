@@ -104,6 +104,7 @@ void ScreenRenderer::DrawText(Rasterizer& raster, Text& text, const Quad& quad) 
     const Color tint = text.tint;
     auto draw = [&](glm::vec2 offset, const std::optional<Color>& effect) {
         for (const PlacedGlyph& glyph : laid->glyphs) {
+            if (glyph.box) continue;
             std::shared_ptr<const GlyphBitmap> bitmap = service.Glyphs().Find(glyph.key);
             if (!bitmap || bitmap->width == 0 || bitmap->height == 0) continue;
             auto coverage = CoverageMap::Create(bitmap->width, bitmap->height);
@@ -132,7 +133,94 @@ void ScreenRenderer::DrawText(Rasterizer& raster, Text& text, const Quad& quad) 
     draw({0, 0}, std::nullopt);
 }
 
+namespace {
+
+bool HasMeshModifier(const Graphic& graphic) {
+    bool found = false;
+    graphic.Owner().ForEachComponent<MeshModifier>([&](const MeshModifier& modifier) {
+        found = found || modifier.Enabled();
+    });
+    return found;
+}
+
+}  // namespace
+
+void ScreenRenderer::DrawMesh(Rasterizer& raster, Graphic& graphic, const Quad& quad) {
+    Ref<RectTransform> rect = graphic.GetRectTransform();
+    if (!rect) return;
+    const VertexStream& mesh = graphic.Mesh();
+    // Local to bitmap pixels: the world matrix, then the canvas's place on the bitmap, which the
+    // rectangle's quad tells (its top-left corner is the rectangle's world top-left).
+    const glm::mat4& world = graphic.Owner().GetTransform().LocalToWorldMatrix();
+    const glm::vec3 worldTopLeft = rect->WorldCorners()[1];
+    const float height = float(Screen::Height());
+    const glm::vec2 origin{quad.corners[0].x - worldTopLeft.x, height - quad.corners[0].y - worldTopLeft.y};
+    auto toBitmap = [&](const glm::vec3& p) {
+        const glm::vec4 w = world * glm::vec4(p, 1.0f);
+        return glm::vec2(w.x + origin.x, height - (w.y + origin.y));
+    };
+    const Bitmap* main = nullptr;
+    if (graphic.Type().IsA(TypeOf<Text>())) {
+        const Bitmap& fontTexture = m_engine.Ui().Text().Texture().Pixels();
+        main = fontTexture.Empty() ? nullptr : &fontTexture;
+    } else if (!graphic.MainTexture().empty()) {
+        main = Picture(std::string(graphic.MainTexture()));
+    }
+    const Bitmap* second = graphic.SecondTexture().empty() ? nullptr : Picture(std::string(graphic.SecondTexture()));
+    const Color tint = graphic.tint;
+    const auto vertices = mesh.Vertices();
+    const auto indices = mesh.Indices();
+    for (std::size_t i = 0; i + 6 <= indices.size();) {
+        // Two triangles (a, b, c) and (c, d, a) are the quad a, b, c, d (a triangle stream repeats
+        // the shared corners as vertices of their own).
+        if (!(vertices[indices[i + 3]] == vertices[indices[i + 2]]) ||
+            !(vertices[indices[i + 5]] == vertices[indices[i]])) {
+            i += 3;
+            continue;
+        }
+        const std::array<const UiVertex*, 4> v{&vertices[indices[i]], &vertices[indices[i + 1]],
+                                               &vertices[indices[i + 2]], &vertices[indices[i + 4]]};
+        i += 6;
+        const Color& first = v[0]->color;
+        const Color color{first.r * tint.r, first.g * tint.g, first.b * tint.b, first.a * tint.a};
+        glm::vec2 lo1 = v[0]->uv1, hi1 = v[0]->uv1, lo0 = v[0]->uv0, hi0 = v[0]->uv0;
+        for (const UiVertex* corner : v) {
+            lo1 = glm::min(lo1, corner->uv1), hi1 = glm::max(hi1, corner->uv1);
+            lo0 = glm::min(lo0, corner->uv0), hi0 = glm::max(hi0, corner->uv0);
+        }
+        const bool fromSecond = second && hi1.x > lo1.x && hi1.y > lo1.y;
+        const Bitmap* picture = fromSecond ? second : main;
+        if (!picture) {
+            raster.FillQuad(Quad{{toBitmap(v[0]->position), toBitmap(v[1]->position), toBitmap(v[2]->position),
+                                  toBitmap(v[3]->position)}},
+                            color);
+            continue;
+        }
+        const bool useSecond = fromSecond;
+        const glm::vec2 lo = useSecond ? lo1 : lo0, hi = useSecond ? hi1 : hi0;
+        if (!(hi.x > lo.x && hi.y > lo.y)) continue;
+        // The rasteriser maps its corners to the uv rectangle's top-left, top-right, bottom-right and
+        // bottom-left; each is the vertex whose coordinates lie at that corner (a mirrored quad
+        // comes out mirrored).
+        auto cornerAt = [&](glm::vec2 wanted) {
+            const UiVertex* best = v[0];
+            float bestDistance = -1;
+            for (const UiVertex* corner : v) {
+                const float d = glm::distance(useSecond ? corner->uv1 : corner->uv0, wanted);
+                if (bestDistance < 0 || d < bestDistance) best = corner, bestDistance = d;
+            }
+            return toBitmap(best->position);
+        };
+        const Quad target{{cornerAt({lo.x, hi.y}), cornerAt({hi.x, hi.y}), cornerAt({hi.x, lo.y}), cornerAt({lo.x, lo.y})}};
+        raster.DrawImage(*picture, target, {color, {lo.x, 1 - hi.y, hi.x - lo.x, hi.y - lo.y}, Sampling::Bilinear});
+    }
+}
+
 void ScreenRenderer::DrawGraphic(Rasterizer& raster, Graphic& graphic, const Quad& quad) {
+    if (graphic.DrawsVertices() || HasMeshModifier(graphic)) {
+        DrawMesh(raster, graphic, quad);
+        return;
+    }
     const Color color = graphic.DrawColor();
     const TypeInfo& type = graphic.Type();
     if (type.IsA(TypeOf<Image>())) {

@@ -7,6 +7,11 @@
 // canvas groups. World-space canvases need a camera projection and are
 // not drawn yet. Pictures are read from the engine's assets as PNG files and kept for the
 // renderer's life; a picture that cannot be read is logged once and not drawn.
+//
+// A graphic that draws from its vertices (or has a mesh modifier) is drawn quad by quad: by its
+// first texture coordinates from its texture (text: the font texture), or, where the second set
+// spans an area, from its second texture; without a texture the quad is filled. A quad takes the
+// colour of its first vertex.
 
 #include <map>
 #include <memory>
@@ -43,6 +48,8 @@ private:
     const Bitmap* SpritePicture(const Sprite& sprite, Rect& uv);
     void DrawGraphic(Rasterizer& raster, Graphic& graphic, const Quad& quad);
     void DrawText(Rasterizer& raster, Text& text, const Quad& quad);
+    // The graphic's vertices (VertexStream.h), its rectangle on the bitmap being `quad`.
+    void DrawMesh(Rasterizer& raster, Graphic& graphic, const Quad& quad);
     // The stencil of `masking`'s graphics drawn alone, within `outer` when there is one.
     std::shared_ptr<const CoverageMap> Stencil(SceneObject& masking, glm::vec2 origin,
                                                const std::shared_ptr<const CoverageMap>& outer);

@@ -6,15 +6,47 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TextGenerator.h"
 #include "engine/ui/TextService.h"
 #include "engine/ui/UiSystem.h"
 
 namespace Vela::Engine {
 
+Text::Text() = default;
+Text::~Text() = default;
+
 void Text::SetText(std::string value) {
     if (value == text) return;
     text = std::move(value);
+    SetVerticesDirty();
     if (Ref<RectTransform> rect = GetRectTransform()) rect->MarkDirty();
+}
+
+TextGenerator& Text::CachedTextGenerator() {
+    if (!m_generator) m_generator = std::make_unique<TextGenerator>();
+    return *m_generator;
+}
+
+bool Text::MeshOutdated() {
+    Ref<RectTransform> rect = GetRectTransform();
+    const glm::vec2 size = rect ? rect->Size() : glm::vec2(0.0f);
+    return m_meshText != text || !m_meshSettings || !(*m_meshSettings == Settings(size.x, size.y)) ||
+           m_meshTextureGeneration != Owner().GetEngine().Ui().Text().Texture().Generation();
+}
+
+void Text::OnPopulateMesh(VertexStream& stream) {
+    Ref<RectTransform> rect = GetRectTransform();
+    if (!rect) return;
+    const Rect r = rect->GetRect();
+    const TextSettings settings = Settings(r.width, r.height);
+    CachedTextGenerator().Populate(Owner().GetEngine().Ui().Text(), text, settings, r, stream);
+    RememberMeshInputs(settings);
+}
+
+void Text::RememberMeshInputs(const TextSettings& settings) {
+    m_meshText = text;
+    m_meshSettings = settings;
+    m_meshTextureGeneration = Owner().GetEngine().Ui().Text().Texture().Generation();
 }
 
 TextSettings Text::Settings(float width, float height, float scale) const {

@@ -3,6 +3,7 @@
 // and the shadow and outline effects drawn under it. It states its preferred size to layout
 // groups and fitters: the unwrapped width, and the height at its current width.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,9 +12,14 @@
 
 namespace Vela::Engine {
 
+class TextGenerator;
+
 class Text : public Graphic {
 public:
     static constexpr std::string_view kTypeName = "Text";
+
+    Text();
+    ~Text() override;
 
     std::string text;
     std::string font = std::string(kLatinFontFamily);
@@ -41,7 +47,23 @@ public:
     // screen of another pixel size lays out in that size).
     TextSettings Settings(float width, float height, float scale = 1) const;
 
+    // The text's mesh maker (see TextGenerator.h): one quad per character of the string.
+    TextGenerator& CachedTextGenerator();
+
+protected:
+    // The string's quads in the rectangle (TextGenerator.h).
+    void OnPopulateMesh(VertexStream& stream) override;
+    bool MeshOutdated() override;
+    // Notes what a mesh was made from, for `MeshOutdated` (a derived mesh maker calls it).
+    void RememberMeshInputs(const TextSettings& settings);
+
 private:
+    std::unique_ptr<TextGenerator> m_generator;
+    // What the last mesh was made from.
+    std::string m_meshText;
+    std::optional<TextSettings> m_meshSettings;
+    std::uint64_t m_meshTextureGeneration = 0;
+
     // The last layout and what it was made from (a failed one is not tried again until that changes).
     std::optional<LaidOutText> m_laid;
     std::optional<TextSettings> m_laidSettings;

@@ -7,6 +7,7 @@
 
 #include "engine/core/Result.h"
 #include "engine/ui/text/FontLibrary.h"
+#include "engine/ui/text/FontTexture.h"
 #include "engine/ui/text/GlyphCache.h"
 #include "engine/ui/text/TextLayout.h"
 
@@ -16,6 +17,7 @@ class TextService {
 public:
     Result<LaidOutText> Layout(std::string_view text, const TextSettings& settings);
     GlyphCache& Glyphs() { return m_glyphs; }
+    FontTexture& Texture() { return m_texture; }
     // The library, with the default fonts added; a failure (fonts missing) is logged once.
     FontLibrary* Fonts();
 
@@ -23,6 +25,7 @@ private:
     std::unique_ptr<FontLibrary> m_fonts;
     std::unique_ptr<TextLayout> m_layout;
     GlyphCache m_glyphs;
+    FontTexture m_texture;
     bool m_failed = false;
 };
 

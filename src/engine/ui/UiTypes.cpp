@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/EventRelay.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Images.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIDepth.h"
+#include "engine/ui/VertexStream.h"
 #include "engine/ui/Widgets.h"
 
 namespace Vela::Engine {
@@ -101,6 +103,7 @@ void RegisterUiTypes(TypeRegistry& registry) {
         .Field("raycastTarget", &Graphic::raycastTarget)
         .Field("raycastPadding", &Graphic::raycastPadding);
     registry.Add<ColorRect, Graphic>();
+    registry.Add<MeshModifier, Component>().NotCreatable();
     registry.AddEnum<ImageType>("ImageType")
         .Value("Simple", ImageType::Simple)
         .Value("Sliced", ImageType::Sliced)
@@ -153,6 +156,7 @@ void RegisterUiTypes(TypeRegistry& registry) {
     registry.Add<Mask, Component>().Field("showMaskGraphic", &Mask::showMaskGraphic);
 
     registry.Add<EventHandler, Component>().NotCreatable();
+    registry.Add<EventRelay, EventHandler>();
     registry.Add<Raycaster, Component>().NotCreatable();
     registry.Add<GraphicRaycaster, Raycaster>().Field("ignoreReversedGraphics",
                                                       &GraphicRaycaster::ignoreReversedGraphics);

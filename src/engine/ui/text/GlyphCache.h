@@ -60,13 +60,14 @@ public:
     std::uint64_t Rasterisations() const { return m_rasterisations; }
     void Clear();
 
-private:
     struct KeyHash {
         std::size_t operator()(const GlyphKey& key) const {
             return std::hash<std::uint64_t>{}((std::uint64_t{key.font} << 34) ^ (std::uint64_t{key.glyph} << 2) ^
                                               (key.syntheticBold ? 1u : 0u) ^ (key.syntheticItalic ? 2u : 0u));
         }
     };
+
+private:
     struct Entry {
         std::shared_ptr<const GlyphBitmap> bitmap;
         std::uint64_t lastUse = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace Vela::Engine {
 
 namespace {
 
-enum class TagKind { Color, Size, Bold, Italic };
+enum class TagKind { Color, Size, Bold, Italic, Quad };
 
 struct Tag {
     std::size_t begin = 0, end = 0;  // [begin, end) in the text, brackets included
@@ -18,11 +20,14 @@ struct Tag {
     bool closing = false;
     std::uint32_t rgba = 0;
     std::uint16_t size = 0;
-    bool markup = false;  // paired with its other end
+    std::uint16_t boxSize = 0, boxWidth = 256, boxHeight = 256;
+    bool markup = false;  // paired with its other end (a quad is complete by itself)
 };
 
-// Tags are short; anything longer is text.
-constexpr std::size_t kMaxTagLength = 32;
+// Tags are short (a quad's attributes the longest); anything longer is text.
+constexpr std::size_t kMaxTagLength = 128;
+// Box sides, in shares of the size: at most this many times it.
+constexpr float kMaxBoxShare = 64;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -65,6 +70,47 @@ std::optional<std::uint16_t> ParseSize(std::string_view value) {
     return static_cast<std::uint16_t>(size);
 }
 
+// A share in 1/256 of a box's size: a finite decimal number in [0, kMaxBoxShare].
+std::optional<std::uint16_t> ParseShare(std::string_view value) {
+    float share = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), share);
+    if (error != std::errc{} || end != value.data() + value.size() || !std::isfinite(share) || share < 0 ||
+        share > kMaxBoxShare)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(std::lround(share * 256));
+}
+
+// "quad a=1 b=2 /": the box's size, width and height; nothing when the body is not a quad.
+bool ReadQuad(std::string_view body, Tag& tag) {
+    if (!body.starts_with("quad") || !body.ends_with('/')) return false;
+    body.remove_prefix(4);
+    body.remove_suffix(1);
+    if (!body.empty() && body.front() != ' ') return false;
+    while (!body.empty()) {
+        const std::size_t start = body.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        body.remove_prefix(start);
+        const std::size_t stop = std::min(body.find(' '), body.size());
+        const std::string_view attribute = body.substr(0, stop);
+        body.remove_prefix(stop);
+        const std::size_t equals = attribute.find('=');
+        if (equals == std::string_view::npos || equals == 0) return false;
+        const std::string_view name = attribute.substr(0, equals), value = attribute.substr(equals + 1);
+        if (name == "size") {
+            std::optional<std::uint16_t> size = ParseSize(value);
+            if (!size) return false;
+            tag.boxSize = *size;
+        } else if (name == "width" || name == "height") {
+            std::optional<std::uint16_t> share = ParseShare(value);
+            if (!share) return false;
+            (name == "width" ? tag.boxWidth : tag.boxHeight) = *share;
+        }
+    }
+    tag.kind = TagKind::Quad;
+    tag.markup = true;
+    return true;
+}
+
 // The tag starting at `begin` ('<'), if it is one this markup knows.
 std::optional<Tag> ReadTag(std::span<const char32_t> text, std::size_t begin) {
     std::string body;
@@ -78,6 +124,7 @@ std::optional<Tag> ReadTag(std::span<const char32_t> text, std::size_t begin) {
     tag.begin = begin;
     tag.end = i + 1;
     std::string_view name = body;
+    if (ReadQuad(name, tag)) return tag;
     if (name.starts_with('/')) tag.closing = true, name.remove_prefix(1);
     if (name == "b" || name == "i") {
         tag.kind = name == "b" ? TagKind::Bold : TagKind::Italic;
@@ -118,6 +165,8 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
             std::optional<Tag> tag = ReadTag(text, i);
             if (!tag) continue;
             tags.push_back(*tag);
+            i = tag->end - 1;
+            if (tag->kind == TagKind::Quad) continue;
             std::vector<std::size_t>& openOfKind = open[static_cast<std::size_t>(tag->kind)];
             if (!tag->closing) {
                 openOfKind.push_back(tags.size() - 1);
@@ -125,7 +174,6 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
                 tags[openOfKind.back()].markup = tags.back().markup = true;
                 openOfKind.pop_back();
             }
-            i = tag->end - 1;
         }
         std::erase_if(tags, [](const Tag& tag) { return !tag.markup; });
     }
@@ -142,6 +190,18 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (next < tags.size() && tags[next].begin == i) {
             const Tag& tag = tags[next++];
+            i = tag.end - 1;
+            if (tag.kind == TagKind::Quad) {
+                StyledCharacter box{kBoxCharacter, static_cast<std::uint32_t>(tag.begin), {}};
+                if (!colors.empty()) box.style.rgba = colors.back(), box.style.hasColor = true;
+                if (!sizes.empty()) box.style.size = sizes.back();
+                box.style.box = true;
+                box.style.boxSize = tag.boxSize;
+                box.style.boxWidth = tag.boxWidth;
+                box.style.boxHeight = tag.boxHeight;
+                out.push_back(box);
+                continue;
+            }
             const int step = tag.closing ? -1 : 1;
             switch (tag.kind) {
                 case TagKind::Color:
@@ -152,8 +212,8 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
                     break;
                 case TagKind::Bold: bold += step; break;
                 case TagKind::Italic: italic += step; break;
+                case TagKind::Quad: break;
             }
-            i = tag.end - 1;
             continue;
         }
         StyledCharacter styled{text[i], static_cast<std::uint32_t>(i), {}};

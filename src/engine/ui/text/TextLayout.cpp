@@ -45,6 +45,12 @@ int RoundToInt(float value) { return static_cast<int>(value + (value >= 0 ? 0.5f
 
 bool IsFiniteAtLeast(float value, float minimum) { return std::isfinite(value) && value >= minimum; }
 
+// A side of a <quad/> box in pixels: its share of the box's size (the text's size when unset).
+float BoxSide(const MarkupStyle& style, std::uint16_t share, int pixelSize) {
+    const float size = style.boxSize ? float(style.boxSize) : float(pixelSize);
+    return size * float(share) / 256.0f;
+}
+
 int PixelSizeOf(float size) { return std::clamp(static_cast<int>(std::lround(size)), 1, kMaxFontPixelSize); }
 
 Status Check(const TextSettings& settings) {
@@ -118,6 +124,13 @@ Status TextLayout::Shape(std::span<const StyledCharacter> text, const TextSettin
     m_shaped.glyphs.reserve(m_shaped.characters.size());
     SplitRuns(m_shaped.characters, m_runs);
     m_shaper.Shape(m_shaped.characters, m_runs, m_shaped.glyphs);
+    // A <quad/> box takes its own width, whatever its stand-in character's glyph is.
+    for (ShapedGlyph& glyph : m_shaped.glyphs) {
+        const MarkupStyle& style = m_shaped.characters[glyph.character].styled.style;
+        if (!style.box || !glyph.font.font) continue;
+        glyph.advance = BoxSide(style, style.boxWidth, pixelSize);
+        glyph.offsetX = glyph.offsetY = 0;
+    }
     return {};
 }
 
@@ -250,6 +263,24 @@ LaidOutText TextLayout::Place(const Shaped& shaped, std::span<const LineSpan> li
             if (recent.placing != m_placing || !(recent.key == key))
                 recent = {key, m_glyphs.MetricsOf(shapedGlyph.font, shapedGlyph.glyph), m_placing};
             const MarkupStyle& style = shaped.characters[shapedGlyph.character].styled.style;
+            if (style.box) {
+                // A box stands on the baseline and draws nothing itself.
+                const int boxHeight = RoundToInt(BoxSide(style, style.boxHeight, pixelSize));
+                out.glyphs.push_back({
+                    .key = key,
+                    .font = shapedGlyph.font.font,
+                    .glyph = shapedGlyph.glyph,
+                    .x = RoundToInt(pen),
+                    .y = baseline - boxHeight,
+                    .width = RoundToInt(shapedGlyph.advance),
+                    .height = boxHeight,
+                    .color = style.hasColor ? ColorFromRgba(style.rgba) : settings.color,
+                    .source = shaped.characters[shapedGlyph.character].styled.source,
+                    .box = true,
+                });
+                pen += shapedGlyph.advance;
+                continue;
+            }
             const GlyphCache::Metrics& bitmap = recent.metrics;
             out.glyphs.push_back({
                 .key = key,

@@ -76,6 +76,7 @@ struct PlacedGlyph {
     int width = 0, height = 0;
     Color color;
     std::uint32_t source = 0;  // index of the character (code point) in the input text
+    bool box = false;          // a <quad/> box: the rectangle is reserved, nothing is drawn
 };
 
 struct LaidOutText {
