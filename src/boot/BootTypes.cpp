@@ -12,6 +12,7 @@
 #include "sdk/SdkTypes.h"
 #include "ui/UiTypes.h"
 #include "update/UpdateTypes.h"
+#include "util/UtilTypes.h"
 
 namespace Vela {
 
@@ -29,6 +30,7 @@ void RegisterClientTypes(Engine::TypeRegistry& registry) {
     RegisterRegistryTypes(registry);
     RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
+    Tool::RegisterUtilTypes(registry);
     RegisterUiTypes(registry);
     Qorvn::RegisterLuaTypes(registry);
     RegisterAudioTypes(registry);

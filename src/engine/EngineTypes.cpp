@@ -12,6 +12,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/LogViewer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -114,6 +115,12 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Add<SpriteRenderer, Renderer>()
         .Field("color", &SpriteRenderer::color)
         .Property("sprite", &SpriteRenderer::GetSprite, &SpriteRenderer::SetSprite);
+
+    registry.Add<Collider, Component>().Field("isTrigger", &Collider::isTrigger);
+    registry.Add<BoxCollider, Collider>().Field("center", &BoxCollider::center).Field("size", &BoxCollider::size);
+    registry.Add<SphereCollider, Collider>()
+        .Field("center", &SphereCollider::center)
+        .Field("radius", &SphereCollider::radius);
 
     registry.Add<Asset, Object>().NotCreatable();
     registry.Add<Texture2D, Asset>()
