@@ -29,9 +29,7 @@ void ObjectTable::Unregister(ObjectId id) {
 
 void ObjectTable::SetType(ObjectId id, const TypeInfo& type) {
     if (id.index >= m_slots.size() || m_slots[id.index].generation != id.generation) return;
-    Slot& slot = m_slots[id.index];
-    slot.type = &type;
-    if (slot.object) slot.object->m_type = &type;
+    m_slots[id.index].type = &type;
 }
 
 void ObjectTable::MarkDoomed(ObjectId id) {

@@ -100,13 +100,12 @@ public:
     void SetName(std::string name) { m_name = std::move(name); }
     ObjectId Id() const { return m_id; }
     // The registered type; null only while the object is being constructed.
-    const TypeInfo* TypePtr() const { return m_type; }
+    const TypeInfo* TypePtr() const { return ObjectTable::Instance().TypeOfObject(m_id); }
 
 private:
-    friend class ObjectTable;
+    // Kept small: components' hot state shares the object's first cache line.
     std::string m_name;
     ObjectId m_id;
-    const TypeInfo* m_type = nullptr;  // kept by the object table, which sets it once
 };
 
 template <class T>
