@@ -73,7 +73,8 @@ void LuaManager::InitStart() {
     m_lua->Bind(this);
     loader->AddBundle("lua");
     m_lua->Start();
-    if (m_lua->DoFile("Client.lua")) {
+    const Ref<LuaManager> alive(this);
+    if (m_lua->DoFile("Client.lua") && alive) {
         if (ScriptFunction start = GetFunction("", "Start")) {
             start.Call(Detail::TypedArguments<>());
             start.Reset();
@@ -81,6 +82,7 @@ void LuaManager::InitStart() {
             Log::Error("Client.lua defines no global function Start");
         }
     }
+    if (!alive) return Binding::SettleAbandoned();  // the scripts destroyed the manager's object as they started
     if (!m_lua || m_lua->Disposed()) return FinishClose();  // the scripts closed the state as it started
     loop = Owner().AddComponent<LuaLooper>();
     if (loop) loop->SetManager(Ref<LuaManager>(this));
@@ -89,25 +91,31 @@ void LuaManager::InitStart() {
 FieldList LuaManager::DoFile(std::string_view filename) {
     FieldList values;
     if (!IsLuaRun()) return values;
-    lua_State* L = m_lua->Raw();
+    const Ref<LuaManager> alive(this);
+    LuaContext& context = m_lua->Context();
+    lua_State* L = context.L;
     const int top = lua_gettop(L);
     int count = 0;
     if (m_lua->DoFile(std::string(filename).c_str(), &count)) {
-        for (int i = 1; i <= count; ++i) values.push_back(ResultValue(m_lua->Context(), top + i));
+        for (int i = 1; i <= count; ++i) values.push_back(ResultValue(context, top + i));
         lua_settop(L, top);
     }
-    FinishClose();
+    if (alive) FinishClose();
+    else Binding::SettleAbandoned();
     return values;
 }
 
 void LuaManager::MY_DoFile(std::string_view filename) {
     if (!IsLuaRun()) return;
+    const Ref<LuaManager> alive(this);
     m_lua->DoFile(std::string(filename).c_str());
-    FinishClose();
+    if (alive) FinishClose();
+    else Binding::SettleAbandoned();
 }
 
 std::optional<FieldList> LuaManager::CallFunction(std::string_view funcName, const FieldList& args) {
     if (!IsLuaRun()) return std::nullopt;
+    const Ref<LuaManager> alive(this);
     LuaContext& context = m_lua->Context();
     lua_State* L = context.L;
     const int top = lua_gettop(L);
@@ -121,7 +129,8 @@ std::optional<FieldList> LuaManager::CallFunction(std::string_view funcName, con
         for (int i = 1; i <= count; ++i) results->push_back(ResultValue(context, top + i));
         lua_settop(L, top);
     }
-    FinishClose();
+    if (alive) FinishClose();
+    else Binding::SettleAbandoned();
     return results;
 }
 
@@ -135,6 +144,9 @@ void LuaManager::CallFunction(std::string_view funcName) {
 
 bool LuaManager::CallTyped(std::string_view path, const CallArguments& arguments, CallResults* results, Missing missing) {
     if (!IsLuaRun()) return false;
+    // A script may destroy the manager's object during the call: after it, only locals are used
+    // unless the manager is still alive (the state itself outlives such a call, see ~LuaState).
+    const Ref<LuaManager> alive(this);
     LuaContext& context = m_lua->Context();
     lua_State* L = context.L;
     const int top = lua_gettop(L);
@@ -150,8 +162,9 @@ bool LuaManager::CallTyped(std::string_view path, const CallArguments& arguments
     const int first = lua_gettop(L) - arguments.Count();
     const int count = Binding::ProtectedCallWith(context, handler, arguments.Count(), results ? LUA_MULTRET : 0);
     if (count >= 0 && results) results->Read(Binding::LuaSource(context, first, count));
-    if (m_lua) lua_settop(L, top);
-    FinishClose();
+    lua_settop(L, top);
+    if (alive) FinishClose();
+    else Binding::SettleAbandoned();
     return count >= 0;
 }
 
@@ -175,8 +188,10 @@ void LuaManager::CallModule(std::string_view pModule, std::string_view pFunc, co
         Log::Error(std::string(pModule) + "." + std::string(pFunc) + " 不存在");
         return;
     }
+    const Ref<LuaManager> alive(this);
     function.Call(arguments);
-    FinishClose();
+    if (alive) FinishClose();
+    else Binding::SettleAbandoned();
 }
 
 void LuaManager::CallLuaUIFunc(std::string_view pModule, std::string_view pFunc, const std::vector<Ref<Component>>& pUseWidget,
@@ -204,9 +219,11 @@ void LuaManager::CallLuaEntityFunc(std::string_view pModule, std::string_view pF
 void LuaManager::BPCallFunction(std::string_view module, std::string_view funName, Ref<Object>, Ref<Object> data) {
     ScriptFunction function = GetFunction(module, funName);
     if (!function) return;
+    const Ref<LuaManager> alive(this);
     function.Call(Detail::TypedArguments<Ref<Object>>(data));
     function.Reset();
-    FinishClose();
+    if (alive) FinishClose();
+    else Binding::SettleAbandoned();
 }
 
 void LuaManager::LuaGC() {

@@ -178,6 +178,14 @@ TEST_F(LuaTest, AScriptThatClosesTheManagerEndsTheStateOnceItsCallReturns) {
     EXPECT_THAT(Errors(log), IsEmpty());
 }
 
+TEST_F(LuaTest, AScriptThatDestroysTheManagersObjectReturnsSafely) {
+    Start("function Destroy(manager) Object.DestroyImmediate(manager.gameObject); After = true end");
+    lua->CallFunction("Destroy", Engine::Ref<Qorvn::LuaManager>(lua));
+    EXPECT_FALSE(lua) << "the manager went with its object";
+    EXPECT_FALSE(host);
+    EXPECT_THAT(Errors(log), ::testing::Contains(HasSubstr("the Lua state was destroyed while a call into it was running")));
+}
+
 TEST_F(LuaTest, GarbageCollectionAndDoFileWork) {
     WriteScript("Values.lua", "return 1, 'two', {3}");
     Start();

@@ -38,6 +38,10 @@ struct LuaContext {
     bool Running() const { return L && !closing; }
 };
 
+// Closes the states whose owner was destroyed from inside a call into them, once no call into
+// them runs any more (see ~LuaState). Called when an outermost call returns.
+void SettleAbandoned();
+
 // The context of a state made by the binding (stored in the state's registry).
 LuaContext* ContextOf(lua_State* L);
 void AttachContext(lua_State* L, LuaContext* context);

@@ -50,10 +50,12 @@ public:
         LuaSink sink(*context);
         arguments.Push(sink);
         const int count = ProtectedCall(*context, arguments.Count(), LUA_MULTRET);
-        if (count < 0) return false;
-        if (results) results->Read(LuaSource(*context, top + 1, count));
-        lua_settop(L, top);
-        return true;
+        if (count >= 0) {
+            if (results) results->Read(LuaSource(*context, top + 1, count));
+            lua_settop(L, top);
+        }
+        if (context->closing && context->depth == 0) SettleAbandoned();  // its owner went during the call
+        return count >= 0;
     }
 
     bool SameFunction(const ScriptFunctionTarget& other) const override {

@@ -1,6 +1,7 @@
 #include "lua/binding/LuaState.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/LogText.h"
@@ -27,12 +28,34 @@ namespace {
 char kContextKey;
 }
 
+std::vector<std::shared_ptr<LuaContext>>& Abandoned();
+
 LuaContext* ContextOf(lua_State* L) {
     lua_pushlightuserdata(L, &kContextKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* context = static_cast<LuaContext*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return context;
+}
+
+std::vector<std::shared_ptr<LuaContext>>& Abandoned() {
+    static std::vector<std::shared_ptr<LuaContext>> abandoned;
+    return abandoned;
+}
+
+void SettleAbandoned() {
+    auto& abandoned = Abandoned();
+    for (auto it = abandoned.begin(); it != abandoned.end();) {
+        LuaContext& context = **it;
+        if (context.depth > 0) {
+            ++it;
+            continue;
+        }
+        if (context.L) lua_close(context.L);
+        context.L = nullptr;
+        SetSharedContext(context, {});
+        it = abandoned.erase(it);
+    }
 }
 
 void AttachContext(lua_State* L, LuaContext* context) {
@@ -112,10 +135,12 @@ LuaState::LuaState() : m_context(std::make_shared<Binding::LuaContext>()) {
 LuaState::~LuaState() {
     Dispose();
     if (m_context->L) {
-        // Still inside a call into the state: the owner goes away regardless, so the state ends here.
-        Log::Error("the Lua state was destroyed while a call into it was running");
-        lua_close(m_context->L);
-        m_context->L = nullptr;
+        // Destroyed from inside a call into the state (a script destroyed the manager's object):
+        // the running Lua frames still need the state and its context when the call returns, so
+        // both are kept, closed to the framework, for the rest of the process.
+        Log::Error("the Lua state was destroyed while a call into it was running; it ends when that call returns");
+        Binding::Abandoned().push_back(m_context);
+        return;
     }
     Binding::SetSharedContext(*m_context, {});
 }
