@@ -1,14 +1,13 @@
 #include "lua/LuaLoader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "assets/ResourceManager.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/DataAssets.h"
 #include "engine/core/Log.h"
 #include "engine/core/LogText.h"
+#include "engine/io/FileIO.h"
 #include "registry/AppConst.h"
 #include "registry/AppFacade.h"
 #include "registry/ManagerName.h"
@@ -69,8 +68,7 @@ void LuaLoader::AddBundle(std::string_view bundleName) {
         return;
     }
     const std::string path = resources->GetAbPathName(bundleName) + std::string(AppConst::ExtName);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!Engine::IsFile(path)) return;
     auto bundle = Engine::AssetBundle::LoadFromFile(path);
     if (!bundle) {
         Engine::Log::Error("LuaLoader.AddBundle: " + bundle.Error());
@@ -91,12 +89,14 @@ std::optional<std::string> LuaLoader::ReadFile(std::string_view fileName) const 
                                ": it would leave the source folder");
             return std::nullopt;
         }
-        std::ifstream file(SourceFolder() / std::filesystem::path(std::string(fileName)), std::ios::binary);
-        std::error_code ec;
-        if (!file || std::filesystem::is_directory(SourceFolder() / std::string(fileName), ec)) return std::nullopt;
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
+        // A missing script is no error here (require tries other searchers); a folder in its place,
+        // an unreadable or oversized file is.
+        auto text = Engine::ReadFileIfPresent(SourceFolder() / std::string(fileName));
+        if (!text) {
+            Engine::Log::Error("LuaLoader: " + text.Error());
+            return std::nullopt;
+        }
+        return std::move(*text);
     }
     const Engine::TypeInfo& textType = Engine::TypeOf<Engine::TextAsset>();
     for (const auto& [name, bundle] : m_bundles) {

@@ -41,6 +41,14 @@ TEST_F(LuaTest, ANameThatWouldLeaveTheSourceFolderIsRefused) {
     EXPECT_EQ(Eval("Escaped"), "nil");
 }
 
+TEST_F(LuaTest, AFolderWhereAScriptBelongsIsNamedAndLoadsNothing) {
+    WriteScript("Dir.lua/inner.lua", "Loaded = true");
+    Start();
+    EXPECT_THAT(Eval("require('Dir')"), HasSubstr("no script 'Dir.lua'"));
+    EXPECT_THAT(log.Messages(LogLevel::Error), ::testing::Contains(HasSubstr("LuaLoader: ")));
+    EXPECT_EQ(Eval("Loaded"), "nil");
+}
+
 TEST_F(LuaTest, WithoutTheScriptBundleNothingIsRegisteredAndStartNeverRuns) {
     AppConst::LuaBundleMode = true;
     ASSERT_TRUE(AppFacade::Instance().AddManager<Qorvn::ResourceManager>(ManagerName::Resource));

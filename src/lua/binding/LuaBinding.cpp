@@ -90,6 +90,13 @@ std::string ErrorKey(lua_State* L, int index) {
 
 // Member closures carry their member (upvalue 1) and their state's context (upvalue 2), so a call
 // looks up neither.
+// The name of the registered type of the handle at `index`, for messages.
+std::string TypeNameAt(lua_State* L, int index) {
+    ObjectBox* box = ToBox(L, index);
+    const TypeInfo* type = box ? BoxType(*box) : nullptr;
+    return type ? type->name : "object";
+}
+
 const Member& UpMember(lua_State* L) { return *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1))); }
 LuaContext& UpContext(lua_State* L) { return *static_cast<LuaContext*>(lua_touserdata(L, lua_upvalueindex(2))); }
 
@@ -202,9 +209,7 @@ int Set(lua_State* L) {
         lua_rawget(L, lua_upvalueindex(1));
         auto* member = static_cast<const Member*>(lua_touserdata(L, -1));
         lua_pop(L, 1);
-        ObjectBox* box = ToBox(L, 1);
-        const auto& types = TypeRegistry::Instance().Types();
-        const std::string typeName = box && box->typeIndex < types.size() ? types[box->typeIndex]->name : "object";
+        const std::string typeName = TypeNameAt(L, 1);
         if (!member) {
             error = typeName + " has no writable member '" + ErrorKey(L, 2) + "'";
             return -1;
@@ -259,8 +264,7 @@ int StaticSet(lua_State* L) {
 
 int ObjectToString(lua_State* L) {
     ObjectBox* box = ToBox(L, 1);
-    const auto& types = TypeRegistry::Instance().Types();
-    const std::string typeName = box && box->typeIndex < types.size() ? types[box->typeIndex]->name : "object";
+    const std::string typeName = TypeNameAt(L, 1);
     Object* self = box ? Resolve(*box) : nullptr;
     std::string text = self ? typeName + ": " + self->Name() : typeName + " (destroyed)";
     lua_pushlstring(L, text.data(), text.size());
@@ -329,8 +333,7 @@ int IsNull(lua_State* L) {
 int TypeOf(lua_State* L) {
     const TypeInfo* type = nullptr;
     if (ObjectBox* box = ToBox(L, 1)) {
-        const auto& types = TypeRegistry::Instance().Types();
-        if (box->typeIndex < types.size()) type = types[box->typeIndex].get();
+        type = BoxType(*box);
     } else {
         type = ToType(L, 1);
     }

@@ -173,6 +173,11 @@ ObjectBox* ToBox(lua_State* L, int index) {
     return box->magic == ObjectBox::kMagic ? box : nullptr;
 }
 
+const TypeInfo* BoxType(const ObjectBox& box) {
+    const auto& types = TypeRegistry::Instance().Types();
+    return box.typeIndex < types.size() ? types[box.typeIndex].get() : nullptr;
+}
+
 Object* Resolve(const ObjectBox& box) {
     const ObjectTable::Slot* slot = ObjectTable::Instance().Find(box.id);
     if (!slot || slot->doomed || !slot->type) return nullptr;
@@ -296,8 +301,8 @@ std::string LuaSource::Describe(int at) const {
     if (!Has(at)) return "nothing";
     lua_State* L = m_context.L;
     if (ObjectBox* box = ToBox(L, Slot(at))) {
-        const auto& types = TypeRegistry::Instance().Types();
-        const std::string name = box->typeIndex < types.size() ? types[box->typeIndex]->name : "object";
+        const TypeInfo* type = BoxType(*box);
+        const std::string name = type ? type->name : "object";
         return Resolve(*box) ? "a " + name : "a destroyed " + name;
     }
     if (lua_type(L, Slot(at)) == LUA_TNUMBER) {

@@ -22,6 +22,8 @@ struct ObjectBox {
 
 // The box at `index`, or null when the value is not an object handle.
 ObjectBox* ToBox(lua_State* L, int index);
+// The registered type a box was made for; null for an index the registry does not hold.
+const Vela::Engine::TypeInfo* BoxType(const ObjectBox& box);
 // The live object a box names; null when it was destroyed or is queued for destruction.
 Vela::Engine::Object* Resolve(const ObjectBox& box);
 void PushObject(LuaContext& context, Vela::Engine::Object* object);
