@@ -32,6 +32,7 @@ constexpr Key kKeys[] = {
     {"BundleScrambleKey", "VELA_BUNDLE_SCRAMBLE_KEY", &AppSettings::bundleScrambleKey},
     {"MainCodeModule", "VELA_MAIN_CODE_MODULE", &AppSettings::mainCodeModule},
     {"FirstPassCodeModule", "VELA_FIRST_PASS_CODE_MODULE", &AppSettings::firstPassCodeModule},
+    {"SimulatedSdkFile", "VELA_SIMULATED_SDK_FILE", &AppSettings::simulatedSdkFile},
 };
 
 constexpr double kMaxBudgetMs = 1000;
@@ -205,8 +206,8 @@ std::optional<std::string> AppSettings::Validate() const {
     if (!webUrl.empty()) {
         if (auto problem = WebUrlProblem(webUrl)) return "WebUrl: " + *problem;
     }
-    if (!channelName.empty() && !AllOf(channelName, 15, IsUpperOrDigit))
-        return "ChannelName: expected 15 upper-case letters and digits";
+    if (!channelName.empty() && !IsChannelName(channelName))
+        return "ChannelName: expected 15 upper-case letters and digits, or \"None\", \"Outer\" or \"Oversea\"";
     if (!webUrl.empty() && !channelName.empty() && *UrlChannelSegment(webUrl) != channelName)
         return "ChannelName: differs from the channel code in the path of WebUrl";
     if (!ftpPassword.empty() && !AllOf(ftpPassword, 12, IsLower))
@@ -222,6 +223,13 @@ std::optional<std::string> AppSettings::Validate() const {
                    Engine::QuotedForLog(*text);
     }
     return std::nullopt;
+}
+
+bool AppSettings::IsChannelName(std::string_view name) {
+    if (AllOf(name, 15, IsUpperOrDigit)) return true;
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower == "none" || lower == "outer" || lower == "oversea";
 }
 
 // A module name becomes part of a file name ("config/<name>.patch.bytes"), so it is one plain part.
@@ -319,7 +327,8 @@ std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem
     }
     if (auto problem = settings.Validate()) {
         if (channelFromUrl && problem->starts_with("ChannelName:"))
-            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits";
+            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits, or \"None\", "
+                      "\"Outer\" or \"Oversea\"";
         std::string name = problem->substr(0, problem->find(':'));
         auto where = source.count(name) ? source[name] : source["WebUrl"];
         error = where + ": " + *problem;
