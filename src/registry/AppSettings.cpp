@@ -10,6 +10,7 @@
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
 #include "engine/io/FileIO.h"
+#include "registry/AppConst.h"
 
 namespace Vela {
 namespace {
@@ -226,10 +227,17 @@ std::optional<std::string> AppSettings::Validate() const {
 }
 
 bool AppSettings::IsChannelName(std::string_view name) {
-    if (AllOf(name, 15, IsUpperOrDigit)) return true;
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower == "none" || lower == "outer" || lower == "oversea";
+    return AllOf(name, 15, IsUpperOrDigit) || IsChannelWithoutSdk(name);
+}
+
+bool AppSettings::IsChannelWithoutSdk(std::string_view name) {
+    auto same = [name](std::string_view type) {
+        return std::equal(name.begin(), name.end(), type.begin(), type.end(), [](unsigned char a, unsigned char b) {
+            return std::tolower(a) == std::tolower(b);
+        });
+    };
+    return same(AppConst::Channel_type_None) || same(AppConst::Channel_type_Outer) ||
+           same(AppConst::Channel_type_Oversea);
 }
 
 // A module name becomes part of a file name ("config/<name>.patch.bytes"), so it is one plain part.

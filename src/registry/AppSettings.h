@@ -34,9 +34,10 @@ struct AppSettings {
     std::string FirstPassCodeModuleName() const;
     // 1 to 64 ASCII letters, digits, "_", "-" and "." (not first): one plain part of a file name.
     static bool IsCodeModuleName(std::string_view name);
-    // The 15-character form, or one of the channels built without an SDK, whose names the SDK
-    // bridge recognises in any letter case.
+    // The 15-character form, or one of the channels built without an SDK.
     static bool IsChannelName(std::string_view name);
+    // "None", "Outer" or "Oversea" in any letter case: the channels built without a store SDK.
+    static bool IsChannelWithoutSdk(std::string_view name);
 
     // The parsed engine values; nothing when unset. Call after `Validate` accepted them.
     std::optional<double> MainQueueBudgetSeconds() const;

@@ -42,11 +42,7 @@ void SDKManager::OnCreate() {
     else sdkAPI = MakeSdk<SDKForAndroid>();
 }
 
-bool SDKManager::NotSdk() {
-    const std::string channel = Lower(AppConst::ChannelName());
-    return channel == Lower(AppConst::Channel_type_None) || channel == Lower(AppConst::Channel_type_Outer) ||
-           channel == Lower(AppConst::Channel_type_Oversea);
-}
+bool SDKManager::NotSdk() { return AppSettings::IsChannelWithoutSdk(AppConst::ChannelName()); }
 
 std::string SDKManager::GetSDKName(const std::string& cn) {
     const std::string channel = Lower(cn);
