@@ -252,6 +252,8 @@ const std::vector<GestureCase> kGestureCases = {
      "onSubmit"},
 };
 
+void PrintTo(const GestureCase& c, std::ostream* os) { *os << c.name; }
+
 class GestureTest : public UiEventListenerTest, public ::testing::WithParamInterface<GestureCase> {};
 
 TEST_P(GestureTest, TheScriptHearsWhatTheListenerTurnsTheGestureInto) {
@@ -392,6 +394,8 @@ const std::vector<HoldCase> kHoldCases = {
      "onClickDown onClickUp onClick"},
 };
 
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
 class HoldTest : public UiEventListenerTest, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(HoldTest, TheHoldFiresOnceAfterASecondOfFrameTime) {
@@ -505,6 +509,33 @@ TEST_F(UiEventListenerTest, AHandlerThatDestroysItsObjectEndsTheDispatch) {
     Click(kCentre);
     EXPECT_FALSE(go);
     EXPECT_EQ(Calls(), "onPress(1) onPress(2)");
+
+    // The same with a script's handler, which shares the extras' call into Lua.
+    Ref<SceneObject> other = Area("Other", {100, 100}, {200, 200});
+    Setup(R"(function Setup(go)
+        local l = LuaUiEventListener.Get(go)
+        l.onClick = function(go) Object.DestroyImmediate(go) end
+        l:AddEventListener("onClick", Note("extra"))
+    end)",
+          other);
+    Click(kCentre, 0.5);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(Calls(), "");
+    EXPECT_THAT(log.Messages(LogLevel::Error), IsEmpty());
+}
+
+TEST_F(UiEventListenerTest, AFailingHandlerIsLoggedAndTheOthersStillRunOnTheSameEvent) {
+    Ref<SceneObject> go = Area("Button", {100, 100}, {200, 200});
+    Setup(R"(function Setup(go)
+        local l = LuaUiEventListener.Get(go)
+        l.onClick = function(go, event) event.seen = "by the first" error("handler broke") end
+        l:AddEventListener("onClick", function(go, event) Calls[#Calls + 1] = event.seen end)
+        l:AddEventListener("onClick", Note("last"))
+    end)",
+          go);
+    Click(kCentre);
+    EXPECT_EQ(Calls(), "by the first last");
+    EXPECT_THAT(log.Messages(LogLevel::Error), ::testing::ElementsAre(::testing::HasSubstr("handler broke")));
 }
 
 TEST_F(UiEventListenerTest, DestroyingAListenerReleasesEveryScriptFunction) {
