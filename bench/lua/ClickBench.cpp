@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "BenchTypes.h"
 #include "engine/core/Engine.h"
@@ -28,42 +29,38 @@ constexpr int kHandlers = 11;
 
 // The C API's side builds the event as a script sees it: a table of the same fields, the
 // vectors as two-number tables, the objects as the same handle.
-void PushVector(lua_State* L, glm::vec2 v) {
+void SetNumber(lua_State* L, const char* field, double value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, field);
+}
+
+void SetVector(lua_State* L, const char* field, glm::vec2 v) {
     lua_createtable(L, 0, 2);
-    lua_pushnumber(L, v.x);
-    lua_setfield(L, -2, "x");
-    lua_pushnumber(L, v.y);
-    lua_setfield(L, -2, "y");
+    SetNumber(L, "x", v.x);
+    SetNumber(L, "y", v.y);
+    lua_setfield(L, -2, field);
 }
 
 void PushEvent(lua_State* L, const Engine::PointerEventData& data, int handle) {
     lua_createtable(L, 0, 14);
-    lua_pushinteger(L, data.pointerId);
-    lua_setfield(L, -2, "pointerId");
-    lua_pushinteger(L, static_cast<int>(data.button));
-    lua_setfield(L, -2, "button");
-    PushVector(L, data.position);
-    lua_setfield(L, -2, "position");
-    PushVector(L, data.delta);
-    lua_setfield(L, -2, "delta");
-    PushVector(L, data.pressPosition);
-    lua_setfield(L, -2, "pressPosition");
-    PushVector(L, data.scrollDelta);
-    lua_setfield(L, -2, "scrollDelta");
+    SetNumber(L, "pointerId", data.pointerId);
+    SetNumber(L, "button", static_cast<int>(data.button));
+    SetVector(L, "position", data.position);
+    SetVector(L, "delta", data.delta);
+    SetVector(L, "pressPosition", data.pressPosition);
+    SetVector(L, "scrollDelta", data.scrollDelta);
     for (const char* field : {"pointerEnter", "pointerPress", "rawPointerPress"}) {
         lua_pushvalue(L, handle);
         lua_setfield(L, -2, field);
     }
     lua_pushnil(L);
     lua_setfield(L, -2, "pointerDrag");
-    lua_pushinteger(L, data.clickCount);
-    lua_setfield(L, -2, "clickCount");
-    lua_pushnumber(L, data.clickTime);
-    lua_setfield(L, -2, "clickTime");
-    lua_pushboolean(L, data.dragging);
-    lua_setfield(L, -2, "dragging");
-    lua_pushboolean(L, data.used);
-    lua_setfield(L, -2, "used");
+    SetNumber(L, "clickCount", data.clickCount);
+    SetNumber(L, "clickTime", data.clickTime);
+    for (auto [field, value] : {std::pair{"dragging", data.dragging}, std::pair{"used", data.used}}) {
+        lua_pushboolean(L, value);
+        lua_setfield(L, -2, field);
+    }
 }
 
 }  // namespace

@@ -140,6 +140,11 @@ struct GestureCase {
 constexpr glm::vec2 kCentre{200, 200};
 constexpr glm::vec2 kOutside{600, 500};
 
+const char* const kClickScript = R"(function Setup(go)
+    local l = LuaUiEventListener.Get(go)
+    l.onClick = Note("onClick"); l.onDoubleClick = Note("onDoubleClick")
+end)";
+
 const char* const kAllPress = R"(function Setup(go)
     local l = LuaUiEventListener.Get(go)
     for _, n in ipairs({"onPointerUp", "onSimpleTap", "onLongPress", "onPress", "onPointerExit", "onClick"}) do
@@ -149,10 +154,7 @@ end)";
 
 const std::vector<GestureCase> kGestureCases = {
     {"clicks 0.15 s apart: a click, then double clicks",
-     R"(function Setup(go)
-         local l = LuaUiEventListener.Get(go)
-         l.onClick = Note("onClick"); l.onDoubleClick = Note("onDoubleClick")
-     end)",
+     kClickScript,
      [](UiEventListenerTest& t, Ref<SceneObject>) {
          t.Click(kCentre);
          t.Click(kCentre, 0.15 - kFrame);
@@ -160,10 +162,7 @@ const std::vector<GestureCase> kGestureCases = {
      },
      "onClick onDoubleClick onDoubleClick"},
     {"clicks 0.25 s apart are single clicks",
-     R"(function Setup(go)
-         local l = LuaUiEventListener.Get(go)
-         l.onClick = Note("onClick"); l.onDoubleClick = Note("onDoubleClick")
-     end)",
+     kClickScript,
      [](UiEventListenerTest& t, Ref<SceneObject>) {
          t.Click(kCentre);
          t.Click(kCentre, 0.25 - kFrame);

@@ -34,15 +34,6 @@ bool LuaClickEventListener::Send(const PointerHandler& handler, std::string_view
     return UIEventModule::Deliver(*this, handler, _luaFunDic, key, OwnerRef(), data);
 }
 
-void LuaClickEventListener::AddEventListener(std::string_view eventName, ScriptFunction luaFunction) {
-    if (!luaFunction) return;
-    _luaFunDic.Add(eventName, std::move(luaFunction));
-}
-
-void LuaClickEventListener::RemoveEventListener(std::string_view eventName, ScriptFunction luaFunction) {
-    _luaFunDic.Remove(eventName, luaFunction);
-}
-
 void LuaClickEventListener::SetClickDuration(float seconds) {
     if (FiniteSeconds(seconds, "clickDuration")) _clickCd = seconds;
 }

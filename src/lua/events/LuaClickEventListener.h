@@ -37,8 +37,12 @@ public:
     std::function<void()> _clickDownAction;
     Vela::Engine::PointerEventData _clickDownEvent;  // a copy of the press that started the hold
 
-    void AddEventListener(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction);
-    void RemoveEventListener(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction);
+    void AddEventListener(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction) {
+        _luaFunDic.Add(eventName, std::move(luaFunction));
+    }
+    void RemoveEventListener(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction) {
+        _luaFunDic.Remove(eventName, luaFunction);
+    }
     // Written by scripts, never read back.
     void SetClickDuration(float seconds);
     void SetClickDownDuration(float seconds);

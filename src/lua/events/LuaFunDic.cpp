@@ -7,6 +7,7 @@ namespace UIEventModule {
 using Vela::Engine::ScriptFunction;
 
 void LuaFunDic::Add(std::string_view eventName, ScriptFunction luaFunction) {
+    if (!luaFunction) return;  // nil adds nothing
     if (!m_map) m_map = std::make_unique<std::map<std::string, FunctionList, std::less<>>>();
     auto found = m_map->find(eventName);
     if (found == m_map->end()) found = m_map->emplace(std::string(eventName), FunctionList{}).first;

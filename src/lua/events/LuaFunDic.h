@@ -17,6 +17,7 @@ class LuaFunDic {
 public:
     using FunctionList = std::vector<Vela::Engine::ScriptFunction>;
 
+    // An empty function (nil) adds nothing.
     void Add(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction);
     // False when no entry under that name equals the function.
     bool Remove(std::string_view eventName, const Vela::Engine::ScriptFunction& luaFunction);

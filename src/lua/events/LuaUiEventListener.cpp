@@ -36,15 +36,6 @@ Ref<LuaUiEventListener> LuaUiEventListener::Get(GameObject go) {
 
 double LuaUiEventListener::Now() const { return Owner().GetEngine().RealTimeSinceStartup(); }
 
-void LuaUiEventListener::AddEventListener(std::string_view eventName, ScriptFunction luaFunction) {
-    if (!luaFunction) return;
-    _luaFunDic.Add(eventName, std::move(luaFunction));
-}
-
-void LuaUiEventListener::RemoveEventListener(std::string_view eventName, ScriptFunction luaFunction) {
-    _luaFunDic.Remove(eventName, luaFunction);
-}
-
 void LuaUiEventListener::SetClickCd(float val) {
     // A NaN window would make every click a single one without saying why.
     if (!std::isfinite(val)) {

@@ -60,8 +60,12 @@ public:
     glm::vec2 CurPos{0.0f};   // where the last press was released
     double _curPointerEnterTime = 0;  // real time since start-up of the last press
 
-    void AddEventListener(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction);
-    void RemoveEventListener(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction);
+    void AddEventListener(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction) {
+        _luaFunDic.Add(eventName, std::move(luaFunction));
+    }
+    void RemoveEventListener(std::string_view eventName, Vela::Engine::ScriptFunction luaFunction) {
+        _luaFunDic.Remove(eventName, luaFunction);
+    }
     void SetClickCd(float val);
 
     void OnPointerEnter(Vela::Engine::PointerEventData& data) override;
