@@ -9,6 +9,7 @@
 #include "lua/View/LuaAlert.h"
 #include "lua/View/LuaItem.h"
 #include "lua/View/LuaWindow.h"
+#include "lua/util/UtilScriptTypes.h"
 
 namespace Qorvn {
 
@@ -86,6 +87,8 @@ void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
         .Method("SetUpdateCB", &EntityView::SetUpdateCB)
         .Method("SetLateUpdateCB", &EntityView::SetLateUpdateCB)
         .Method("SetDestroyCB", &EntityView::SetDestroyCB);
+
+    RegisterLuaUtilTypes(registry);
 }
 
 }  // namespace Qorvn
