@@ -19,6 +19,20 @@ struct EasyDeleter {
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
+// One handle per thread, reset before each transfer: its connection cache keeps the logged-in
+// control connection, so repeated transfers from one server skip the new connection and login
+// (libcurl reuses a connection only for the same account).
+CURL* ThreadHandle() {
+    thread_local Easy handle;
+    if (!handle) {
+        Engine::InitCurl();
+        handle.reset(curl_easy_init());
+    } else {
+        curl_easy_reset(handle.get());
+    }
+    return handle.get();
+}
+
 enum class Scheme { Ftp, Http, Other };
 
 Scheme SchemeOf(std::string_view url) {
@@ -39,6 +53,8 @@ struct DownloadBody {
     Bytes body;
     std::uint64_t limit = 0;
     bool tooLarge = false;
+    CURL* easy = nullptr;
+    bool sized = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -47,6 +63,14 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     if (download.body.size() + bytes > download.limit) {
         download.tooLarge = true;
         return 0;  // ends the transfer with a write error
+    }
+    // The announced size (within the bound) is reserved once, so the body is not copied as it grows.
+    if (!download.sized) {
+        download.sized = true;
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(download.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0 && static_cast<std::uint64_t>(announced) <= download.limit)
+            download.body.reserve(static_cast<size_t>(announced));
     }
     download.body.insert(download.body.end(), data, data + bytes);
     return bytes;
@@ -66,11 +90,9 @@ size_t ReadBody(char* buffer, size_t size, size_t count, void* user) {
 }
 
 // The shared limits, the whole-transfer time-out, and the account for ftp URLs.
-Easy Prepare(std::string_view url, Scheme scheme, const FtpOptions& options, char* errorBuffer) {
-    Engine::InitCurl();
-    Easy easy(curl_easy_init());
-    if (!easy) return easy;
-    CURL* e = easy.get();
+CURL* Prepare(std::string_view url, Scheme scheme, const FtpOptions& options, char* errorBuffer) {
+    CURL* e = ThreadHandle();
+    if (!e) return nullptr;
     const long timeoutMs = static_cast<long>(std::clamp(options.timeoutSeconds, 0.001, 86400.0) * 1000.0);
     Engine::TransferLimits limits;
     limits.connectTimeoutMs = std::min(limits.connectTimeoutMs, timeoutMs);
@@ -86,7 +108,7 @@ Easy Prepare(std::string_view url, Scheme scheme, const FtpOptions& options, cha
         curl_easy_setopt(e, CURLOPT_USERNAME, options.user.c_str());
         curl_easy_setopt(e, CURLOPT_PASSWORD, options.password.c_str());
     }
-    return easy;
+    return e;
 }
 
 std::string Failed(std::string_view method, std::string_view url, CURLcode code, const char* errorBuffer) {
@@ -100,14 +122,15 @@ Engine::Result<Bytes> FtpTransfer::Download(std::string_view url, const FtpOptio
     if (scheme == Scheme::Other)
         return Engine::Failure{Engine::TransferFailure("download", url, "not an ftp, http or https URL")};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    Easy easy = Prepare(url, scheme, options, errorBuffer);
+    CURL* easy = Prepare(url, scheme, options, errorBuffer);
     if (!easy) return Engine::Failure{Engine::TransferFailure("download", url, "cannot make a transfer")};
     DownloadBody download;
     download.limit = options.maxDownloadBytes;
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxDownloadBytes));
-    const CURLcode code = curl_easy_perform(easy.get());
+    download.easy = easy;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &download);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxDownloadBytes));
+    const CURLcode code = curl_easy_perform(easy);
     if (download.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return Engine::Failure{Engine::TransferFailure(
             "download", url, "larger than the limit of " + std::to_string(options.maxDownloadBytes) + " bytes")};
@@ -120,9 +143,8 @@ Engine::Status FtpTransfer::Upload(std::string_view url, std::span<const std::ui
     if (scheme == Scheme::Other)
         return Engine::Failure{Engine::TransferFailure("upload", url, "not an ftp, http or https URL")};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    Easy easy = Prepare(url, scheme, options, errorBuffer);
-    if (!easy) return Engine::Failure{Engine::TransferFailure("upload", url, "cannot make a transfer")};
-    CURL* e = easy.get();
+    CURL* e = Prepare(url, scheme, options, errorBuffer);
+    if (!e) return Engine::Failure{Engine::TransferFailure("upload", url, "cannot make a transfer")};
     UploadBody upload{data, 0};
     curl_easy_setopt(e, CURLOPT_READFUNCTION, ReadBody);
     curl_easy_setopt(e, CURLOPT_READDATA, &upload);
