@@ -135,5 +135,18 @@ TEST(FtpHttpUploadTest, PostsTheBytesToAnHttpUrl) {
                                      options));
 }
 
+// A server that stops sending must not hold the calling thread for ever.
+TEST(FtpHttpUploadTest, AStalledServerEndsAtTheTimeOut) {
+    TempFolder folder;
+    std::ofstream(folder.Path() / "slow.bin") << std::string(1000, 'x');
+    TestHttpServer http(folder.Path());
+    http.SetFault("/slow.bin", Fault::Stall());
+    FtpOptions options;
+    options.timeoutSeconds = 0.5;
+    auto bytes = FtpTransfer::Download(http.Url("slow.bin"), options);
+    ASSERT_FALSE(bytes);
+    EXPECT_THAT(bytes.Error(), HasSubstr("timed out"));
+}
+
 }  // namespace
 }  // namespace Vela::Testing
