@@ -18,6 +18,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/UiTestSupport.h"
 #include "lua/util/Util.h"
 
 namespace Vela::Testing {
@@ -36,14 +37,7 @@ void ExpectNear(glm::vec3 actual, glm::vec3 expected) {
 
 // A rectangle of `parent` placed by its lower-left corner in the parent's space.
 Ref<RectTransform> PlaceRect(Ref<SceneObject> parent, const std::string& name, glm::vec2 at, glm::vec2 size) {
-    Ref<SceneObject> object = SceneObject::Create(name, parent);
-    Ref<RectTransform> rect = object->AddComponent<RectTransform>();
-    rect->SetAnchorMin({0, 0});
-    rect->SetAnchorMax({0, 0});
-    rect->SetPivot({0, 0});
-    rect->SetAnchoredPosition(at);
-    rect->SetSizeDelta(size);
-    return rect;
+    return Engine::Testing::PlaceRect(parent, name, at, size)->GetComponent<RectTransform>();
 }
 
 class UtilPlacementTest : public LuaTest {};

@@ -1,17 +1,16 @@
 #include "support/FtpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <random>
 #include <vector>
+
+#include "support/FreePort.h"
 
 extern char** environ;
 
@@ -113,20 +112,6 @@ std::string FtpServer::Url(const std::string& path) const {
     return "ftp://127.0.0.1:" + std::to_string(m_port) + "/" + path;
 }
 
-int FtpServer::RefusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    // A port just handed out and closed again without listening: connections to it are refused.
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
+int FtpServer::RefusedPort() { return FreeLoopbackPort(); }
 
 }  // namespace Vela::Testing
