@@ -142,6 +142,29 @@ TEST_F(UtilPlacementTest, PlacementFromLuaPassesTheSentinel) {
     ExpectNear(t->GetTransform().LocalScale(), glm::vec3(2));
 }
 
+TEST_F(UtilPlacementTest, InstantiateKeepsTheWorldPoseOnlyInWorldSpace) {
+    auto home = SceneObject::Create("Home");
+    home->GetTransform().SetLocalPosition({5, 0, 0});
+    auto original = SceneObject::Create("Sword", home);
+    original->GetTransform().SetLocalPosition({1, 2, 3});
+    original->GetTransform().SetLocalEulerAngles({0, 45, 0});
+    auto hand = SceneObject::Create("Hand");
+    hand->GetTransform().SetLocalPosition({0, 10, 0});
+    hand->GetTransform().SetLocalScale(glm::vec3(2));
+
+    auto local = Util::Instantiate(original, hand, false);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->Parent().Get(), hand.Get());
+    EXPECT_EQ(local->Name(), "Sword(Clone)");
+    ExpectNear(local->GetTransform().LocalPosition(), {1, 2, 3});
+
+    auto world = Util::Instantiate(original, hand, true);
+    ExpectNear(world->GetTransform().Position(), {6, 2, 3});
+    ExpectNear(world->GetTransform().EulerAngles(), {0, 45, 0});
+    ExpectNear(world->GetTransform().LossyScale(), glm::vec3(1));
+    EXPECT_FALSE(Util::Instantiate({}, hand, true));
+}
+
 TEST_F(UtilPlacementTest, AreaInsert) {
     auto root = SceneObject::Create("Root");
     root->AddComponent<RectTransform>();

@@ -180,8 +180,19 @@ Util::SceneObjectRef Util::Peer(SceneObjectRef go, std::string_view subnode) {
 
 Util::SceneObjectRef Util::Instantiate(SceneObjectRef obj, SceneObjectRef parent, bool isWorldSpace) {
     if (!obj) return {};
-    SceneObjectRef copy = Engine::Instantiate(*obj);
-    if (copy) copy->SetParent(parent, isWorldSpace);
+    SceneObjectRef copy = Engine::Instantiate(*obj, parent);
+    if (!copy || !isWorldSpace) return copy;
+    // The copy keeps the original's local values; in world space it takes the original's pose.
+    const Engine::Transform& from = obj->GetTransform();
+    Engine::Transform& to = copy->GetTransform();
+    to.SetRotation(from.Rotation());
+    const glm::vec3 parentScale = parent ? parent->GetTransform().LossyScale() : glm::vec3(1);
+    glm::vec3 scale = from.LossyScale();
+    for (int axis = 0; axis < 3; ++axis)
+        if (parentScale[axis] != 0) scale[axis] /= parentScale[axis];
+    to.SetLocalScale(scale);
+    if (auto rect = copy->GetComponent<Engine::RectTransform>()) MoveRectTo(*rect, from.Position());
+    else to.SetPosition(from.Position());
     return copy;
 }
 
