@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "TempFolder.h"
@@ -69,6 +71,31 @@ TEST_F(FtpTransferTest, UploadsReplaceTheFile) {
     EXPECT_EQ(ReadAll(root / "crash.txt"), report);
 }
 
+TEST_F(FtpTransferTest, UploadOntoAFolderFailsAndKeepsIt) {
+    std::filesystem::create_directories(root / "logs");
+    std::ofstream(root / "logs" / "old.txt") << "kept";
+    const std::string data = "x";
+    EXPECT_FALSE(FtpTransfer::Upload(server->Url("logs"), {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()},
+                                     options));
+    EXPECT_EQ(ReadAll(root / "logs" / "old.txt"), "kept");
+}
+
+// Transfers run on any thread, each on a connection of its own.
+TEST_F(FtpTransferTest, ThreadsDownloadAtTheSameTime) {
+    std::ofstream(root / "shared.bin", std::ios::binary) << std::string(200'000, 's');
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < 3; ++n) {
+                auto bytes = FtpTransfer::Download(server->Url("shared.bin"), options);
+                if (bytes && bytes->size() == 200'000) ++good;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(good.load(), 12);
+}
+
 TEST_F(FtpTransferTest, DownloadAboveTheLimitFails) {
     std::ofstream(root / "big.bin", std::ios::binary) << std::string(4096, 'x');
     options.maxDownloadBytes = 4095;
@@ -95,6 +122,7 @@ TEST_F(FtpTransferTest, FailuresAreReportedWithoutThePassword) {
         {"credentials in the URL", "ftp://ftpuser:" + server->Password() + "x@127.0.0.1:" +
                                        std::to_string(server->Port()) + "/missing.txt", false},
         {"another scheme", "file:///etc/hostname", false},
+        {"control characters and bad UTF-8 in the URL", server->Url("a\nb\xFF.txt"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +132,7 @@ TEST_F(FtpTransferTest, FailuresAreReportedWithoutThePassword) {
         ASSERT_FALSE(bytes);
         EXPECT_THAT(bytes.Error(), Not(HasSubstr(server->Password())));
         EXPECT_THAT(bytes.Error(), HasSubstr("failed"));
+        EXPECT_EQ(bytes.Error().find('\n'), std::string::npos) << "a URL cannot break the log line";
         const std::string data = "abc";
         auto sent = FtpTransfer::Upload(c.wrongPassword ? c.url : "ftp://127.0.0.1:" +
                                                                       std::to_string(FtpServer::RefusedPort()) + "/x",
