@@ -165,6 +165,22 @@ TEST_F(UtilPlacementTest, InstantiateKeepsTheWorldPoseOnlyInWorldSpace) {
     EXPECT_FALSE(Util::Instantiate({}, hand, true));
 }
 
+TEST_F(UtilPlacementTest, GetFindsAComponentBelowAndAddReplacesOnes) {
+    auto root = SceneObject::Create("Root");
+    auto item = SceneObject::Create("Item", SceneObject::Create("List", root));
+    auto first = item->AddComponent<Engine::MeshRenderer>();
+    item->AddComponent<Engine::MeshRenderer>();
+    EXPECT_EQ(Util::Get<Engine::MeshRenderer>(root, "List/Item").Get(), first.Get());
+    EXPECT_FALSE(Util::Get<Engine::MeshRenderer>(root, "List/Missing"));
+    EXPECT_FALSE(Util::Get<Engine::MeshRenderer>({}, "List/Item"));
+
+    auto fresh = Util::Add<Engine::MeshRenderer>(item);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(first) << "the old ones are destroyed at once";
+    EXPECT_EQ(item->GetComponents<Engine::MeshRenderer>().size(), 1u);
+    EXPECT_FALSE(Util::Add<Engine::MeshRenderer>({}));
+}
+
 TEST_F(UtilPlacementTest, AreaInsert) {
     auto root = SceneObject::Create("Root");
     root->AddComponent<RectTransform>();
