@@ -10,6 +10,7 @@
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
 #include "engine/io/FileIO.h"
+#include "registry/AppConst.h"
 
 namespace Vela {
 namespace {
@@ -36,6 +37,7 @@ constexpr Key kKeys[] = {
     {"FtpTimeoutSeconds", "VELA_FTP_TIMEOUT_SECONDS", &AppSettings::ftpTimeoutSeconds, true},
     {"FtpMaxDownloadMiB", "VELA_FTP_MAX_DOWNLOAD_MIB", &AppSettings::ftpMaxDownloadMiB, true},
     {"UtilKey", "VELA_UTIL_KEY", &AppSettings::utilKey},
+    {"SimulatedSdkFile", "VELA_SIMULATED_SDK_FILE", &AppSettings::simulatedSdkFile},
 };
 
 constexpr double kMaxBudgetMs = 1000;
@@ -211,8 +213,8 @@ std::optional<std::string> AppSettings::Validate() const {
     if (!webUrl.empty()) {
         if (auto problem = WebUrlProblem(webUrl)) return "WebUrl: " + *problem;
     }
-    if (!channelName.empty() && !AllOf(channelName, 15, IsUpperOrDigit))
-        return "ChannelName: expected 15 upper-case letters and digits";
+    if (!channelName.empty() && !IsChannelName(channelName))
+        return "ChannelName: expected 15 upper-case letters and digits, or \"None\", \"Outer\" or \"Oversea\"";
     if (!webUrl.empty() && !channelName.empty() && *UrlChannelSegment(webUrl) != channelName)
         return "ChannelName: differs from the channel code in the path of WebUrl";
     if (!ftpPassword.empty() && !AllOf(ftpPassword, 12, IsLower))
@@ -243,6 +245,20 @@ std::optional<std::string> AppSettings::Validate() const {
     if (!utilKey.empty() && !AllOf(utilKey, 8, IsPrintableAscii))
         return "UtilKey: expected 8 printable ASCII characters";
     return std::nullopt;
+}
+
+bool AppSettings::IsChannelName(std::string_view name) {
+    return AllOf(name, 15, IsUpperOrDigit) || IsChannelWithoutSdk(name);
+}
+
+bool AppSettings::IsChannelWithoutSdk(std::string_view name) {
+    auto same = [name](std::string_view type) {
+        return std::equal(name.begin(), name.end(), type.begin(), type.end(), [](unsigned char a, unsigned char b) {
+            return std::tolower(a) == std::tolower(b);
+        });
+    };
+    return same(AppConst::Channel_type_None) || same(AppConst::Channel_type_Outer) ||
+           same(AppConst::Channel_type_Oversea);
 }
 
 // A module name becomes part of a file name ("config/<name>.patch.bytes"), so it is one plain part.
@@ -358,7 +374,8 @@ std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem
     }
     if (auto problem = settings.Validate()) {
         if (channelFromUrl && problem->starts_with("ChannelName:"))
-            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits";
+            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits, or \"None\", "
+                      "\"Outer\" or \"Oversea\"";
         std::string name = problem->substr(0, problem->find(':'));
         auto where = source.count(name) ? source[name] : source["WebUrl"];
         error = where + ": " + *problem;
