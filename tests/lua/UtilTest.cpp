@@ -117,8 +117,7 @@ TEST_F(UtilTest, EncryptThenDecryptReturnsTheText) {
     EXPECT_THAT(TakeErrors(), ElementsAre());
 }
 
-TEST_F(UtilTest, UtilKeyComesFromTheSettings) {
-    // The key was read when the class was first used; scripts may replace it.
+TEST_F(UtilTest, ScriptsMayReplaceTheDefaultKey) {
     ASSERT_TRUE(Run("Util.KEY = 'abcdefgh'")) << lastError;
     EXPECT_EQ(Eval("Util.KEY"), "abcdefgh");
     EXPECT_EQ(Eval("Util.Decrypt(Util.Encrypt('x', Util.KEY), Util.KEY)"), "x");
