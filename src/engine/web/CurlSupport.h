@@ -71,6 +71,10 @@ std::string CurlReason(CURLcode code, const char* errorBuffer);
 // "HTTP status 404 (Not Found)", or without the phrase when the server sent none.
 std::string HttpStatusReason(long status, std::string_view phrase);
 
+// The reason of a failure text made by `TransferFailure` ("HTTP status 404 (Not Found)", "no data
+// for 15000 ms"), for a line that names the URL itself; the whole text when it is no such text.
+std::string_view FailureReason(std::string_view failure);
+
 // The HTTP status of a failure text made of `TransferFailure` and `HttpStatusReason`, or 0 for any
 // other text. Only the reason counts: the quoted URL may hold the same digits (a port 40412, a
 // file "icon_404.png"). A URL holds no raw quote (it would be percent-encoded), so its closing
