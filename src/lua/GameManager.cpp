@@ -103,30 +103,32 @@ void GameManager::GteUserIp(RequestEnd requestEnd) {
 }
 
 void GameManager::PayServerCheck(std::string url, std::string md5sign, RequestEnd requestEnd) {
-    StartTask(GetText(url + Md5Hex(md5sign), CheckTimeoutSeconds, "充值认证失败", std::move(requestEnd), false));
+    StartTask(
+        GetText(url + Md5Hex(md5sign), CheckTimeoutSeconds, "充值认证失败", std::move(requestEnd), false));
 }
 
 void GameManager::UploadUserData(std::string url, std::string md5sign, RequestEnd requestEnd) {
     const std::string ip = Vela::IPHelper::GetIP(Vela::ADDRESSFAM::IPv4).value_or("");
     ReplaceAll(url, "IPAddress", ip);
     ReplaceAll(md5sign, "IPAddress", ip);
-    StartTask(GetText(url + Md5Hex(md5sign), CheckTimeoutSeconds, "上报数据失败", std::move(requestEnd), false));
+    StartTask(
+        GetText(url + Md5Hex(md5sign), CheckTimeoutSeconds, "上报数据失败", std::move(requestEnd), false));
 }
 
 void GameManager::HttpGetRequest(std::string url, RequestEnd requestEnd) {
     StartTask(GetText(std::move(url), kNoTimeout, "Http 请求失败", std::move(requestEnd), true));
 }
 
-Engine::Task GameManager::GetText(std::string url, double timeoutSeconds, std::string what, RequestEnd requestEnd,
-                                  bool callBackOnError) {
+Engine::Task GameManager::GetText(std::string url, double timeoutSeconds, std::string what,
+                                  RequestEnd requestEnd, bool callBackOnError) {
     auto spec = Engine::WebRequestSpec::Get(url, ServiceOptions(timeoutSeconds));
     if (requestSent) requestSent(spec);
     // Owned by this manager: its destruction cancels the request and ends the task.
     auto request = Engine::Engine::Instance().Web().Send(std::move(spec), Engine::Ref<Engine::Object>(this));
     co_await request;
     if (!request->Succeeded()) {
-        const std::string reason =
-            request->Cancelled() ? std::string("cancelled") : std::string(Engine::FailureReason(request->Error()));
+        const std::string reason = request->Cancelled() ? std::string("cancelled")
+                                                        : Engine::FailureReason(request->Error(), "GET", url);
         Log::Error(FailureLine(what, url, reason));
         if (callBackOnError && requestEnd) requestEnd("error");
         co_return;

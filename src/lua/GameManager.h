@@ -67,8 +67,8 @@ public:
 
 private:
     // GET `url`; on failure logs `what` + "url:{0},err={1}" (and calls back "error" when asked).
-    Vela::Engine::Task GetText(std::string url, double timeoutSeconds, std::string what, RequestEnd requestEnd,
-                               bool callBackOnError);
+    Vela::Engine::Task GetText(std::string url, double timeoutSeconds, std::string what,
+                               RequestEnd requestEnd, bool callBackOnError);
     Vela::Engine::Task PostForm(std::string url, std::string content, RequestEnd requestEnd);
     Vela::Engine::Task ReloadUpdateScene();
     void ClearMemory();

@@ -22,7 +22,8 @@ std::string AcceptAllCertificatesSignedWithASpecificPublicKey::PublicKeyHex(
     if (!certificate) return {};
     const unsigned char* key = nullptr;
     int length = 0;
-    if (X509_PUBKEY_get0_param(nullptr, &key, &length, nullptr, X509_get_X509_PUBKEY(certificate.get())) != 1 ||
+    if (X509_PUBKEY_get0_param(nullptr, &key, &length, nullptr, X509_get_X509_PUBKEY(certificate.get())) !=
+            1 ||
         !key || length <= 0)
         return {};
     static constexpr char kDigits[] = "0123456789ABCDEF";

@@ -9,7 +9,9 @@
 namespace Vela {
 
 void RegisterNetHelperTypes(Engine::TypeRegistry& registry) {
-    registry.AddEnum<ADDRESSFAM>("ADDRESSFAM").Value("IPv4", ADDRESSFAM::IPv4).Value("IPv6", ADDRESSFAM::IPv6);
+    registry.AddEnum<ADDRESSFAM>("ADDRESSFAM")
+        .Value("IPv4", ADDRESSFAM::IPv4)
+        .Value("IPv6", ADDRESSFAM::IPv6);
     // Scripts get nil where there is no address family support.
     registry.AddStatic<IPHelper>().Static("GetIP", [](ADDRESSFAM family) {
         auto ip = IPHelper::GetIP(family);

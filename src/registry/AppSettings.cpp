@@ -35,7 +35,8 @@ constexpr Key kKeys[] = {
     // Game services over HTTP.
     {"IpEchoUrl", "VELA_IP_ECHO_URL", &AppSettings::ipEchoUrl},
     {"ServiceMaxBodyBytes", "VELA_SERVICE_MAX_BODY_BYTES", &AppSettings::serviceMaxBodyBytes, true},
-    {"ServicePostTimeoutSeconds", "VELA_SERVICE_POST_TIMEOUT_SECONDS", &AppSettings::servicePostTimeoutSeconds, true},
+    {"ServicePostTimeoutSeconds", "VELA_SERVICE_POST_TIMEOUT_SECONDS",
+     &AppSettings::servicePostTimeoutSeconds, true},
     {"PinnedPublicKey", "VELA_PINNED_PUBLIC_KEY", &AppSettings::pinnedPublicKey},
 };
 
@@ -61,8 +62,9 @@ int IsUpperOrDigit(int c) { return std::isupper(c) || std::isdigit(c); }
 int IsLower(int c) { return std::islower(c); }
 int IsHex(int c) { return std::isxdigit(c); }
 int IsPrintableAscii(int c) { return c >= 0x20 && c <= 0x7E; }
-int IsUpperHex(int c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }
-
+int IsUpperHex(int c) {
+    return std::isdigit(c) || (c >= 'A' && c <= 'F');
+}
 
 // The single path segment of an update-server URL ("http://host/SEGMENT/"), or nothing.
 std::optional<std::string> UrlChannelSegment(std::string_view url) {
@@ -200,16 +202,16 @@ std::optional<std::string> WebUrlProblem(std::string_view url) {
 std::optional<std::string> ServiceSettingProblem(const AppSettings& s) {
     if (!s.ipEchoUrl.empty()) {
         const bool http = s.ipEchoUrl.starts_with("http://") || s.ipEchoUrl.starts_with("https://");
-        const bool plain = std::all_of(s.ipEchoUrl.begin(), s.ipEchoUrl.end(),
-                                       [](char c) { return c > 0x20 && c < 0x7F; });
+        const bool plain =
+            std::all_of(s.ipEchoUrl.begin(), s.ipEchoUrl.end(), [](char c) { return c > 0x20 && c < 0x7F; });
         if (!http || !plain)
             return "IpEchoUrl: expected an http:// or https:// URL of printable ASCII without spaces, got " +
                    ShownUrl(s.ipEchoUrl);
     }
     if (!s.serviceMaxBodyBytes.empty()) {
         if (auto bytes = Engine::ParseDecimalInteger(s.serviceMaxBodyBytes, 1, kMaxServiceBodyBytes); !bytes)
-            return "ServiceMaxBodyBytes: expected a whole number of bytes from 1 to 1073741824 (" + bytes.Error() +
-                   ")";
+            return "ServiceMaxBodyBytes: expected a whole number of bytes from 1 to 1073741824 (" +
+                   bytes.Error() + ")";
     }
     if (!s.servicePostTimeoutSeconds.empty()) {
         auto seconds = Engine::ParseDecimalReal(s.servicePostTimeoutSeconds, kMaxServicePostTimeoutSeconds);
@@ -217,8 +219,8 @@ std::optional<std::string> ServiceSettingProblem(const AppSettings& s) {
             return std::string("ServicePostTimeoutSeconds: expected seconds above 0, at most 3600") +
                    (seconds ? "" : " (" + seconds.Error() + ")");
     }
-    if (!s.pinnedPublicKey.empty() &&
-        (s.pinnedPublicKey.size() % 2 != 0 || !AllOf(s.pinnedPublicKey, s.pinnedPublicKey.size(), IsUpperHex)))
+    if (!s.pinnedPublicKey.empty() && (s.pinnedPublicKey.size() % 2 != 0 ||
+                                       !AllOf(s.pinnedPublicKey, s.pinnedPublicKey.size(), IsUpperHex)))
         return "PinnedPublicKey: expected an even number of upper-case hexadecimal digits (the key's DER)";
     return std::nullopt;
 }

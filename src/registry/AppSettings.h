@@ -25,10 +25,10 @@ struct AppSettings {
     std::string loadBudgetMs;       // "LoadBudgetMs": 0..1000, 0 = no limit
     std::string workerThreads;      // "WorkerThreads": 1..64
     // Game services over HTTP.
-    std::string ipEchoUrl;               // "IpEchoUrl": http(s) URL of a service that prints the caller's address
-    std::string serviceMaxBodyBytes;     // "ServiceMaxBodyBytes": 1..1073741824; empty: 16 MiB
+    std::string ipEchoUrl;  // "IpEchoUrl": http(s) URL of a service that prints the caller's address
+    std::string serviceMaxBodyBytes;        // "ServiceMaxBodyBytes": 1..1073741824; empty: 16 MiB
     std::string servicePostTimeoutSeconds;  // "ServicePostTimeoutSeconds": above 0, at most 3600; empty: 15
-    std::string pinnedPublicKey;         // "PinnedPublicKey": the pinned server key, upper-case hex DER
+    std::string pinnedPublicKey;            // "PinnedPublicKey": the pinned server key, upper-case hex DER
 
     static constexpr std::string_view kDefaultMainCodeModule = "GameMain";
     static constexpr std::string_view kDefaultFirstPassCodeModule = "GameFirstPass";

@@ -106,6 +106,10 @@ TEST_F(GameServicesTest, DirtyCheck2FailsSilentlyAndAStalledServerOnlyHoldsItFor
     AppSettings settings;
     settings.servicePostTimeoutSeconds = "0.3";
     UseSettings(settings);
+    std::vector<double> timeouts;
+    Qorvn::GameManager::requestSent = [&](const Engine::WebRequestSpec& spec) {
+        timeouts.push_back(spec.options.timeoutSeconds);
+    };
     StartServices();
     SetGlobal("Gone", server.Url("gone"));
     SetGlobal("Stall", server.Url("stall.txt"));
@@ -113,6 +117,7 @@ TEST_F(GameServicesTest, DirtyCheck2FailsSilentlyAndAStalledServerOnlyHoldsItFor
     engine->StepFrames(3);
     EXPECT_EQ(server.RequestCount("/gone"), 1);
     EXPECT_EQ(server.RequestCount("/stall.txt"), 1);
+    EXPECT_THAT(timeouts, ElementsAre(0.3, 0.3)) << "the blocking POST is bounded as a whole";
     EXPECT_THAT(Got(), IsEmpty());
     EXPECT_THAT(Errors(), IsEmpty());
 }
@@ -133,9 +138,9 @@ TEST_F(GameServicesTest, AnswersReachTheCallbackByteForByte) {
 }
 
 struct FailingCall {
-    const char* call;   // Lua, with U the URL
-    const char* what;   // the log line's start
-    bool signedUrl;     // the URL gets md5('abc')
+    const char* call;  // Lua, with U the URL
+    const char* what;  // the log line's start
+    bool signedUrl;    // the URL gets md5('abc')
     bool callsBackError;
 };
 
@@ -201,7 +206,19 @@ TEST_F(GameServicesTest, AnUnreachableHostIsLoggedAndOnlyTheGeneralGetCallsBack)
     const auto errors = Errors();
     EXPECT_THAT(errors[0], AllOf(StartsWith("登录失败url:" + url + Md5Of("abc") + ",err="),
                                  EndsWith("Couldn't connect to server")));
-    EXPECT_THAT(errors[1], AllOf(StartsWith("Http 请求失败url:" + url + ",err="), EndsWith("Couldn't connect to server")));
+    EXPECT_THAT(errors[1], AllOf(StartsWith("Http 请求失败url:" + url + ",err="),
+                                 EndsWith("Couldn't connect to server")));
+    EXPECT_THAT(Got(), ElementsAre("error"));
+}
+
+TEST_F(GameServicesTest, AUrlThatWouldBreakTheLogLineIsEscapedInIt) {
+    StartServices();
+    const std::string url = server.Url("a\nforged line\xff");
+    SetGlobal("U", url);
+    RunUntil("GM:HttpGetRequest(U, Record)", [&] { return !Got().empty(); });
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0], StartsWith("Http 请求失败url:" + server.Url("a\\nforged line\\xff") + ",err="));
+    EXPECT_EQ(Errors()[0].find('\n'), std::string::npos);
     EXPECT_THAT(Got(), ElementsAre("error"));
 }
 
@@ -227,8 +244,10 @@ TEST_F(GameServicesTest, TheFifteenSecondTimeOutReachesThePaymentCheckAndTheRepo
     server.SetHandler("/s", [](const RequestInfo&) { return Text("ok"); });
     StartServices();
     SetGlobal("U", server.Url("s?sign="));
-    RunUntil("GM:PayServerCheck(U, 'a', Record) GM:UploadUserData(U, 'a', Record) GM:LoginServerCheck(U, 'a', Record)",
-             [&] { return Got().size() == 3; });
+    RunUntil(
+        "GM:PayServerCheck(U, 'a', Record) GM:UploadUserData(U, 'a', Record) GM:LoginServerCheck(U, 'a', "
+        "Record)",
+        [&] { return Got().size() == 3; });
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].options.timeoutSeconds, 15);
     EXPECT_EQ(sent[1].options.timeoutSeconds, 15);

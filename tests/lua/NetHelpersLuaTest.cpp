@@ -34,8 +34,9 @@ TEST_F(NetHelpersLuaTest, ScriptsReachTheHelpers) {
                    "NotiConst.UPDATE_PROGRESS"),
               "UpdateMessageUpdateExtractUpdateDownloadUpdateProgress");
     EXPECT_EQ(Eval("AcceptAllCertificatesSignedWithASpecificPublicKey.PUB_KEY"), "30818902818100AB");
-    EXPECT_EQ(Eval("AcceptAllCertificatesSignedWithASpecificPublicKey.ValidateCertificate('not a certificate')"),
-              "false");
+    EXPECT_EQ(
+        Eval("AcceptAllCertificatesSignedWithASpecificPublicKey.ValidateCertificate('not a certificate')"),
+        "false");
 }
 
 }  // namespace

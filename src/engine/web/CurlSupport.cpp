@@ -125,23 +125,22 @@ std::string HttpStatusReason(long status, std::string_view phrase) {
     return text;
 }
 
-std::string_view FailureReason(std::string_view failure) {
-    // "<method> \"<url, escaped>\" failed: <reason>": the quoted URL is skipped by its escapes, so
-    // nothing inside it is taken for the reason.
-    const std::size_t open = failure.find('"');
-    if (open == std::string_view::npos) return failure;
-    std::size_t at = open + 1;
-    while (at < failure.size() && failure[at] != '"') at += failure[at] == '\\' ? 2 : 1;
-    if (at >= failure.size()) return failure;
-    constexpr std::string_view kFailed = " failed: ";
-    const std::string_view rest = failure.substr(at + 1);
-    return rest.starts_with(kFailed) ? rest.substr(kFailed.size()) : failure;
+std::string FailureReason(std::string_view failure, std::string_view method, std::string_view url) {
+    const std::string prefix = TransferFailure(method, url, "");
+    return std::string(failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure);
 }
 
 long FailureHttpStatus(std::string_view failure) {
-    std::string_view rest = FailureReason(failure);
-    constexpr std::string_view kReason = "HTTP status ";
-    if (rest.size() == failure.size() || !rest.starts_with(kReason)) return 0;
+    // "<method> \"<url, escaped>\" failed: HTTP status <3 digits>[ (<phrase>)]": the quoted URL is
+    // skipped by its escapes, so nothing inside it is taken for the reason.
+    const std::size_t open = failure.find('"');
+    if (open == std::string_view::npos) return 0;
+    std::size_t at = open + 1;
+    while (at < failure.size() && failure[at] != '"') at += failure[at] == '\\' ? 2 : 1;
+    if (at >= failure.size()) return 0;
+    std::string_view rest = failure.substr(at + 1);
+    constexpr std::string_view kReason = " failed: HTTP status ";
+    if (!rest.starts_with(kReason)) return 0;
     rest.remove_prefix(kReason.size());
     if (rest.size() < 3 ||
         !std::all_of(rest.begin(), rest.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))

@@ -1,6 +1,7 @@
 #pragma once
 // Web requests: HTTP and HTTPS (GET, or POST with a body), FTP and local file URLs, all through
-// libcurl with its standard certificate validation.
+// libcurl with its standard certificate validation (or, for a request that brings one, its own
+// certificate check).
 //
 // Two ways to run one:
 //  - as an engine operation (`Engine::Web().Get(url)`, see WebRequests.h): transfers advance once

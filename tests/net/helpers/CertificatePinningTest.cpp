@@ -46,7 +46,8 @@ TEST_F(CertificatePinningTest, OnlyACertificateWithThePinnedKeyPasses) {
     const TestCertificate expired = MakeCertificate(1024, -10);
     Pin(pinned.keyHex);
     EXPECT_TRUE(Pinning::ValidateCertificate(pinned.der));
-    EXPECT_FALSE(Pinning::ValidateCertificate(other.der)) << "another key, otherwise the same kind of certificate";
+    EXPECT_FALSE(Pinning::ValidateCertificate(other.der))
+        << "another key, otherwise the same kind of certificate";
     std::vector<unsigned char> cut(pinned.der.begin(), pinned.der.begin() + pinned.der.size() / 2);
     const struct {
         const char* name;

@@ -20,10 +20,8 @@ protected:
 
 TEST_F(IPHelperTest, TheLastAddressOfTheFamilyWins) {
     const std::vector<InterfaceAddress> phone = {
-        {"lo", AddressFamily::IPv4, "127.0.0.1"},
-        {"rmnet0", AddressFamily::IPv4, "10.64.1.5"},
-        {"rmnet0", AddressFamily::IPv6, "2001:db8::5"},
-        {"wlan0", AddressFamily::IPv4, "192.168.1.20"},
+        {"lo", AddressFamily::IPv4, "127.0.0.1"},       {"rmnet0", AddressFamily::IPv4, "10.64.1.5"},
+        {"rmnet0", AddressFamily::IPv6, "2001:db8::5"}, {"wlan0", AddressFamily::IPv4, "192.168.1.20"},
         {"wlan0", AddressFamily::IPv6, "fe80::1"},
     };
     const std::vector<InterfaceAddress> ipv6Only = {{"wlan0", AddressFamily::IPv6, "2001:db8::7"},
@@ -54,7 +52,8 @@ TEST_F(IPHelperTest, TheRealMachineGivesItsLastIPv4Address) {
     for (const auto& entry : list) {
         const int family = entry.family == AddressFamily::IPv4 ? AF_INET : AF_INET6;
         unsigned char bytes[16];
-        EXPECT_EQ(::inet_pton(family, entry.address.c_str(), bytes), 1) << entry.interfaceName << " " << entry.address;
+        EXPECT_EQ(::inet_pton(family, entry.address.c_str(), bytes), 1)
+            << entry.interfaceName << " " << entry.address;
         if (entry.family == AddressFamily::IPv4) last = entry.address;
     }
     EXPECT_EQ(IPHelper::GetIP(ADDRESSFAM::IPv4), last);

@@ -25,7 +25,8 @@ std::string PrivateKeyPem(EVP_PKEY* key) {
 }  // namespace
 
 TestCertificate MakeCertificate(int bits, int validDays) {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(static_cast<unsigned>(bits)), &EVP_PKEY_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(static_cast<unsigned>(bits)),
+                                                            &EVP_PKEY_free);
     std::unique_ptr<X509, decltype(&X509_free)> certificate(X509_new(), &X509_free);
     if (!key || !certificate) throw std::runtime_error("OpenSSL could not make a key");
     X509_set_version(certificate.get(), 2);
@@ -35,9 +36,11 @@ TestCertificate MakeCertificate(int bits, int validDays) {
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), validSeconds);
     X509_set_pubkey(certificate.get(), key.get());
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
-    if (X509_sign(certificate.get(), key.get(), EVP_sha256()) <= 0) throw std::runtime_error("signing failed");
+    if (X509_sign(certificate.get(), key.get(), EVP_sha256()) <= 0)
+        throw std::runtime_error("signing failed");
 
     TestCertificate made;
     unsigned char* der = nullptr;
@@ -63,7 +66,8 @@ TestHttpsServer::TestHttpsServer(const TestCertificate& certificate) {
         const unsigned char* der = certificate.der.data();
         std::unique_ptr<X509, decltype(&X509_free)> x509(
             d2i_X509(nullptr, &der, static_cast<long>(certificate.der.size())), &X509_free);
-        BIO* bio = BIO_new_mem_buf(certificate.privateKeyPem.data(), static_cast<int>(certificate.privateKeyPem.size()));
+        BIO* bio = BIO_new_mem_buf(certificate.privateKeyPem.data(),
+                                   static_cast<int>(certificate.privateKeyPem.size()));
         std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
             PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr), &EVP_PKEY_free);
         BIO_free(bio);

@@ -50,14 +50,17 @@ TEST_F(GameServicesFlowTest, LoginLogoutAndTheNextCheckRunClientLuaInAFreshState
         reply.body = "token-" + std::to_string(++logins);
         return reply;
     });
-    WriteScript("Client.lua", "Starts = (Starts or 0) + 1\n"
-                              "function Start()\n"
-                              "  local gm = LuaHelper.GetGameManager()\n"
-                              "  gm:LoginServerCheck('" + server.Url("login?sign=") + "', 'abc', function(body)\n"
-                              "    Answer = body\n"
-                              "    gm:BackLoginView()\n"
-                              "  end)\n"
-                              "end\n");
+    WriteScript("Client.lua",
+                "Starts = (Starts or 0) + 1\n"
+                "function Start()\n"
+                "  local gm = LuaHelper.GetGameManager()\n"
+                "  gm:LoginServerCheck('" +
+                    server.Url("login?sign=") +
+                    "', 'abc', function(body)\n"
+                    "    Answer = body\n"
+                    "    gm:BackLoginView()\n"
+                    "  end)\n"
+                    "end\n");
     auto& launch = Scence::Launch::LaunchState::Get();
     launch.info.v_SetUpdateVal_Tips_Lock = true;
     launch.info.v_IsDownLoadingFullRes = true;
@@ -77,7 +80,8 @@ TEST_F(GameServicesFlowTest, LoginLogoutAndTheNextCheckRunClientLuaInAFreshState
     EXPECT_FALSE(Engine::SceneObject::Find("UIRoot")) << "the root UI goes at once";
     EXPECT_FALSE(launch.info.v_SetUpdateVal_Tips_Lock);
     EXPECT_FALSE(launch.info.v_IsDownLoadingFullRes);
-    EXPECT_FALSE(launch.info.v_NeedDownFiles.has_value()) << "no full list in the sandbox: the check data is reset";
+    EXPECT_FALSE(launch.info.v_NeedDownFiles.has_value())
+        << "no full list in the sandbox: the check data is reset";
     EXPECT_EQ(launch.info.v_NeedDownSize, 0);
 
     // One step per frame: the connection, then the scripts, then memory, then the update scene.
