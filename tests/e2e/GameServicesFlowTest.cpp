@@ -1,10 +1,11 @@
-// A whole session of the game services: the resource check ends, "Client.lua" starts and logs in
-// through the manager against a local server, its answer logs out, the client goes back to the
-// update scene step by step, and the next check starts a fresh Lua state that runs "Client.lua"
-// again.
+// A whole session of the game services, with every type of the client registered: the resource
+// check ends, "Client.lua" starts and logs in through the manager against a local server, its
+// answer logs out, the client goes back to the update scene step by step, and the next check
+// starts a fresh Lua state that runs "Client.lua" again.
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "GameServicesFixture.h"
@@ -44,7 +45,7 @@ protected:
 };
 
 TEST_F(GameServicesFlowTest, LoginLogoutAndTheNextCheckRunClientLuaInAFreshState) {
-    int logins = 0;
+    std::atomic<int> logins{0};
     server.SetHandler("/login", [&](const RequestInfo&) {
         Reply reply;
         reply.body = "token-" + std::to_string(++logins);
@@ -53,6 +54,7 @@ TEST_F(GameServicesFlowTest, LoginLogoutAndTheNextCheckRunClientLuaInAFreshState
     WriteScript("Client.lua",
                 "Starts = (Starts or 0) + 1\n"
                 "function Start()\n"
+                "  InitializedAtStart = tostring(GameManager.Initialize)\n"
                 "  local gm = LuaHelper.GetGameManager()\n"
                 "  gm:LoginServerCheck('" +
                     server.Url("login?sign=") +
@@ -71,6 +73,7 @@ TEST_F(GameServicesFlowTest, LoginLogoutAndTheNextCheckRunClientLuaInAFreshState
     EXPECT_TRUE(Qorvn::GameManager::Initialize);
     ASSERT_TRUE(lua->IsLuaRun());
     EXPECT_EQ(Eval("Starts"), "1");
+    EXPECT_EQ(Eval("InitializedAtStart"), "false") << "set once the scripts have started";
     ASSERT_TRUE(Engine::SceneObject::Find("UIRoot"));
 
     // The answer's callback logs out in the frame the answer arrives.
@@ -100,6 +103,7 @@ TEST_F(GameServicesFlowTest, LoginLogoutAndTheNextCheckRunClientLuaInAFreshState
     ASSERT_TRUE(lua->IsLuaRun());
     EXPECT_EQ(Eval("Starts"), "1") << "a fresh state, not the old one";
     EXPECT_EQ(Eval("Answer"), "nil");
+    EXPECT_EQ(Eval("InitializedAtStart"), "true");
     for (int i = 0; i < 2000 && logins < 2; ++i) Frame();
     EXPECT_EQ(logins, 2);
 }

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "GameServicesFixture.h"
@@ -125,7 +126,7 @@ TEST_F(GameServicesTest, DirtyCheck2FailsSilentlyAndAStalledServerOnlyHoldsItFor
 TEST_F(GameServicesTest, AnswersReachTheCallbackByteForByte) {
     const std::string answers[] = {std::string(), std::string("\xff\xfe\x00\x80 bad \xc3", 11), "中文 ok",
                                    std::string(300'000, 'x')};
-    int next = 0;
+    std::atomic<int> next{0};
     server.SetHandler("/raw", [&](const RequestInfo&) { return Text(answers[next++]); });
     StartServices();
     SetGlobal("U", server.Url("raw"));
@@ -220,6 +221,13 @@ TEST_F(GameServicesTest, AUrlThatWouldBreakTheLogLineIsEscapedInIt) {
     EXPECT_THAT(Errors()[0], StartsWith("Http 请求失败url:" + server.Url("a\\nforged line\\xff") + ",err="));
     EXPECT_EQ(Errors()[0].find('\n'), std::string::npos);
     EXPECT_THAT(Got(), ElementsAre("error"));
+}
+
+TEST_F(GameServicesTest, WithoutAnAddressEchoEndpointTheLookupFails) {
+    StartServices();
+    RunUntil("GM:GteUserIp(Record)", [&] { return !Errors().empty(); });
+    EXPECT_THAT(Errors(), ElementsAre("获取用户IP失败url:,err=no URL"));
+    EXPECT_THAT(Got(), IsEmpty());
 }
 
 TEST_F(GameServicesTest, ABodyAboveTheBoundIsAFailure) {

@@ -36,12 +36,14 @@ CURLcode OnSslContext(CURL*, void* context, void* data) {
 
 }  // namespace
 
-void UseCertificateCheck(CURL* easy, const CertificateCheck& check) {
+bool UseCertificateCheck(CURL* easy, const CertificateCheck& check) {
+    // Only a back end that runs the check may switch the standard verification off.
+    if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext) != CURLE_OK) return false;
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<CertificateCheck*>(&check));
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<CertificateCheck*>(&check));
+    return true;
 }
 
 }  // namespace Vela::Engine

@@ -10,7 +10,8 @@
 namespace Vela::Engine {
 
 // Switches the standard verification of `easy` off and installs `check` instead; `check` must
-// outlive the transfer. TLS sessions are not resumed, so every connection is checked.
-void UseCertificateCheck(CURL* easy, const CertificateCheck& check);
+// outlive the transfer. TLS sessions are not resumed, so every connection is checked. False, with
+// the standard verification left on, when libcurl's TLS back end cannot take the check.
+bool UseCertificateCheck(CURL* easy, const CertificateCheck& check);
 
 }  // namespace Vela::Engine
