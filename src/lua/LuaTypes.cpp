@@ -104,7 +104,20 @@ void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
         .Method("CallLuaEntityFunc", &LuaManager::CallLuaEntityFunc)
         .Method("IsLuaRun", &LuaManager::IsLuaRun);
     registry.Add<LuaLooper, Component>().Updates().LateUpdates().FixedUpdates();
-    registry.Add<GameManager, Vela::Base>();
+    // OnResourceInited is the resource check's, not the scripts'.
+    registry.Add<GameManager, Vela::Base>()
+        .Method("LoginServerCheck", &GameManager::LoginServerCheck)
+        .Method("DirtyCheck", &GameManager::DirtyCheck)
+        .Method("DirtyCheck2", &GameManager::DirtyCheck2)
+        .Method("ChatCheck", &GameManager::ChatCheck)
+        .Method("GteUserIp", &GameManager::GteUserIp)
+        .Method("PayServerCheck", &GameManager::PayServerCheck)
+        .Method("UploadUserData", &GameManager::UploadUserData)
+        .Method("HttpGetRequest", &GameManager::HttpGetRequest)
+        .Method("BackLoginView", &GameManager::BackLoginView)
+        .StaticField("Initialize", &GameManager::Initialize)
+        .Field("IpConfig", &GameManager::IpConfig)
+        .Field("IsLoadingSuccess", &GameManager::IsLoadingSuccess);
 
     registry.AddStatic<LuaHelper>()
         .Static("GetResManager", &LuaHelper::GetResManager)

@@ -38,12 +38,20 @@ constexpr Key kKeys[] = {
     {"FtpMaxDownloadMiB", "VELA_FTP_MAX_DOWNLOAD_MIB", &AppSettings::ftpMaxDownloadMiB, true},
     {"UtilKey", "VELA_UTIL_KEY", &AppSettings::utilKey},
     {"SimulatedSdkFile", "VELA_SIMULATED_SDK_FILE", &AppSettings::simulatedSdkFile},
+    // Game services over HTTP.
+    {"IpEchoUrl", "VELA_IP_ECHO_URL", &AppSettings::ipEchoUrl},
+    {"ServiceMaxBodyBytes", "VELA_SERVICE_MAX_BODY_BYTES", &AppSettings::serviceMaxBodyBytes, true},
+    {"ServicePostTimeoutSeconds", "VELA_SERVICE_POST_TIMEOUT_SECONDS",
+     &AppSettings::servicePostTimeoutSeconds, true},
+    {"PinnedPublicKey", "VELA_PINNED_PUBLIC_KEY", &AppSettings::pinnedPublicKey},
 };
 
 constexpr double kMaxBudgetMs = 1000;
 constexpr double kMaxFtpTimeoutSeconds = 3600;
 constexpr std::int64_t kMaxFtpDownloadMiB = 1024;
 constexpr std::int64_t kMaxWorkerThreads = 64;
+constexpr std::int64_t kMaxServiceBodyBytes = std::int64_t{1} << 30;
+constexpr double kMaxServicePostTimeoutSeconds = 3600;
 
 const Key* FindKey(std::string_view name) {
     for (auto& key : kKeys)
@@ -62,6 +70,9 @@ int IsUpperOrDigit(int c) { return std::isupper(c) || std::isdigit(c); }
 int IsLower(int c) { return std::islower(c); }
 int IsHex(int c) { return std::isxdigit(c); }
 int IsPrintableAscii(int c) { return c >= 0x20 && c <= 0x7E; }
+int IsUpperHex(int c) {
+    return std::isdigit(c) || (c >= 'A' && c <= 'F');
+}
 
 // The single path segment of an update-server URL ("http://host/SEGMENT/"), or nothing.
 std::optional<std::string> UrlChannelSegment(std::string_view url) {
@@ -195,6 +206,33 @@ std::optional<std::string> WebUrlProblem(std::string_view url) {
     return std::nullopt;
 }
 
+// What is wrong with one of the game services' settings, or nothing.
+std::optional<std::string> ServiceSettingProblem(const AppSettings& s) {
+    if (!s.ipEchoUrl.empty()) {
+        const bool http = s.ipEchoUrl.starts_with("http://") || s.ipEchoUrl.starts_with("https://");
+        const bool plain =
+            std::all_of(s.ipEchoUrl.begin(), s.ipEchoUrl.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+        if (!http || !plain)
+            return "IpEchoUrl: expected an http:// or https:// URL of printable ASCII without spaces, got " +
+                   ShownUrl(s.ipEchoUrl);
+    }
+    if (!s.serviceMaxBodyBytes.empty()) {
+        if (auto bytes = Engine::ParseDecimalInteger(s.serviceMaxBodyBytes, 1, kMaxServiceBodyBytes); !bytes)
+            return "ServiceMaxBodyBytes: expected a whole number of bytes from 1 to 1073741824 (" +
+                   bytes.Error() + ")";
+    }
+    if (!s.servicePostTimeoutSeconds.empty()) {
+        auto seconds = Engine::ParseDecimalReal(s.servicePostTimeoutSeconds, kMaxServicePostTimeoutSeconds);
+        if (!seconds || !(*seconds > 0))
+            return std::string("ServicePostTimeoutSeconds: expected seconds above 0, at most 3600") +
+                   (seconds ? "" : " (" + seconds.Error() + ")");
+    }
+    if (!s.pinnedPublicKey.empty() && (s.pinnedPublicKey.size() % 2 != 0 ||
+                                       !AllOf(s.pinnedPublicKey, s.pinnedPublicKey.size(), IsUpperHex)))
+        return "PinnedPublicKey: expected an even number of upper-case hexadecimal digits (the key's DER)";
+    return std::nullopt;
+}
+
 // A settings file holds four short values; anything larger is not one.
 constexpr size_t kMaxSettingsFileBytes = 1u << 20;
 
@@ -213,6 +251,7 @@ std::optional<std::string> AppSettings::Validate() const {
     if (!webUrl.empty()) {
         if (auto problem = WebUrlProblem(webUrl)) return "WebUrl: " + *problem;
     }
+    if (auto problem = ServiceSettingProblem(*this)) return problem;
     if (!channelName.empty() && !IsChannelName(channelName))
         return "ChannelName: expected 15 upper-case letters and digits, or \"None\", \"Outer\" or \"Oversea\"";
     if (!webUrl.empty() && !channelName.empty() && *UrlChannelSegment(webUrl) != channelName)
@@ -312,6 +351,16 @@ std::uint64_t AppSettings::FtpMaxDownloadBytes() const {
         if (auto parsed = Engine::ParseDecimalInteger(ftpMaxDownloadMiB, 1, kMaxFtpDownloadMiB))
             mib = static_cast<std::uint64_t>(*parsed);
     return mib * 1024 * 1024;
+}
+
+std::size_t AppSettings::ServiceMaxBodyByteCount() const {
+    auto bytes = Engine::ParseDecimalInteger(serviceMaxBodyBytes, 1, kMaxServiceBodyBytes);
+    return bytes ? static_cast<std::size_t>(*bytes) : kDefaultServiceMaxBodyBytes;
+}
+
+double AppSettings::ServicePostTimeout() const {
+    auto seconds = Engine::ParseDecimalReal(servicePostTimeoutSeconds, kMaxServicePostTimeoutSeconds);
+    return seconds && *seconds > 0 ? *seconds : kDefaultServicePostTimeoutSeconds;
 }
 
 std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem::path>& file,

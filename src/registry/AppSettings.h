@@ -2,6 +2,7 @@
 // Deployment settings: read from a JSON settings file and the environment, validated as a whole.
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,6 +34,11 @@ struct AppSettings {
     std::string ftpTimeoutSeconds;     // "FtpTimeoutSeconds": 1..3600; empty: 30
     std::string ftpMaxDownloadMiB;     // "FtpMaxDownloadMiB": 1..1024; empty: 16
     std::string utilKey;               // "UtilKey": 8 printable ASCII characters
+    // Game services over HTTP.
+    std::string ipEchoUrl;  // "IpEchoUrl": http(s) URL of a service that prints the caller's address
+    std::string serviceMaxBodyBytes;        // "ServiceMaxBodyBytes": 1..1073741824; empty: 16 MiB
+    std::string servicePostTimeoutSeconds;  // "ServicePostTimeoutSeconds": above 0, at most 3600; empty: 15
+    std::string pinnedPublicKey;            // "PinnedPublicKey": the pinned server key, upper-case hex DER
 
     static constexpr std::string_view kDefaultMainCodeModule = "GameMain";
     static constexpr std::string_view kDefaultFirstPassCodeModule = "GameFirstPass";
@@ -56,12 +62,19 @@ struct AppSettings {
     std::string FtpUserName() const;
     double FtpTimeout() const;
     std::uint64_t FtpMaxDownloadBytes() const;
+    static constexpr std::size_t kDefaultServiceMaxBodyBytes = 16u << 20;
+    static constexpr double kDefaultServicePostTimeoutSeconds = 15;
+    // The game services' values, or their defaults when unset.
+    std::size_t ServiceMaxBodyByteCount() const;
+    double ServicePostTimeout() const;
 
     // The settings file's values, then the environment's (VELA_WEB_URL, VELA_CHANNEL_NAME,
     // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID, VELA_MAIN_QUEUE_BUDGET_MS, VELA_LOAD_BUDGET_MS,
     // VELA_WORKER_THREADS, VELA_BUNDLE_SCRAMBLE_KEY, VELA_MAIN_CODE_MODULE,
     // VELA_FIRST_PASS_CODE_MODULE, VELA_SIMULATED_SDK_FILE, VELA_FTP_USER, VELA_FTP_TIMEOUT_SECONDS,
     // VELA_FTP_MAX_DOWNLOAD_MIB, VELA_UTIL_KEY) over them, then `overrides` (keys as in the
+    // VELA_FIRST_PASS_CODE_MODULE, VELA_IP_ECHO_URL, VELA_SERVICE_MAX_BODY_BYTES,
+    // VELA_SERVICE_POST_TIMEOUT_SECONDS, VELA_PINNED_PUBLIC_KEY) over them, then `overrides` (keys as in the
     // file) over both. A channel code left unset is taken from the path of WebUrl.
     // On a missing or unreadable file, bad JSON, an unknown key or a malformed value: nothing,
     // and `error` names the file (or the environment variable) and the key.

@@ -285,5 +285,41 @@ TEST_F(AppSettingsTest, OutsideTextInErrorsIsEscaped) {
     EXPECT_THAT(error, HasSubstr("unknown key \"Web\\x1b[2JUrl\\nforged line\""));
 }
 
+TEST_F(AppSettingsTest, GameServiceSettingsHaveSafeDefaultsAndAreChecked) {
+    std::string error;
+    auto none = AppSettings::Load(std::nullopt, {}, error);
+    ASSERT_TRUE(none) << error;
+    EXPECT_EQ(none->ServiceMaxBodyByteCount(), 16u << 20);
+    EXPECT_EQ(none->ServicePostTimeout(), 15);
+    EXPECT_EQ(none->ipEchoUrl, "") << "no built-in public service";
+
+    auto file = Write(R"({"IpEchoUrl": "http://echo.example.com/", "ServiceMaxBodyBytes": 1000,
+                          "ServicePostTimeoutSeconds": "2.5", "PinnedPublicKey": "30818902818100AB"})");
+    auto set = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->ServiceMaxBodyByteCount(), 1000u);
+    EXPECT_EQ(set->ServicePostTimeout(), 2.5);
+
+    const struct {
+        const char* key;
+        const char* value;
+        const char* message;
+    } bad[] = {
+        {"IpEchoUrl", "ftp://echo.example.com/", "IpEchoUrl: expected an http:// or https:// URL"},
+        {"IpEchoUrl", "http://echo example/", "IpEchoUrl: expected"},
+        {"ServiceMaxBodyBytes", "0", "ServiceMaxBodyBytes: expected a whole number of bytes from 1"},
+        {"ServiceMaxBodyBytes", "99999999999999999999", "ServiceMaxBodyBytes"},
+        {"ServicePostTimeoutSeconds", "0", "ServicePostTimeoutSeconds: expected seconds above 0"},
+        {"ServicePostTimeoutSeconds", "nan", "ServicePostTimeoutSeconds"},
+        {"ServicePostTimeoutSeconds", "1e9", "ServicePostTimeoutSeconds"},
+        {"PinnedPublicKey", "30818902818100ab", "PinnedPublicKey: expected an even number of upper-case"},
+        {"PinnedPublicKey", "ABC", "PinnedPublicKey"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(AppSettings::Load(std::nullopt, {{b.key, b.value}}, error)) << b.key << "=" << b.value;
+        EXPECT_THAT(error, HasSubstr(b.message)) << b.key << "=" << b.value;
+    }
+}
+
 }  // namespace
 }  // namespace Vela::Testing
