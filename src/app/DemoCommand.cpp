@@ -307,7 +307,7 @@ void DemoFlow::ReportFirstRun(const ClientRun& run) {
         {"login check", "login", nullptr, "GameManager.LoginServerCheck answered"},
         {"game server", "connected", nullptr, "connected; login, heartbeat and chat messages exchanged"},
         {"first window", "first-window", nullptr, "the login window up, the update window closed"},
-        {"logout", "logout", nullptr, "GameManager.BackLoginView"},
+        {"logout", "logout", nullptr, nullptr},
     };
     double previous = 0;
     for (const Step& step : steps) {
@@ -328,6 +328,12 @@ void DemoFlow::ReportFirstRun(const ClientRun& run) {
         if (std::string_view(step.stage) == "download")
             detail = std::to_string(run.served.files) + " files, " + std::to_string(run.served.bytes) +
                      " bytes from the update server";
+        if (std::string_view(step.stage) == "logout") {
+            if (std::optional<std::string> why = run.log.SkipReason("back-login"))
+                detail = "reached; " + Engine::EscapeForLog(*why, 200) + ", so the second check is a fresh start";
+            else
+                detail = "GameManager.BackLoginView: back to the update scene";
+        }
         m_report.Add(step.stage, StageStatus::Ok, std::max(0.0, *at - previous), detail);
         previous = std::max(previous, *at);
     }
@@ -353,8 +359,8 @@ void DemoFlow::ReportSecondRun(const ClientRun& run) {
                          (summary ? Engine::QuotedForLog(summary->text) : std::string("nothing")));
     else
         m_report.Add("second check", StageStatus::Ok, run.seconds,
-                     "the client started again: versions equal (1.0.0.2), nothing downloaded (" +
-                         std::to_string(run.served.files) + " list files asked for)");
+                     "versions equal (1.0.0.2), nothing downloaded (the server sent " +
+                         std::to_string(run.served.files) + " file(s): the version file)");
     m_report.Add("quit", StageStatus::Ok, 0, "the client ended with exit code 0");
 }
 
