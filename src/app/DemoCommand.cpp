@@ -213,6 +213,7 @@ bool DemoFlow::StartServers() {
         return false;
     }
     m_server = std::move(*server);
+    std::fprintf(stderr, "vela demo: update server %s\n", m_server->Url().c_str());
     m_report.Add("update server", StageStatus::Ok, SecondsSince(start),
                  m_server->Url() + " serving the 1.0.0.2 release (as `vela serve`)");
 
@@ -370,9 +371,11 @@ void DemoFlow::Run() {
         m_report.Add("pack", StageStatus::Failed, 0, "no sample game found: run from the repository or give --sample DIR");
         return;
     }
+    std::fprintf(stderr, "vela demo: packing %s twice\n", Engine::PathForLog(*sample).c_str());
     if (!Pack(*sample) || Stopped() || !StartServers() || Stopped() || !WriteSettings()) return;
 
-    if (!m_options.json) std::fprintf(stderr, "vela demo: the client runs from an empty sandbox...\n");
+    std::fprintf(stderr, "vela demo: the client runs from an empty sandbox in %s\n",
+                 Engine::PathForLog(m_folder.Path()).c_str());
     std::optional<ClientRun> first = RunClient("first run", "logout");
     if (!first) return;
     if (first->exitCode != 0) {
@@ -382,7 +385,7 @@ void DemoFlow::Run() {
     ReportFirstRun(*first);
     if (!m_report.Ok() || Stopped()) return;
 
-    if (!m_options.json) std::fprintf(stderr, "vela demo: the client starts again for the second check...\n");
+    std::fprintf(stderr, "vela demo: the client starts again for the second check\n");
     std::optional<ClientRun> second = RunClient("second run", "game-start");
     if (!second) return;
     if (second->exitCode != 0) {

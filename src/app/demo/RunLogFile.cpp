@@ -31,6 +31,8 @@ std::optional<double> ParseUtcTimeStamp(std::string_view text) {
     const auto hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
     const auto millis = Digits(text, 20, 3);
     if (!year || !month || !day || !hour || !minute || !second || !millis) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
     std::tm parts{};
     parts.tm_year = *year - 1900;
     parts.tm_mon = *month - 1;

@@ -1,6 +1,7 @@
 #include "app/serve/StaticServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <fstream>
@@ -45,6 +46,12 @@ Engine::Result<std::unique_ptr<StaticServer>> StaticServer::Start(ServerOptions 
     });
     // Only GET and HEAD read files; anything else is refused without a body to read.
     http.set_payload_max_length(0);
+    // Address reuse for a quick restart, but not port sharing: httplib's default also sets
+    // SO_REUSEPORT, under which a second server on a taken port would start and split the requests.
+    http.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const std::string& host = server->m_options.host;
     server->m_port = server->m_options.port == 0 ? http.bind_to_any_port(host)
                                                  : (http.bind_to_port(host, server->m_options.port)
