@@ -260,6 +260,8 @@ std::optional<ClientRun> DemoFlow::RunClient(const std::string& name, const std:
                                      (folder / (name + ".log")).string(), "--stop-at", stopAt, "--seconds",
                                      kRunGuardSeconds};
     child.stderrFile = folder / (name + ".err");
+    if (m_options.screenshot && name == "first run")
+        child.arguments.insert(child.arguments.end(), {"--screenshot", std::filesystem::absolute(*m_options.screenshot).string()});
     child.unsetEnvironment = kSettingVariables;
     // The resource check's progress shows on a terminal; a reader of --json gets only the result.
     if (m_options.json || !::isatty(1)) child.stdoutFile = folder / (name + ".out");

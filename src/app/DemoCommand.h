@@ -16,6 +16,7 @@ struct DemoOptions {
     std::optional<std::filesystem::path> sample;  // the sample's source; default sample/ here or in the source tree
     bool json = false;                            // the result as JSON on stdout
     bool keep = false;                            // keep the demo's folder
+    std::optional<std::filesystem::path> screenshot;  // a PNG of the first run's last frame
     std::filesystem::path program;                // argv[0], when /proc/self/exe cannot be read
 };
 

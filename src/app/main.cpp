@@ -269,6 +269,8 @@ int main(int argc, char** argv) {
                                                      "in the source tree)");
     demoCommand->add_flag("--json", demo.json, "Print the result (stages, downloads, messages) as JSON on stdout");
     demoCommand->add_flag("--keep", demo.keep, "Keep the demo's folder (packs, sandbox, logs) and print its path");
+    demoCommand->add_option("--screenshot", demo.screenshot,
+                            "Write what the screen shows at the logout (the first window) as a PNG to this file");
     demoCommand->footer(
         "Everything the demo makes lives in one temporary folder, removed at the end unless --keep; every server "
         "it starts is stopped on every exit path.\n"
