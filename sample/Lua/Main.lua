@@ -39,10 +39,10 @@ end
 
 function Main.PlaySound(next)
     local sound = LuaHelper.GetSoundManager()
-    if IsNull(sound) or not Flow.Has(sound, "PlaySound") then
-        Flow.Skip("sound", "the sound manager offers no PlaySound in this build")
+    if IsNull(sound) or not Flow.Has(sound, "SoundPlay2D") then
+        Flow.Skip("sound", "the sound manager offers no SoundPlay2D in this build")
     else
-        sound:PlaySound("Assets/Res/Sounds/click")
+        sound:SoundPlay2D("Assets/Res/Sounds/click.wav", 1)
         Flow.Point("sound")
     end
     next()

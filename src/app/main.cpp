@@ -20,14 +20,17 @@ namespace {
 
 // Counts and durations are taken in plain decimal only (see NumberText.h): CLI11's own conversion
 // would take "0x10", "+5" and "inf", and turn "nan" into a run without an end.
-CLI::Validator FrameCount() {
+// A whole number from `min` to `max`, in plain decimal.
+CLI::Validator WholeNumber(std::int64_t min, std::int64_t max, const char* name) {
     return CLI::Validator(
-        [](std::string& text) {
-            auto count = Vela::Engine::ParseDecimalInteger(text, 1, std::numeric_limits<long>::max());
-            return count ? std::string() : count.Error();
+        [min, max](std::string& text) {
+            auto number = Vela::Engine::ParseDecimalInteger(text, min, max);
+            return number ? std::string() : number.Error();
         },
-        "", "frame count");
+        "", name);
 }
+
+CLI::Validator FrameCount() { return WholeNumber(1, std::numeric_limits<long>::max(), "frame count"); }
 
 CLI::Validator StopPointText() {
     return CLI::Validator(
@@ -38,14 +41,7 @@ CLI::Validator StopPointText() {
         "", "stop point");
 }
 
-CLI::Validator PortNumber() {
-    return CLI::Validator(
-        [](std::string& text) {
-            auto port = Vela::Engine::ParseDecimalInteger(text, 0, 65535);
-            return port ? std::string() : port.Error();
-        },
-        "", "port");
-}
+CLI::Validator PortNumber() { return WholeNumber(0, 65535, "port"); }
 
 // Bytes a second: a whole number with an optional k or m (1024, 1048576), e.g. 2m.
 std::optional<std::uint64_t> ParseRate(std::string text) {
@@ -69,14 +65,7 @@ CLI::Validator Rate() {
         "", "rate");
 }
 
-CLI::Validator RetryCount() {
-    return CLI::Validator(
-        [](std::string& text) {
-            auto count = Vela::Engine::ParseDecimalInteger(text, 0, 1000);
-            return count ? std::string() : count.Error();
-        },
-        "", "retry count");
-}
+CLI::Validator RetryCount() { return WholeNumber(0, 1000, "retry count"); }
 
 CLI::Validator Duration() {
     return CLI::Validator(
