@@ -271,12 +271,12 @@ std::optional<ClientRun> DemoFlow::RunClient(const std::string& name, const std:
                                        "http://127.0.0.1:" + std::to_string(m_devServer.httpPort) + "/");
     }
     const auto start = Clock::now();
+    m_served.Take();  // what the server sent from here on is this run's
     auto process = ChildProcess::Start(child);
     if (!process) {
         m_report.Add(name, StageStatus::Failed, 0, process.Error());
         return std::nullopt;
     }
-    m_served.Take();
     std::optional<int> exitCode;
     while (!(exitCode = (*process)->Poll()) && !Stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!exitCode) return std::nullopt;  // stopped by a signal: the process goes with its object

@@ -27,12 +27,13 @@ std::string ReadAll(const std::filesystem::path& file) {
 }  // namespace
 
 int PortInLine(const std::string& line) {
-    for (const std::string host : {"127.0.0.1:", "localhost:"}) {
-        const std::size_t at = line.find(host);
+    // "127.0.0.1:PORT", "localhost:PORT", or else "port PORT" / "port=PORT".
+    for (const std::string marker : {"127.0.0.1:", "localhost:", "port ", "port="}) {
+        const std::size_t at = Lower(line).find(marker);
         if (at == std::string::npos) continue;
-        std::size_t end = at + host.size();
+        std::size_t end = at + marker.size();
         while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-        auto port = Engine::ParseDecimalInteger(line.substr(at + host.size(), end - at - host.size()), 1, 65535);
+        auto port = Engine::ParseDecimalInteger(line.substr(at + marker.size(), end - at - marker.size()), 1, 65535);
         if (port) return static_cast<int>(*port);
     }
     return 0;

@@ -24,7 +24,8 @@ struct DevServer {
 // `program` is the vela program; its stderr goes to `errorFile`.
 DevServer StartDevServer(const std::string& program, const std::filesystem::path& errorFile);
 
-// The port of "127.0.0.1:PORT" in `line` (or of "localhost:PORT"), when it names one.
+// The port of "127.0.0.1:PORT" in `line` (or of "localhost:PORT", "port PORT", "port=PORT"), when
+// it names one; 0 otherwise.
 int PortInLine(const std::string& line);
 
 }  // namespace Vela::App::Demo
