@@ -6,36 +6,29 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <random>
 #include <thread>
 
-#include "app/ClientAssembly.h"
 #include "app/StopPoint.h"
 #include "app/demo/ChildProcess.h"
 #include "app/demo/DemoFolder.h"
+#include "app/demo/DemoReleases.h"
 #include "app/demo/DemoReport.h"
 #include "app/demo/DevServerProcess.h"
 #include "app/demo/RunLogFile.h"
-#include "app/pack/ReleasePacker.h"
 #include "app/serve/StaticServer.h"
 #include "engine/core/LogText.h"
+#include "engine/io/FileIO.h"
 
 namespace Vela::App {
 namespace {
 
 using namespace Demo;
 
-constexpr const char* kChannel = "DEMOCHANNEL0001";
-constexpr const char* kInstalledVersion = "1.0.0.1";
-constexpr const char* kUpdateVersion = "1.0.0.2";
-// The extra file of the update: large enough that the progress moves for a few seconds at the
-// server's rate, small enough for a demo well under a minute.
-constexpr std::size_t kExtraBytes = 16 * 1024 * 1024;
+constexpr const char* kChannel = kDemoChannel;
+// The progress bar moves for a couple of seconds on the update's extra file.
 constexpr std::uint64_t kServerBytesPerSecond = 8 * 1024 * 1024;
 // A guard, not a schedule: a client run that hangs ends here and the stage fails.
 constexpr const char* kRunGuardSeconds = "45";
@@ -60,19 +53,6 @@ std::string RandomText(std::string_view alphabet, std::size_t length) {
     return text;
 }
 
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Engine::Status WriteFile(const std::filesystem::path& file, std::string_view bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return Engine::Failure{"cannot write " + Engine::PathForLog(file)};
-    return {};
-}
-
 std::filesystem::path SelfProgram(const DemoOptions& options) {
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -85,31 +65,6 @@ std::optional<std::filesystem::path> FindSample(const DemoOptions& options) {
     for (const std::filesystem::path& candidate : {std::filesystem::path("sample"), std::filesystem::path(VELA_SAMPLE_DIR)})
         if (std::filesystem::is_regular_file(candidate / "bundles.json", ec)) return candidate;
     return std::nullopt;
-}
-
-// The update's changes: a script the player sees run (the title Client.Start logs), the notice
-// and a large extra file, so the download has something to show.
-Engine::Status MakeUpdateSource(const std::filesystem::path& sample, const std::filesystem::path& source) {
-    std::error_code ec;
-    std::filesystem::copy(sample, source, std::filesystem::copy_options::recursive, ec);
-    if (ec) return Engine::Failure{"cannot copy the sample to " + Engine::PathForLog(source) + ": " + ec.message()};
-    const std::filesystem::path main = source / "Lua/Main.lua";
-    std::string script = ReadAll(main);
-    const std::string before = "Title = \"Vela sample\"";
-    const std::size_t at = script.find(before);
-    if (at == std::string::npos) return Engine::Failure{Engine::PathForLog(main) + " sets no Title = \"Vela sample\""};
-    script.replace(at, before.size(), "Title = \"Vela sample, updated to 1.0.0.2\"");
-    if (auto written = WriteFile(main, script); !written) return written;
-    if (auto written = WriteFile(source / "config/notice.txt", "Welcome: this notice arrived with update 1.0.0.2.\n");
-        !written)
-        return written;
-    std::mt19937_64 random(std::random_device{}());
-    std::string extra(kExtraBytes, '\0');
-    for (std::size_t i = 0; i + 8 <= extra.size(); i += 8) {
-        const std::uint64_t word = random();
-        std::memcpy(extra.data() + i, &word, 8);
-    }
-    return WriteFile(source / "config/update-extra.bin", extra);
 }
 
 // What the update server sent while one client run lasted.
@@ -166,38 +121,17 @@ private:
 
 std::filesystem::path Under(const DemoFolder& folder, const char* name) { return folder.Path() / name; }
 
-// Both releases are split packages of the demo's channel.
-Pack::PackOptions PackOf(const std::filesystem::path& source, const std::filesystem::path& out, const char* version) {
-    Pack::PackOptions pack;
-    pack.source = source;
-    pack.out = out;
-    pack.version = version;
-    pack.channel = kChannel;
-    pack.split = true;
-    return pack;
-}
-
 bool DemoFlow::Pack(const std::filesystem::path& sample) {
     const auto start = Clock::now();
-    UseClientTypes();
-    auto installed = Pack::PackRelease(PackOf(sample, Under(m_folder, "v1"), kInstalledVersion));
-    if (!installed) {
-        m_report.Add("pack", StageStatus::Failed, SecondsSince(start), "the sample as 1.0.0.1: " + installed.Error());
-        return false;
-    }
-    if (auto source = MakeUpdateSource(sample, Under(m_folder, "source-v2")); !source) {
-        m_report.Add("pack", StageStatus::Failed, SecondsSince(start), source.Error());
-        return false;
-    }
-    auto update = Pack::PackRelease(PackOf(Under(m_folder, "source-v2"), Under(m_folder, "v2"), kUpdateVersion));
-    if (!update) {
-        m_report.Add("pack", StageStatus::Failed, SecondsSince(start), "the update as 1.0.0.2: " + update.Error());
+    auto releases = PackDemoReleases(sample, m_folder.Path());
+    if (!releases) {
+        m_report.Add("pack", StageStatus::Failed, SecondsSince(start), releases.Error());
         return false;
     }
     m_report.Add("pack", StageStatus::Ok, SecondsSince(start),
-                 "package 1.0.0.1 (split, " + std::to_string(installed->baseFiles) + " base files); update 1.0.0.2 (" +
-                     std::to_string(update->releaseFiles) + " files, " + std::to_string(update->releaseBytes) +
-                     " bytes)");
+                 "package 1.0.0.1 (split, " + std::to_string(releases->installed.baseFiles) +
+                     " base files); update 1.0.0.2 (" + std::to_string(releases->update.releaseFiles) + " files, " +
+                     std::to_string(releases->update.releaseBytes) + " bytes)");
     return true;
 }
 
@@ -244,8 +178,9 @@ bool DemoFlow::WriteSettings() {
                              "  \"BundleScrambleKey\": \"" +
                              RandomText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 15) + "\"\n}\n";
     const std::filesystem::path file = Under(m_folder, "settings.json");
+    // The temporary file takes the mode the umask leaves: the user's alone from the start.
     const mode_t previous = ::umask(077);
-    Engine::Status written = WriteFile(file, text);
+    Engine::Status written = Engine::WriteFileAtomic(file, text);
     ::umask(previous);
     if (!written) m_report.Add("settings", StageStatus::Failed, 0, written.Error());
     return written.Ok();
@@ -352,7 +287,7 @@ void DemoFlow::ReportFirstRun(const ClientRun& run) {
 
 void DemoFlow::ReportSecondRun(const ClientRun& run) {
     m_report.secondCheck = run.served;
-    const std::string version = ReadAll(m_folder.Path() / "sandbox/ver.txt");
+    const std::string version = Engine::ReadFile(m_folder.Path() / "sandbox/ver.txt", 4096).ValueOr("<unreadable>");
     const LogLine* summary = run.log.FirstStartingWith("vela run: extracted");
     const bool nothing = summary && summary->text.find("downloaded nothing") != std::string::npos;
     if (version != kUpdateVersion || !nothing)
