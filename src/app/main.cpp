@@ -254,12 +254,16 @@ int main(int argc, char** argv) {
     Vela::App::DemoOptions demo;
     CLI::App* demoCommand = app.add_subcommand(
         "demo", "Show the whole client flow: pack the sample twice, serve the update, run the client through it");
-    demoCommand->add_option("--sample", demo.sample, "The sample game's source folder (default: sample/ here or "
-                                                     "in the source tree)");
+    demoCommand
+        ->add_option("--sample", demo.sample, "The sample game's source folder (default: sample/ here or in the "
+                                              "source tree)")
+        ->type_name("DIR");
     demoCommand->add_flag("--json", demo.json, "Print the result (stages, downloads, messages) as JSON on stdout");
     demoCommand->add_flag("--keep", demo.keep, "Keep the demo's folder (packs, sandbox, logs) and print its path");
-    demoCommand->add_option("--screenshot", demo.screenshot,
-                            "Write what the screen shows at the logout (the first window) as a PNG to this file");
+    demoCommand
+        ->add_option("--screenshot", demo.screenshot,
+                     "Write what the screen shows at the logout (the first window) as a PNG to this file")
+        ->type_name("FILE");
     demoCommand->footer(
         "Everything the demo makes lives in one temporary folder, removed at the end unless --keep; every server "
         "it starts is stopped on every exit path.\n"
