@@ -10,6 +10,7 @@
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
 #include "engine/io/FileIO.h"
+#include "registry/AppConst.h"
 
 namespace Vela {
 namespace {
@@ -32,6 +33,7 @@ constexpr Key kKeys[] = {
     {"BundleScrambleKey", "VELA_BUNDLE_SCRAMBLE_KEY", &AppSettings::bundleScrambleKey},
     {"MainCodeModule", "VELA_MAIN_CODE_MODULE", &AppSettings::mainCodeModule},
     {"FirstPassCodeModule", "VELA_FIRST_PASS_CODE_MODULE", &AppSettings::firstPassCodeModule},
+    {"SimulatedSdkFile", "VELA_SIMULATED_SDK_FILE", &AppSettings::simulatedSdkFile},
 };
 
 constexpr double kMaxBudgetMs = 1000;
@@ -205,8 +207,8 @@ std::optional<std::string> AppSettings::Validate() const {
     if (!webUrl.empty()) {
         if (auto problem = WebUrlProblem(webUrl)) return "WebUrl: " + *problem;
     }
-    if (!channelName.empty() && !AllOf(channelName, 15, IsUpperOrDigit))
-        return "ChannelName: expected 15 upper-case letters and digits";
+    if (!channelName.empty() && !IsChannelName(channelName))
+        return "ChannelName: expected 15 upper-case letters and digits, or \"None\", \"Outer\" or \"Oversea\"";
     if (!webUrl.empty() && !channelName.empty() && *UrlChannelSegment(webUrl) != channelName)
         return "ChannelName: differs from the channel code in the path of WebUrl";
     if (!ftpPassword.empty() && !AllOf(ftpPassword, 12, IsLower))
@@ -222,6 +224,20 @@ std::optional<std::string> AppSettings::Validate() const {
                    Engine::QuotedForLog(*text);
     }
     return std::nullopt;
+}
+
+bool AppSettings::IsChannelName(std::string_view name) {
+    return AllOf(name, 15, IsUpperOrDigit) || IsChannelWithoutSdk(name);
+}
+
+bool AppSettings::IsChannelWithoutSdk(std::string_view name) {
+    auto same = [name](std::string_view type) {
+        return std::equal(name.begin(), name.end(), type.begin(), type.end(), [](unsigned char a, unsigned char b) {
+            return std::tolower(a) == std::tolower(b);
+        });
+    };
+    return same(AppConst::Channel_type_None) || same(AppConst::Channel_type_Outer) ||
+           same(AppConst::Channel_type_Oversea);
 }
 
 // A module name becomes part of a file name ("config/<name>.patch.bytes"), so it is one plain part.
@@ -319,7 +335,8 @@ std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem
     }
     if (auto problem = settings.Validate()) {
         if (channelFromUrl && problem->starts_with("ChannelName:"))
-            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits";
+            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits, or \"None\", "
+                      "\"Outer\" or \"Oversea\"";
         std::string name = problem->substr(0, problem->find(':'));
         auto where = source.count(name) ? source[name] : source["WebUrl"];
         error = where + ": " + *problem;

@@ -11,7 +11,8 @@ namespace Vela {
 
 struct AppSettings {
     std::string webUrl;            // "WebUrl": http(s)://host[:port]/CHANNELCODE/
-    std::string channelName;       // "ChannelName": 15 upper-case letters and digits
+    std::string channelName;       // "ChannelName": 15 upper-case letters and digits, or a channel
+                                   // without an SDK ("None", "Outer", "Oversea", any case)
     std::string ftpPassword;       // "FtpPassword": 12 lower-case letters
     std::string crashReportAppId;  // "CrashReportAppId": 10 hexadecimal digits
     std::string bundleScrambleKey;  // "BundleScrambleKey": 15 printable ASCII characters
@@ -23,6 +24,9 @@ struct AppSettings {
     std::string mainQueueBudgetMs;  // "MainQueueBudgetMs": 0..1000, 0 = no limit
     std::string loadBudgetMs;       // "LoadBudgetMs": 0..1000, 0 = no limit
     std::string workerThreads;      // "WorkerThreads": 1..64
+    // "SimulatedSdkFile": the answers of the desktop's simulated store SDK (docs/sdk.md); empty:
+    // its built-in answers.
+    std::string simulatedSdkFile;
 
     static constexpr std::string_view kDefaultMainCodeModule = "GameMain";
     static constexpr std::string_view kDefaultFirstPassCodeModule = "GameFirstPass";
@@ -30,6 +34,10 @@ struct AppSettings {
     std::string FirstPassCodeModuleName() const;
     // 1 to 64 ASCII letters, digits, "_", "-" and "." (not first): one plain part of a file name.
     static bool IsCodeModuleName(std::string_view name);
+    // The 15-character form, or one of the channels built without an SDK.
+    static bool IsChannelName(std::string_view name);
+    // "None", "Outer" or "Oversea" in any letter case: the channels built without a store SDK.
+    static bool IsChannelWithoutSdk(std::string_view name);
 
     // The parsed engine values; nothing when unset. Call after `Validate` accepted them.
     std::optional<double> MainQueueBudgetSeconds() const;
@@ -39,7 +47,7 @@ struct AppSettings {
     // The settings file's values, then the environment's (VELA_WEB_URL, VELA_CHANNEL_NAME,
     // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID, VELA_MAIN_QUEUE_BUDGET_MS, VELA_LOAD_BUDGET_MS,
     // VELA_WORKER_THREADS, VELA_BUNDLE_SCRAMBLE_KEY, VELA_MAIN_CODE_MODULE,
-    // VELA_FIRST_PASS_CODE_MODULE) over them, then `overrides` (keys as in the
+    // VELA_FIRST_PASS_CODE_MODULE, VELA_SIMULATED_SDK_FILE) over them, then `overrides` (keys as in the
     // file) over both. A channel code left unset is taken from the path of WebUrl.
     // On a missing or unreadable file, bad JSON, an unknown key or a malformed value: nothing,
     // and `error` names the file (or the environment variable) and the key.

@@ -21,7 +21,8 @@ protected:
     static void ClearEnvironment() {
         for (const char* name : {"VELA_WEB_URL", "VELA_CHANNEL_NAME", "VELA_FTP_PASSWORD", "VELA_CRASH_REPORT_APP_ID",
                                  "VELA_MAIN_QUEUE_BUDGET_MS", "VELA_LOAD_BUDGET_MS", "VELA_WORKER_THREADS",
-                                 "VELA_BUNDLE_SCRAMBLE_KEY", "VELA_MAIN_CODE_MODULE", "VELA_FIRST_PASS_CODE_MODULE"})
+                                 "VELA_BUNDLE_SCRAMBLE_KEY", "VELA_MAIN_CODE_MODULE", "VELA_FIRST_PASS_CODE_MODULE",
+                                 "VELA_SIMULATED_SDK_FILE"})
             ::unsetenv(name);
     }
     std::filesystem::path Write(const std::string& json) {
@@ -133,6 +134,45 @@ TEST_F(AppSettingsTest, BadValuesNameTheirSourceAndKeyButNeverTheSecret) {
         EXPECT_THAT(error, HasSubstr(c.message)) << c.json;
         EXPECT_THAT(error, Not(HasSubstr("Secretsecret")));
     }
+}
+
+// Besides the 15-character code, the channels built without an SDK go by their names, in any case;
+// in the settings, in the environment and as the path segment of the update-server URL.
+TEST_F(AppSettingsTest, TheChannelsWithoutAnSdkAreChannelCodesToo) {
+    for (const char* channel : {"None", "none", "NONE", "Outer", "oUTER", "Oversea", "OVERSEA", "ABCDEFGHIJ12345"}) {
+        std::string error;
+        auto settings = AppSettings::Load(std::nullopt, {{"ChannelName", channel}}, error);
+        ASSERT_TRUE(settings) << channel << ": " << error;
+        EXPECT_EQ(settings->channelName, channel);
+        auto fromUrl = AppSettings::Load(std::nullopt, {{"WebUrl", std::string("http://host/") + channel + "/"}}, error);
+        ASSERT_TRUE(fromUrl) << channel << ": " << error;
+        EXPECT_EQ(fromUrl->channelName, channel);
+    }
+    ::setenv("VELA_CHANNEL_NAME", "oversea", 1);
+    std::string error;
+    EXPECT_TRUE(AppSettings::Load(std::nullopt, {}, error)) << error;
+
+    for (const char* channel : {"Nonee", "Non", "None ", " None", "Outer1", "ABCDEFGHIJ1234", "abcdefghij12345", "Ｎone"}) {
+        auto settings = AppSettings::Load(std::nullopt, {{"ChannelName", channel}}, error);
+        EXPECT_FALSE(settings) << channel;
+        EXPECT_THAT(error, HasSubstr("ChannelName: expected 15 upper-case letters and digits, or \"None\", "
+                                     "\"Outer\" or \"Oversea\"")) << channel;
+    }
+    EXPECT_FALSE(AppSettings::Load(std::nullopt, {{"WebUrl", "http://host/ABCDEFGHIJ12345/"}, {"ChannelName", "None"}},
+                                   error));
+    EXPECT_THAT(error, HasSubstr("ChannelName: differs from the channel code in the path of WebUrl"));
+}
+
+TEST_F(AppSettingsTest, TheSimulatedSdkFileIsASetting) {
+    auto file = Write(R"({"SimulatedSdkFile": "answers.json"})");
+    std::string error;
+    auto settings = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(settings) << error;
+    EXPECT_EQ(settings->simulatedSdkFile, "answers.json");
+    ::setenv("VELA_SIMULATED_SDK_FILE", "other.json", 1);
+    settings = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(settings) << error;
+    EXPECT_EQ(settings->simulatedSdkFile, "other.json");
 }
 
 TEST_F(AppSettingsTest, AnEnvironmentValueIsBlamedOnItsVariable) {
