@@ -13,6 +13,7 @@
 #include "lua/events/LuaUiEventListener.h"
 #include "lua/events/UIGetClick.h"
 #include "lua/events/UIPassEvent.h"
+#include "lua/util/UtilScriptTypes.h"
 
 namespace Qorvn {
 
@@ -152,6 +153,8 @@ void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
         .Method("SetLateUpdateCB", &EntityView::SetLateUpdateCB)
         .Method("SetDestroyCB", &EntityView::SetDestroyCB);
     RegisterEventListenerTypes(registry);
+
+    RegisterLuaUtilTypes(registry);
 }
 
 }  // namespace Qorvn

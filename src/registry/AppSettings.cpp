@@ -33,10 +33,16 @@ constexpr Key kKeys[] = {
     {"BundleScrambleKey", "VELA_BUNDLE_SCRAMBLE_KEY", &AppSettings::bundleScrambleKey},
     {"MainCodeModule", "VELA_MAIN_CODE_MODULE", &AppSettings::mainCodeModule},
     {"FirstPassCodeModule", "VELA_FIRST_PASS_CODE_MODULE", &AppSettings::firstPassCodeModule},
+    {"FtpUser", "VELA_FTP_USER", &AppSettings::ftpUser},
+    {"FtpTimeoutSeconds", "VELA_FTP_TIMEOUT_SECONDS", &AppSettings::ftpTimeoutSeconds, true},
+    {"FtpMaxDownloadMiB", "VELA_FTP_MAX_DOWNLOAD_MIB", &AppSettings::ftpMaxDownloadMiB, true},
+    {"UtilKey", "VELA_UTIL_KEY", &AppSettings::utilKey},
     {"SimulatedSdkFile", "VELA_SIMULATED_SDK_FILE", &AppSettings::simulatedSdkFile},
 };
 
 constexpr double kMaxBudgetMs = 1000;
+constexpr double kMaxFtpTimeoutSeconds = 3600;
+constexpr std::int64_t kMaxFtpDownloadMiB = 1024;
 constexpr std::int64_t kMaxWorkerThreads = 64;
 
 const Key* FindKey(std::string_view name) {
@@ -223,6 +229,21 @@ std::optional<std::string> AppSettings::Validate() const {
             return std::string(name) + ": expected 1 to 64 letters, digits, \"_\", \"-\" or \".\" (not first), got " +
                    Engine::QuotedForLog(*text);
     }
+    if (!ftpUser.empty() && !IsCodeModuleName(ftpUser))
+        return "FtpUser: expected 1 to 64 letters, digits, \"_\", \"-\" or \".\" (not first), got " +
+               Engine::QuotedForLog(ftpUser);
+    if (!ftpTimeoutSeconds.empty()) {
+        auto seconds = Engine::ParseDecimalReal(ftpTimeoutSeconds, kMaxFtpTimeoutSeconds);
+        if (!seconds || *seconds < 1)
+            return std::string("FtpTimeoutSeconds: expected seconds from 1 to 3600");
+    }
+    if (!ftpMaxDownloadMiB.empty()) {
+        if (auto mib = Engine::ParseDecimalInteger(ftpMaxDownloadMiB, 1, kMaxFtpDownloadMiB); !mib)
+            return "FtpMaxDownloadMiB: expected a whole number from 1 to 1024 (" + mib.Error() + ")";
+    }
+    // A key, like the FTP password: named, never echoed.
+    if (!utilKey.empty() && !AllOf(utilKey, 8, IsPrintableAscii))
+        return "UtilKey: expected 8 printable ASCII characters";
     return std::nullopt;
 }
 
@@ -273,6 +294,24 @@ std::optional<unsigned> AppSettings::WorkerThreadCount() const {
     if (workerThreads.empty()) return std::nullopt;
     auto count = Engine::ParseDecimalInteger(workerThreads, 1, kMaxWorkerThreads);
     return count ? std::optional(static_cast<unsigned>(*count)) : std::nullopt;
+}
+
+std::string AppSettings::FtpUserName() const {
+    return ftpUser.empty() ? std::string(kDefaultFtpUser) : ftpUser;
+}
+
+double AppSettings::FtpTimeout() const {
+    if (ftpTimeoutSeconds.empty()) return kDefaultFtpTimeoutSeconds;
+    auto seconds = Engine::ParseDecimalReal(ftpTimeoutSeconds, kMaxFtpTimeoutSeconds);
+    return seconds && *seconds >= 1 ? *seconds : kDefaultFtpTimeoutSeconds;
+}
+
+std::uint64_t AppSettings::FtpMaxDownloadBytes() const {
+    std::uint64_t mib = kDefaultFtpMaxDownloadMiB;
+    if (!ftpMaxDownloadMiB.empty())
+        if (auto parsed = Engine::ParseDecimalInteger(ftpMaxDownloadMiB, 1, kMaxFtpDownloadMiB))
+            mib = static_cast<std::uint64_t>(*parsed);
+    return mib * 1024 * 1024;
 }
 
 std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem::path>& file,

@@ -1,6 +1,7 @@
 #pragma once
 // Deployment settings: read from a JSON settings file and the environment, validated as a whole.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,6 +28,11 @@ struct AppSettings {
     // "SimulatedSdkFile": the answers of the desktop's simulated store SDK (docs/sdk.md); empty:
     // its built-in answers.
     std::string simulatedSdkFile;
+    // The scripts' utility surface: FTP account, transfer bounds and the default cipher key.
+    std::string ftpUser;               // "FtpUser": 1..64 letters, digits, "_", "-", "."; empty: "ftpuser"
+    std::string ftpTimeoutSeconds;     // "FtpTimeoutSeconds": 1..3600; empty: 30
+    std::string ftpMaxDownloadMiB;     // "FtpMaxDownloadMiB": 1..1024; empty: 16
+    std::string utilKey;               // "UtilKey": 8 printable ASCII characters
 
     static constexpr std::string_view kDefaultMainCodeModule = "GameMain";
     static constexpr std::string_view kDefaultFirstPassCodeModule = "GameFirstPass";
@@ -44,10 +50,18 @@ struct AppSettings {
     std::optional<double> LoadBudgetSeconds() const;
     std::optional<unsigned> WorkerThreadCount() const;
 
+    static constexpr std::string_view kDefaultFtpUser = "ftpuser";
+    static constexpr double kDefaultFtpTimeoutSeconds = 30;
+    static constexpr std::uint64_t kDefaultFtpMaxDownloadMiB = 16;
+    std::string FtpUserName() const;
+    double FtpTimeout() const;
+    std::uint64_t FtpMaxDownloadBytes() const;
+
     // The settings file's values, then the environment's (VELA_WEB_URL, VELA_CHANNEL_NAME,
     // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID, VELA_MAIN_QUEUE_BUDGET_MS, VELA_LOAD_BUDGET_MS,
     // VELA_WORKER_THREADS, VELA_BUNDLE_SCRAMBLE_KEY, VELA_MAIN_CODE_MODULE,
-    // VELA_FIRST_PASS_CODE_MODULE, VELA_SIMULATED_SDK_FILE) over them, then `overrides` (keys as in the
+    // VELA_FIRST_PASS_CODE_MODULE, VELA_SIMULATED_SDK_FILE, VELA_FTP_USER, VELA_FTP_TIMEOUT_SECONDS,
+    // VELA_FTP_MAX_DOWNLOAD_MIB, VELA_UTIL_KEY) over them, then `overrides` (keys as in the
     // file) over both. A channel code left unset is taken from the path of WebUrl.
     // On a missing or unreadable file, bad JSON, an unknown key or a malformed value: nothing,
     // and `error` names the file (or the environment variable) and the key.

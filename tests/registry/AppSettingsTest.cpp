@@ -102,6 +102,21 @@ TEST_F(AppSettingsTest, PatchedCodeModulesHaveNeutralDefaultsAndTheScrambleKeyHa
     EXPECT_EQ(set->bundleScrambleKey, "k3y of 15 chars");
 }
 
+TEST_F(AppSettingsTest, FtpAndCipherSettingsHaveDefaults) {
+    AppSettings none;
+    EXPECT_EQ(none.FtpUserName(), "ftpuser");
+    EXPECT_EQ(none.FtpTimeout(), 30);
+    EXPECT_EQ(none.FtpMaxDownloadBytes(), 16u * 1024 * 1024);
+    auto file = Write(R"({"FtpUser": "logs", "FtpTimeoutSeconds": 2.5, "FtpMaxDownloadMiB": "4", "UtilKey": "k3y-8chr"})");
+    std::string error;
+    auto set = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->FtpUserName(), "logs");
+    EXPECT_EQ(set->FtpTimeout(), 2.5);
+    EXPECT_EQ(set->FtpMaxDownloadBytes(), 4u * 1024 * 1024);
+    EXPECT_EQ(set->utilKey, "k3y-8chr");
+}
+
 TEST_F(AppSettingsTest, BadValuesNameTheirSourceAndKeyButNeverTheSecret) {
     struct Case {
         std::string json;
@@ -125,6 +140,13 @@ TEST_F(AppSettingsTest, BadValuesNameTheirSourceAndKeyButNeverTheSecret) {
         {R"({"MainCodeModule": "../GameMain"})", "MainCodeModule: expected 1 to 64 letters, digits"},
         {R"({"MainCodeModule": "Game/Main"})", "got \"Game/Main\""},
         {R"({"FirstPassCodeModule": ".hidden"})", "FirstPassCodeModule: expected"},
+        {R"({"FtpUser": "ftp user"})", "FtpUser: expected 1 to 64 letters"},
+        {R"({"FtpTimeoutSeconds": 0})", "FtpTimeoutSeconds: expected seconds from 1 to 3600"},
+        {R"({"FtpTimeoutSeconds": "1e9"})", "FtpTimeoutSeconds: expected seconds"},
+        {R"({"FtpMaxDownloadMiB": 2048})", "FtpMaxDownloadMiB: expected a whole number from 1 to 1024"},
+        {R"({"FtpMaxDownloadMiB": "-1"})", "FtpMaxDownloadMiB: expected a whole number"},
+        {R"({"UtilKey": "Secretsecret"})", "UtilKey: expected 8 printable ASCII characters"},
+        {R"({"UtilKey": "Secret\n1"})", "UtilKey: expected 8 printable ASCII characters"},
     };
     for (const Case& c : cases) {
         auto file = Write(c.json);
