@@ -148,7 +148,13 @@ int RunClient(const RunOptions& options) {
             const double start = engine.RealTimeSinceStartup();
             long frames = 0;
             bool shotTaken = false, limitReached = false;
+            std::optional<StopPointWatch> stopAt;
+            if (options.stopAt) stopAt.emplace(*options.stopAt);
             while (!g_stopSignal && !Engine::Application::QuitRequested()) {
+                if (stopAt && stopAt->Reached()) {
+                    Engine::Log::Info("vela run: stopped at " + stopAt->Point().Text());
+                    break;
+                }
                 limitReached = (options.frames && frames >= *options.frames) ||
                                (options.seconds && engine.RealTimeSinceStartup() - start >= *options.seconds);
                 if (limitReached) break;
@@ -168,6 +174,11 @@ int RunClient(const RunOptions& options) {
             Engine::Log::Info("vela run: " + summary.Line());
             update.Finish(engine.RealTimeSinceStartup());
             if (exitCode == 0) exitCode = update.ExitCode();
+            if (exitCode == 0 && stopAt && !stopAt->Reached() && !g_stopSignal) {
+                Engine::Log::Error("vela run: the run ended before the stop point " +
+                                   Engine::QuotedForLog(stopAt->Point().Text()) + " was reached");
+                exitCode = kExitStopPointMissed;
+            }
             if (exitCode == 0 && limitReached && update.QuestionUnanswered()) {
                 Engine::Log::Error("vela run: the limit was reached while the update window waited for an answer; "
                                    "pass --yes, --no or --retry N to answer it");

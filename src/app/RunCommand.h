@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/StopPoint.h"
+
 namespace Vela::App {
 
 struct RunOptions {
@@ -24,6 +26,7 @@ struct RunOptions {
     bool quiet = false;                 // the console shows only warnings and errors
     int screenWidth = 1280;             // the screen the client lays out and the screenshot shows
     int screenHeight = 720;
+    std::optional<StopPoint> stopAt;    // end the run once the flow reached this point (--stop-at)
 };
 
 // The boot scene that `vela run` loads first; the package's file of that name wins over the
@@ -33,6 +36,8 @@ inline constexpr const char* kBootSceneName = "Boot";
 // Exit codes beyond the update monitor's: stopped by a signal after a clean stop, as shells count it.
 inline constexpr int kExitInterrupted = 130;  // SIGINT
 inline constexpr int kExitTerminated = 143;   // SIGTERM
+// The run ended (the client quit, a limit was reached) before the point of --stop-at.
+inline constexpr int kExitStopPointMissed = 6;
 
 // Runs until the client quits, a limit is reached or SIGINT/SIGTERM arrives. The update-server URL
 // comes from `url`, the environment or the settings file (see AppSettings::Load); with none of
@@ -41,7 +46,8 @@ inline constexpr int kExitTerminated = 143;   // SIGTERM
 // the run could not start or the sandbox cannot be written (the error is logged),
 // UpdateMonitor::kExitDeclined after a declined update, UpdateMonitor::kExitNetworkError after a
 // network error without retries left, UpdateMonitor::kExitUnanswered when a limit was reached while
-// a question waited, kExitInterrupted / kExitTerminated after a signal.
+// a question waited, kExitStopPointMissed when the run ended before `stopAt`, kExitInterrupted /
+// kExitTerminated after a signal.
 int RunClient(const RunOptions& options);
 
 }  // namespace Vela::App

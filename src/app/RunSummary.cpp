@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/StopPoint.h"
 #include "app/UpdateView.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "update/ResCheckData.h"
 
@@ -32,13 +34,17 @@ void RunSummary::AfterFrame(const Scence::Launch::ResCheckData& info, double now
             if (!sizeError) m_extractedBytes += size;
         }
         m_extractedFiles = files;
+        Engine::Log::Info(std::string(kFlowPointPrefix) + "extracted");
     }
     // A pass shows each file with the bytes of the files before it, so every new sum is a file;
     // the last one's end shows as the check's "更新完成!".
     const UpdateSnapshot state = ReadUpdateState(info);
     if (ShowsDownload(state)) {
         if (m_pass && state.finishedBytes < m_pass->lastFinished) EndPass(now, false, state.neededBytes);
-        if (!m_pass) m_pass = Pass{.start = now};
+        if (!m_pass) {
+            m_pass = Pass{.start = now};
+            Engine::Log::Info(std::string(kFlowPointPrefix) + "download");
+        }
         if (state.finishedBytes != m_pass->lastFinished) {
             ++m_pass->files;
             m_pass->lastFinished = state.finishedBytes;
@@ -57,6 +63,7 @@ void RunSummary::EndPass(double now, bool complete, std::int64_t needed) {
     m_bytes += complete ? std::max(needed, m_pass->done) : m_pass->done;
     m_seconds += (complete ? now : m_pass->end) - m_pass->start;
     m_pass.reset();
+    if (complete) Engine::Log::Info(std::string(kFlowPointPrefix) + "downloaded");
 }
 
 std::string RunSummary::Line() const {

@@ -2,7 +2,8 @@
 // What a run did, told in one line at its end: what the package extraction put into the sandbox,
 // what the download passes fetched (files, bytes, time) and whether the game started. Read off the
 // check's shared state after each frame, as the console reads it; the game counts as started once
-// its root UI "UIRoot" stands.
+// its root UI "UIRoot" stands. It reports the flow points "extracted", "download" (a pass began)
+// and "downloaded" (a pass fetched its last file) to the log as it sees them (StopPoint.h).
 
 #include <cstdint>
 #include <filesystem>

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/DemoCommand.h"
 #include "app/PackCommand.h"
 #include "app/RunCommand.h"
+#include "app/ServeCommand.h"
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
 
@@ -17,23 +20,52 @@ namespace {
 
 // Counts and durations are taken in plain decimal only (see NumberText.h): CLI11's own conversion
 // would take "0x10", "+5" and "inf", and turn "nan" into a run without an end.
-CLI::Validator FrameCount() {
+// A whole number from `min` to `max`, in plain decimal.
+CLI::Validator WholeNumber(std::int64_t min, std::int64_t max, const char* name) {
     return CLI::Validator(
-        [](std::string& text) {
-            auto count = Vela::Engine::ParseDecimalInteger(text, 1, std::numeric_limits<long>::max());
-            return count ? std::string() : count.Error();
+        [min, max](std::string& text) {
+            auto number = Vela::Engine::ParseDecimalInteger(text, min, max);
+            return number ? std::string() : number.Error();
         },
-        "", "frame count");
+        "", name);
 }
 
-CLI::Validator RetryCount() {
+CLI::Validator FrameCount() { return WholeNumber(1, std::numeric_limits<long>::max(), "frame count"); }
+
+CLI::Validator StopPointText() {
     return CLI::Validator(
         [](std::string& text) {
-            auto count = Vela::Engine::ParseDecimalInteger(text, 0, 1000);
-            return count ? std::string() : count.Error();
+            auto point = Vela::App::StopPoint::Parse(text);
+            return point ? std::string() : point.Error();
         },
-        "", "retry count");
+        "", "stop point");
 }
+
+CLI::Validator PortNumber() { return WholeNumber(0, 65535, "port"); }
+
+// Bytes a second: a whole number with an optional k or m (1024, 1048576), e.g. 2m.
+std::optional<std::uint64_t> ParseRate(std::string text) {
+    std::uint64_t unit = 1;
+    if (!text.empty() && (text.back() == 'k' || text.back() == 'm')) {
+        unit = text.back() == 'k' ? 1024 : 1024 * 1024;
+        text.pop_back();
+    }
+    auto count = Vela::Engine::ParseDecimalInteger(text, 1, 1024L * 1024 * 1024);
+    if (!count) return std::nullopt;
+    return static_cast<std::uint64_t>(*count) * unit;
+}
+
+CLI::Validator Rate() {
+    return CLI::Validator(
+        [](std::string& text) {
+            return ParseRate(text) ? std::string()
+                                   : "expected bytes a second from 1 to 1073741824, with an optional k or m (e.g. "
+                                     "2m), got " + Vela::Engine::QuotedForLog(text);
+        },
+        "", "rate");
+}
+
+CLI::Validator RetryCount() { return WholeNumber(0, 1000, "retry count"); }
 
 CLI::Validator Duration() {
     return CLI::Validator(
@@ -73,7 +105,7 @@ std::string UnknownArgument(const CLI::App& app, const CLI::App* command) {
     const std::string quoted = Vela::Engine::QuotedForLog(first, 200);
     if (first.starts_with('-'))
         return (command ? "vela " + command->get_name() + ": unknown option " : "vela: unknown option ") + quoted;
-    if (!command) return "vela: unknown command " + quoted + " (the commands are run and pack)";
+    if (!command) return "vela: unknown command " + quoted + " (the commands are run, pack, serve and demo)";
     return "vela " + command->get_name() + ": unexpected argument " + quoted;
 }
 
@@ -150,12 +182,20 @@ int main(int argc, char** argv) {
             ->type_name("S")
             ->check(Duration());
     retryDelay->needs(retry);
+    std::string stopAtText;
+    runCommand
+        ->add_option("--stop-at", stopAtText,
+                     "End the run once the flow reached point NAME (the Nth time with NAME:N): game-start, or a "
+                     "point the scripts report (the sample: sdk-login, login, connected, first-window, logout)")
+        ->type_name("NAME[:N]")
+        ->check(StopPointText());
     runCommand->footer(
         "Without --yes or --no the prompt is asked on a terminal and declined otherwise; a network error is "
         "asked about on a terminal and ends the run otherwise.\n"
         "Exit codes: 0 normal end (the game started, or the frame or time limit was reached without error); "
         "1 the run could not start, or the sandbox cannot be written; 2 command-line error; 3 update declined; "
         "4 network error without retries left; 5 the limit was reached while a question waited for its answer; "
+        "6 the run ended before the point of --stop-at; "
         "130 stopped by SIGINT, 143 by SIGTERM.");
 
     Vela::App::PackCommandOptions pack;
@@ -190,11 +230,53 @@ int main(int argc, char** argv) {
         "Exit codes: 0 packed; 1 the pack failed (nothing complete-looking is left in OUT); 2 command-line "
         "error.");
 
+    Vela::App::ServeOptions serve;
+    CLI::App* serveCommand = app.add_subcommand(
+        "serve", "Serve a folder over HTTP as a development update server (deployments use nginx or a CDN)");
+    serveCommand->add_option("DIR", serve.root, "The folder to serve: a release's server/ folder")->required();
+    serveCommand->add_option("--host", serve.host, "Address to listen on (default 127.0.0.1: this machine only)")
+        ->type_name("ADDRESS");
+    std::string servePortText;
+    serveCommand->add_option("--port", servePortText, "Port to listen on (default 8080; 0: a free one, printed)")
+        ->type_name("PORT")
+        ->check(PortNumber());
+    std::string serveRateText;
+    serveCommand
+        ->add_option("--limit-rate", serveRateText,
+                     "Hold each response to this many bytes a second (k and m suffixes), to watch progress")
+        ->type_name("RATE")
+        ->check(Rate());
+    serveCommand->add_flag("--quiet", serve.quiet, "No line per request on stderr");
+    serveCommand->footer(
+        "The first line on stdout is the URL served; a client's WebUrl is that URL plus the channel code and \"/\".\n"
+        "Exit codes: 0 stopped by Ctrl-C or SIGTERM; 1 the server could not start; 2 command-line error.");
+
+    Vela::App::DemoOptions demo;
+    CLI::App* demoCommand = app.add_subcommand(
+        "demo", "Show the whole client flow: pack the sample twice, serve the update, run the client through it");
+    demoCommand
+        ->add_option("--sample", demo.sample, "The sample game's source folder (default: sample/ here or in the "
+                                              "source tree)")
+        ->type_name("DIR");
+    demoCommand->add_flag("--json", demo.json, "Print the result (stages, downloads, messages) as JSON on stdout");
+    demoCommand->add_flag("--keep", demo.keep, "Keep the demo's folder (packs, sandbox, logs) and print its path");
+    demoCommand
+        ->add_option("--screenshot", demo.screenshot,
+                     "Write what the screen shows at the logout (the first window) as a PNG to this file")
+        ->type_name("FILE");
+    demoCommand->footer(
+        "Everything the demo makes lives in one temporary folder, removed at the end unless --keep; every server "
+        "it starts is stopped on every exit path.\n"
+        "Exit codes: 0 the whole flow ran; 1 a stage failed (named in the output); 2 command-line error; 130 "
+        "stopped by SIGINT, 143 by SIGTERM.");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        const CLI::App* command = runCommand->parsed() ? runCommand : packCommand->parsed() ? packCommand : nullptr;
+        const CLI::App* command = nullptr;
+        for (const CLI::App* candidate : {runCommand, packCommand, serveCommand, demoCommand})
+            if (candidate->parsed()) command = candidate;
         std::string message = UnknownArgument(app, command);
         // The message may quote what was typed: escaped, so it cannot drive the terminal.
         if (message.empty()) message = Vela::Engine::EscapeForLog(e.what(), 1000);
@@ -202,6 +284,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (packCommand->parsed()) return Vela::App::RunPack(pack);
+    if (serveCommand->parsed()) {
+        if (!servePortText.empty()) serve.port = static_cast<int>(*Vela::Engine::ParseDecimalInteger(servePortText));
+        if (!serveRateText.empty()) serve.bytesPerSecond = *ParseRate(serveRateText);
+        return Vela::App::RunServe(serve);
+    }
+    if (demoCommand->parsed()) {
+        demo.program = argv[0];
+        return Vela::App::RunDemo(demo);
+    }
     if (!runCommand->parsed()) return 2;
     // Checked by the validators above.
     if (frames->count()) run.frames = *Vela::Engine::ParseDecimalInteger(framesText);
@@ -211,6 +302,7 @@ int main(int argc, char** argv) {
     if (no) run.confirmUpdate = false;
     if (retry->count()) run.retries = static_cast<long>(*Vela::Engine::ParseDecimalInteger(retryText));
     if (retryDelay->count()) run.retryDelay = *Vela::Engine::ParseDecimalReal(retryDelayText);
+    if (!stopAtText.empty()) run.stopAt = *Vela::App::StopPoint::Parse(stopAtText);
     if (screen->count()) {
         const std::size_t x = screenText.find('x');
         run.screenWidth = static_cast<int>(*Vela::Engine::ParseDecimalInteger(screenText.substr(0, x)));

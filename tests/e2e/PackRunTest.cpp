@@ -56,8 +56,10 @@ TEST_F(PackRunTest, ThePackedSampleIsExtractedUpdatedAndReachesTheGameStart) {
     for (const char* file : {"files.txt", "baseFile.txt", "assetbundles", "resPath.txt", "lua.corvel3d",
                              "assets/resources/windows.corvel3d", "config/notice.txt"})
         EXPECT_EQ(ReadFile(folder / "sandbox" / file), ReadFile(folder / "v1" / kServerRoot / file)) << file;
-    EXPECT_FALSE(std::filesystem::exists(folder / "sandbox/assets/res/environments/level/town.corvel3d"))
+    EXPECT_FALSE(std::filesystem::exists(folder / "v1/package/streaming/assets/res/environments/level/town.corvel3d"))
         << "a split package leaves the rest to on-demand downloads";
+    // The scripts enter the town level: its bundle came on demand.
+    EXPECT_THAT(ReadFile(folder / "sandbox/downfile.txt"), HasSubstr("assets/res/environments/level/town.corvel3d|"));
 
     // A changed copy packed as the next version: the same sandbox updates to it.
     std::filesystem::copy(kSample, folder / "source", std::filesystem::copy_options::recursive);

@@ -233,6 +233,42 @@ TEST_F(LuaBindingTest, CoroutinesWaitOnTheEngineAndEndWithTheState) {
     EXPECT_THAT(log.Messages(LogLevel::Error), ::testing::IsEmpty());
 }
 
+// Calls from inside a coroutine read their arguments from, and push their results to, the
+// coroutine's own stack: before its first wait and after one, every kind of member works as on
+// the main state.
+TEST_F(LuaBindingTest, MembersCalledFromACoroutineSeeTheCoroutinesArguments) {
+    ASSERT_TRUE(Run("function SetGauge(g) G = g end"));
+    lua->CallFunction("SetGauge", gauge);
+    ASSERT_TRUE(Run(R"(
+        local function Calls()
+            G.label = "from a coroutine"
+            G.scale = 2.5
+            local changed
+            G:SetOnChange(function(value) changed = value end)
+            G:Change(7)
+            return table.concat({tostring(G:Add(1.5, 2)), G:Pad("ab", 4), G:Pick("x"), G.label, tostring(G.scale),
+                                 tostring(changed), tostring(typeof(Gauge) == typeof(G)),
+                                 tostring(G.gameObject:GetComponent(typeof(Gauge)) == G),
+                                 tostring(SceneObject.Find("Dial") == G.gameObject)}, ",")
+        end
+        Expected = Calls()
+        Seen = {}
+        coroutine.start(function()
+            Seen[1] = Calls()
+            coroutine.step()
+            Seen[2] = Calls()
+            local ok, message = pcall(function() return G:Add(1) end)
+            Seen[3] = message
+        end)
+    )"));
+    engine->StepFrames(1);
+    EXPECT_EQ(Eval("Expected"), "3.5,ab..,text x,from a coroutine,2.5,7,true,true,true");
+    EXPECT_EQ(Eval("Seen[1]"), Eval("Expected"));
+    EXPECT_EQ(Eval("Seen[2]"), Eval("Expected"));
+    EXPECT_THAT(Eval("Seen[3]"), HasSubstr("Gauge.Add takes 2 arguments, not 1"));
+    EXPECT_THAT(log.Messages(LogLevel::Error), ::testing::IsEmpty());
+}
+
 TEST_F(LuaBindingTest, TheLooperFiresTheBeatsEveryFrame) {
     ASSERT_TRUE(Run(R"(
         Updates, Lates = 0, 0

@@ -61,6 +61,7 @@ TEST_F(PackSampleTest, GivesBothLayoutsWithListsThatMatchTheFiles) {
         "assets/res/environments/materials.corvel3d",
         "assets/res/environments/meshes.corvel3d",
         "assets/res/environments/textures.corvel3d",
+        "assets/res/sounds.corvel3d",
         "assets/resources/windows.corvel3d",
         "config/emoji.txt",
         "config/notice.txt",
@@ -110,8 +111,11 @@ TEST_F(PackSampleTest, BundlesHoldTheirFilesUnderTheirNamesAndKinds) {
                             Pair("Assets/art/ui/common/panel.png", "texture")));
     EXPECT_THAT(
         EntriesOf("lua.corvel3d"),
-        ElementsAre(Pair("Client.lua", "text"), Pair("Common/GameLog.lua", "text"), Pair("Main.lua", "text"),
+        ElementsAre(Pair("Client.lua", "text"), Pair("Common/Config.lua", "text"), Pair("Common/Flow.lua", "text"),
+                    Pair("Common/GameLog.lua", "text"), Pair("Game/Session.lua", "text"), Pair("Main.lua", "text"),
+                    Pair("Net/ProtoSchema.lua", "text"), Pair("Net/Protocol.lua", "text"),
                     Pair("Windows/LoginWindow.lua", "text")));
+    EXPECT_THAT(EntriesOf("assets/res/sounds.corvel3d"), ElementsAre(Pair("Assets/Res/Sounds/click.wav", "audio clip")));
     EXPECT_THAT(EntriesOf("assets/res/environments/materials.corvel3d"),
                 ElementsAre(Pair("Assets/Res/Environments/Materials/Ground.mat.json", "material")));
 
@@ -148,6 +152,7 @@ TEST_F(PackSampleTest, TheManifestAndResPathNameEveryBundleAndAsset) {
               R"("assets/res/environments/materials.corvel3d":["assets/res/environments/textures.corvel3d"],)"
               R"("assets/res/environments/meshes.corvel3d":[],)"
               R"("assets/res/environments/textures.corvel3d":[],)"
+              R"("assets/res/sounds.corvel3d":[],)"
               R"("assets/resources/windows.corvel3d":["assets/art/ui/common.corvel3d"],)"
               R"("lua.corvel3d":[]}})")
         << "loose icons are no dependency; the templates need the common sprites; the level's dependencies "
@@ -161,6 +166,7 @@ TEST_F(PackSampleTest, TheManifestAndResPathNameEveryBundleAndAsset) {
               "assets/res/environments/materials/ground|assets/res/environments/materials.corvel3d|Ground\n"
               "assets/res/environments/meshes/quad|assets/res/environments/meshes.corvel3d|Quad\n"
               "assets/res/environments/textures/ground|assets/res/environments/textures.corvel3d|ground\n"
+              "assets/res/sounds/click|assets/res/sounds.corvel3d|click\n"
               "assets/resources/windows/bagwindow|assets/resources/windows.corvel3d|BagWindow\n"
               "assets/resources/windows/loginwindow|assets/resources/windows.corvel3d|LoginWindow\n"
               "assets/resources/windows/uiroot|assets/resources/windows.corvel3d|UIRoot\n"

@@ -108,6 +108,22 @@ const CallableInfo* Choose(const Member& member, const ValueSource& arguments) {
     return nullptr;
 }
 
+// A call from a script coroutine comes on the coroutine's own stack, not the main state's: for the
+// length of the call the context's state is the calling thread, so arguments are read from and
+// results pushed to the caller's stack (and script functions called back run on it). Lives inside
+// Guarded's work, so it is restored before a Lua error unwinds.
+class CallingThread {
+public:
+    CallingThread(LuaContext& context, lua_State* L) : m_context(context), m_saved(context.L) { context.L = L; }
+    ~CallingThread() { m_context.L = m_saved; }
+    CallingThread(const CallingThread&) = delete;
+    CallingThread& operator=(const CallingThread&) = delete;
+
+private:
+    LuaContext& m_context;
+    lua_State* m_saved;
+};
+
 // Runs a member with the C++ work in its own scope, so that a failure is raised as a Lua error
 // only after every C++ object of the call is gone.
 template <class Work>
@@ -162,13 +178,17 @@ int CallMethod(lua_State* L) {
     return Guarded(L, [&](std::string& error) {
         Object* self = Self(L, member, error);
         if (!self) return -1;
+        CallingThread thread(UpContext(L), L);
         return Invoke(UpContext(L), member, self, 2, error);
     });
 }
 
 int CallStatic(lua_State* L) {
     const Member& member = UpMember(L);
-    return Guarded(L, [&](std::string& error) { return Invoke(UpContext(L), member, nullptr, 1, error); });
+    return Guarded(L, [&](std::string& error) {
+        CallingThread thread(UpContext(L), L);
+        return Invoke(UpContext(L), member, nullptr, 1, error);
+    });
 }
 
 struct EventBox {
@@ -189,6 +209,7 @@ int Get(lua_State* L) {
         Object* self = Self(L, member, error);
         if (!self) return -1;
         LuaContext& context = UpContext(L);
+        CallingThread thread(context, L);
         if (member.field) {
             LuaSink sink(context);
             member.field->push(*member.field, *self, sink);
@@ -217,6 +238,7 @@ int Set(lua_State* L) {
         Object* self = Self(L, *member, error);
         if (!self) return -1;
         LuaContext& context = *ContextOf(L);
+        CallingThread thread(context, L);
         if (member->field) {
             LuaSource value(context, 3, 1);
             if (!member->field->pull(*member->field, *self, value, 0, error)) {
@@ -236,7 +258,11 @@ int StaticGet(lua_State* L) {
     auto* member = static_cast<const Member*>(lua_touserdata(L, -1));
     if (!member) return 0;
     lua_settop(L, 0);
-    return Guarded(L, [&](std::string& error) { return Invoke(*ContextOf(L), *member, nullptr, 1, error); });
+    return Guarded(L, [&](std::string& error) {
+        LuaContext& context = *ContextOf(L);
+        CallingThread thread(context, L);
+        return Invoke(context, *member, nullptr, 1, error);
+    });
 }
 
 // __newindex of class tables: upvalue 1 maps names to static setters, upvalue 2 to getters.
@@ -259,7 +285,11 @@ int StaticSet(lua_State* L) {
     }
     lua_remove(L, 2);
     lua_remove(L, 1);
-    return Guarded(L, [&](std::string& error) { return Invoke(*ContextOf(L), *member, nullptr, 1, error) < 0 ? -1 : 0; });
+    return Guarded(L, [&](std::string& error) {
+        LuaContext& context = *ContextOf(L);
+        CallingThread thread(context, L);
+        return Invoke(context, *member, nullptr, 1, error) < 0 ? -1 : 0;
+    });
 }
 
 int ObjectToString(lua_State* L) {
@@ -286,7 +316,9 @@ int EventCall(lua_State* L, const char* what, Work&& work) {
             return -1;
         }
         ScriptFunction function;
-        LuaSource argument(*ContextOf(L), 2, lua_gettop(L) - 1);
+        LuaContext& context = *ContextOf(L);
+        CallingThread thread(context, L);
+        LuaSource argument(context, 2, lua_gettop(L) - 1);
         if (!argument.Function(0, function)) {
             error = std::string(what) + " takes a function";
             return -1;
@@ -337,7 +369,11 @@ int TypeOf(lua_State* L) {
     } else {
         type = ToType(L, 1);
     }
-    PushType(*ContextOf(L), type);
+    LuaContext& context = *ContextOf(L);
+    {
+        CallingThread thread(context, L);
+        PushType(context, type);
+    }
     return 1;
 }
 

@@ -1,0 +1,13 @@
+-- Where the sample's servers are. `vela demo` starts them on free ports and passes their
+-- addresses in the environment; a game would ship its server list with an update.
+Config = {}
+
+local function Split(address)
+    local host, port = string.match(address or "", "^([%w%.%-]+):(%d+)$")
+    return host, tonumber(port)
+end
+
+Config.GameServerHost, Config.GameServerPort = Split(os.getenv("VELA_GAME_SERVER"))
+Config.ServicesUrl = os.getenv("VELA_GAME_SERVICES_URL")
+-- Seconds the first window stays before the sample logs out.
+Config.LogoutAfter = 1.0
