@@ -151,10 +151,10 @@ TEST_F(UiEventTest, MaskedOutOrGroupBlockedPartsLetTheClickThrough) {
     input.ClickAt({280, 150});
     EXPECT_THAT(Events(), ElementsAre("Back.down", "Back.up", "Back.click"));
     window->GetComponent<CanvasGroup>()->blocksRaycasts = true;
-    window->FindChild("Overflow")->GetComponent<ColorRect>()->raycastTarget = false;
+    window->FindChild("Overflow")->GetComponent<ColorRect>()->SetRaycastTarget(false);
     input.ClickAt({280, 150});
     EXPECT_THAT(Events(), ::testing::IsEmpty()) << "the window's own graphic is hit, and it takes nothing";
-    window->GetComponent<ColorRect>()->raycastTarget = false;
+    window->GetComponent<ColorRect>()->SetRaycastTarget(false);
     input.ClickAt({280, 150});
     EXPECT_THAT(Events(), ElementsAre("Back.down", "Back.up", "Back.click")) << "neither is a ray-cast target";
 }
@@ -200,6 +200,24 @@ TEST_F(UiEventTest, ACastSeesEveryChangeMadeSinceTheLastOne) {
          {650, 150}, "Inside"},
         {"graphic added on top", [this](Objects, Objects) { Box(canvas, "Cover", {0, 0}, {800, 600}, false); }, {150, 150},
          "Cover"},
+        {"no ray-cast target any more", [](Objects front, Objects) { front->GetComponent<ColorRect>()->SetRaycastTarget(false); },
+         {150, 150}, "Back"},
+        // What templates and scripts write goes through the registered field.
+        {"ray-cast target written as a field",
+         [](Objects front, Objects) {
+             Ref<ColorRect> graphic = front->GetComponent<ColorRect>();
+             ASSERT_TRUE(TypeOf<ColorRect>().FindField("raycastTarget")->set(*graphic, FieldValue(false)));
+         },
+         {150, 150}, "Back"},
+        {"padding grown past the point",
+         [](Objects front, Objects) { front->GetComponent<ColorRect>()->SetRaycastPadding({0, 0, 30, 0}); }, {220, 150},
+         "Front"},
+        {"padding written as a field",
+         [](Objects front, Objects) {
+             Ref<ColorRect> graphic = front->GetComponent<ColorRect>();
+             ASSERT_TRUE(TypeOf<ColorRect>().FindField("raycastPadding")->set(*graphic, FieldValue(glm::vec4(0, 0, 30, 0))));
+         },
+         {220, 150}, "Front"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
@@ -207,7 +225,7 @@ TEST_F(UiEventTest, ACastSeesEveryChangeMadeSinceTheLastOne) {
         Box(canvas, "Back", {0, 0}, {800, 600}, false);
         Ref<SceneObject> window = Box(canvas, "Window", {300, 0}, {100, 100}, false);  // masks, holds "Inside"
         window->AddComponent<RectMask>();
-        window->GetComponent<ColorRect>()->raycastTarget = false;
+        window->GetComponent<ColorRect>()->SetRaycastTarget(false);
         Box(window, "Inside", {0, 0}, {600, 300}, false);
         Ref<SceneObject> front = Box(canvas, "Front", {100, 100}, {100, 100}, false);
         engine->Step();
@@ -218,6 +236,23 @@ TEST_F(UiEventTest, ACastSeesEveryChangeMadeSinceTheLastOne) {
         ASSERT_FALSE(hits.empty());
         EXPECT_EQ(hits.front().gameObject->Name(), c.hit);
     }
+}
+
+TEST_F(UiEventTest, AChangeInAnotherHierarchyLeavesTheCanvasHitListAsItWas) {
+    Box(canvas, "Back", {0, 0}, {800, 600}, false);
+    Ref<SceneObject> elsewhere = SceneObject::Create("Elsewhere");
+    engine->Step();
+    EventSystem& events = *EventSystem::Current();
+    const GraphicRaycaster& raycaster = *canvas->GetComponent<GraphicRaycaster>();
+    events.RaycastAll({150, 150});
+    const std::uint64_t builds = raycaster.HitListBuilds();
+    elsewhere->GetTransform().SetLocalPosition({5, 5, 5});
+    SceneObject::Create("Made", elsewhere)->SetActive(false);
+    events.RaycastAll({150, 150});
+    EXPECT_EQ(raycaster.HitListBuilds(), builds) << "nothing under the canvas changed";
+    canvas->FindChild("Back")->GetComponent<ColorRect>()->SetRaycastPadding({1, 1, 1, 1});
+    events.RaycastAll({150, 150});
+    EXPECT_EQ(raycaster.HitListBuilds(), builds + 1);
 }
 
 TEST_F(UiEventTest, ADragPastTheThresholdBeginsDragsAndDrops) {

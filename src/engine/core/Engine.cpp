@@ -86,6 +86,15 @@ void Engine::DestroySubsystems(TeardownStage stage) {
     }
 }
 
+void Engine::NoteSceneChange(const SceneObject& where) {
+    ++m_sceneVersion;
+    where.GetTransform().Root()->Owner().m_treeVersion = m_sceneVersion;
+}
+
+std::uint64_t Engine::TreeVersion(const SceneObject& root) const {
+    return std::max(root.GetTransform().Root()->Owner().m_treeVersion, m_everywhereVersion);
+}
+
 void Engine::RunPhase(FramePhase phase) {
     for (Subsystem* part : m_phaseLists[static_cast<size_t>(phase)]) part->RunPhase(phase);
 }
@@ -346,7 +355,7 @@ Ref<SceneObject> Engine::CreateObject(std::string name, Ref<SceneObject> parent)
     } else {
         AddRoot(*made);
     }
-    NoteHierarchyChange();
+    NoteHierarchyChange(*made);
     return Ref<SceneObject>(made);
 }
 
@@ -354,7 +363,7 @@ void Engine::Attach(SceneObject& object, std::unique_ptr<Component> component, b
     Component& c = *component;
     c.m_owner = &object;
     object.m_components.push_back(std::move(component));
-    NoteHierarchyChange();
+    NoteHierarchyChange(object);
     if (runCallbacks) CreateComponent(c);
 }
 
@@ -369,7 +378,7 @@ void Engine::CreateComponent(Component& c) {
 
 void Engine::EnableComponent(Component& c) {
     c.m_live = true;
-    NoteHierarchyChange();
+    NoteHierarchyChange(c.Owner());
     Ref<Component> alive(&c);
     Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!alive || !c.m_live) return;
@@ -384,7 +393,7 @@ void Engine::EnableComponent(Component& c) {
 void Engine::DisableComponent(Component& c) {
     if (!c.m_live) return;
     c.m_live = false;
-    NoteHierarchyChange();
+    NoteHierarchyChange(c.Owner());
     DropFromFrameLists(c);
     Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
 }
@@ -419,7 +428,7 @@ void Engine::DestroyImmediate(Object& object) {
 // stopped, its destruction callback. The caller has disabled it.
 void Engine::EndComponent(Component& c) {
     c.m_destroying = true;
-    NoteHierarchyChange();
+    NoteHierarchyChange(c.Owner());
     DropFromFrameLists(c);
     m_tasks.StopAllOf(c.Id());
     m_invokes.CancelAllOf(c.Id());
@@ -440,7 +449,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (found == list.end()) return;
     std::unique_ptr<Component> doomed = std::move(*found);
     list.erase(found);
-    NoteHierarchyChange();
+    NoteHierarchyChange(c.Owner());
 }
 
 void Engine::DestroyObjectNow(SceneObject& root) {
@@ -500,8 +509,10 @@ void Engine::DestroyObjectNow(SceneObject& root) {
         m_objects.pop_back();
     }
     // Children go before their parents, so no transform outlives the links pointing at it.
+    // The hierarchy the subtree left was marked when it was detached.
     while (!doomed.empty()) doomed.pop_back();
-    NoteHierarchyChange();
+    ++m_hierarchyVersion;
+    ++m_sceneVersion;
 }
 
 void Engine::ActivationChanged(SceneObject& object, bool wasActive) {

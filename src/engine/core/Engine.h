@@ -89,7 +89,13 @@ public:
     // deactivated, a component added, enabled, disabled or removed, a rectangle changed. Caches of
     // derived data (the UI's ray-cast lists) compare it instead of watching every object.
     std::uint64_t SceneVersion() const { return m_sceneVersion; }
-    void NoteSceneChange() { ++m_sceneVersion; }
+    // A change that may touch any hierarchy.
+    void NoteSceneChange() { m_everywhereVersion = ++m_sceneVersion; }
+    // A change in `where`'s hierarchy: its root keeps the version, so a cache of one hierarchy (a
+    // canvas's hit list) is rebuilt only when that hierarchy changed.
+    void NoteSceneChange(const SceneObject& where);
+    // The scene version of the last change in `root`'s hierarchy (or anywhere).
+    std::uint64_t TreeVersion(const SceneObject& root) const;
     // Grows whenever the object tree or a component list changes: an object created, destroyed,
     // re-parented, activated or deactivated, a component added, enabled, disabled or destroyed —
     // not when anything moves. Caches that hold pointers into the tree (the layout's plans) are
@@ -97,7 +103,11 @@ public:
     std::uint64_t HierarchyVersion() const { return m_hierarchyVersion; }
     void NoteHierarchyChange() {
         ++m_hierarchyVersion;
-        ++m_sceneVersion;
+        NoteSceneChange();
+    }
+    void NoteHierarchyChange(const SceneObject& where) {
+        ++m_hierarchyVersion;
+        NoteSceneChange(where);
     }
     double TimeScale() const { return m_timeScale; }
     void SetTimeScale(double scale) { m_timeScale = scale < 0 ? 0 : scale; }
@@ -227,6 +237,7 @@ private:
 
     std::uint64_t m_frameCount = 0;
     std::uint64_t m_sceneVersion = 0;
+    std::uint64_t m_everywhereVersion = 0;
     std::uint64_t m_hierarchyVersion = 0;
     double m_time = 0, m_deltaTime = 0, m_unscaledDelta = 0, m_lastRealTime = 0;
     double m_timeScale = 1, m_maxDelta = 1.0 / 3.0;

@@ -121,7 +121,7 @@ void RectTransform::PlaceTransform(const Rect& parent) {
 }
 
 void RectTransform::MarkDirty() {
-    Owner().GetEngine().NoteSceneChange();
+    Owner().GetEngine().NoteSceneChange(Owner());
     ApplyToTransform();
     if (Engine* engine = Engine::Current()) engine->Ui().MarkDirty(Owner());
 }

@@ -141,7 +141,7 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
             node.rect->PlaceTransform(parent);
     }
     // The groups wrote sizes straight into the rectangles; whatever caches them must look again.
-    root.GetEngine().NoteSceneChange();
+    root.GetEngine().NoteSceneChange(root);
     m_laying = false;
 }
 
