@@ -6,6 +6,7 @@
 
 #include "EngineFixture.h"
 #include "UiTestSupport.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -253,6 +254,38 @@ TEST_F(UiEventTest, AChangeInAnotherHierarchyLeavesTheCanvasHitListAsItWas) {
     canvas->FindChild("Back")->GetComponent<ColorRect>()->SetRaycastPadding({1, 1, 1, 1});
     events.RaycastAll({150, 150});
     EXPECT_EQ(raycaster.HitListBuilds(), builds + 1);
+}
+
+TEST_F(UiEventTest, AnExitHandlerThatDestroysAnAncestorEndsTheWalkCleanly) {
+    struct Case {
+        const char* handler;
+        const char* event;   // the event whose handler destroys the panel
+        glm::vec2 from, to;  // the pointer leaves the child (from) for elsewhere, or comes in
+    };
+    const Case cases[] = {
+        {"exit", "exit", {50, 50}, {550, 550}},
+        {"enter", "enter", {550, 550}, {50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        for (const Ref<SceneObject>& child : canvas->Children()) engine->DestroyImmediate(*child);
+        Ref<SceneObject> panel = Box(canvas, "Panel", {0, 0}, {300, 300});
+        Ref<SceneObject> inner = Box(panel, "Inner", {0, 0}, {100, 100});
+        Box(canvas, "Away", {500, 500}, {100, 100});
+        engine->Step();
+        input.ClickAt(c.from);
+        TakeJournal();
+        inner->GetComponent<Listener>()->after = [this, panel, event = std::string(c.event)](Listener&,
+                                                                                          const std::string& what) {
+            if (what == event && panel) engine->DestroyImmediate(*panel.Get());
+        };
+        Log::StartCapture();
+        input.ClickAt(c.to);
+        input.ClickAt({550, 550});
+        const std::vector<LogEntry> logged = Log::StopCapture();
+        EXPECT_TRUE(logged.empty()) << logged.front().message;
+        EXPECT_FALSE(panel) << "the handler ran";
+    }
 }
 
 TEST_F(UiEventTest, ADragPastTheThresholdBeginsDragsAndDrops) {
