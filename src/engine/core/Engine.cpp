@@ -88,6 +88,9 @@ void Engine::DestroySubsystems(TeardownStage stage) {
 
 void Engine::NoteSceneChange(const SceneObject& where) {
     ++m_sceneVersion;
+    // Inside a subtree being destroyed the hierarchy is marked when the subtree leaves it, so the
+    // many changes of its components need not each walk up to the root.
+    if (where.m_destroying) return;
     where.GetTransform().Root()->Owner().m_treeVersion = m_sceneVersion;
 }
 
