@@ -1,5 +1,7 @@
 #include "engine/EngineTypes.h"
 
+#include "engine/EngineAssembly.h"
+
 #include "engine/animation/Animation.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
@@ -29,6 +31,9 @@
 namespace Vela::Engine {
 
 void RegisterEngineTypes(TypeRegistry& registry) {
+    // Every program registers the engine's types before its first engine starts, so the engine's
+    // assembly is installed with them.
+    Engine::InstallAssembly(&AssembleEngine);
     registry.AddRoot()
         .Property("name", &Object::Name, &Object::SetName)
         .Static("Destroy", [](Ref<Object> object) { Engine::Instance().Destroy(object); })

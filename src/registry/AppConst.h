@@ -20,9 +20,9 @@ public:
     // Process-wide variables.
     static inline bool Release = false;
     static inline bool DebugMode = true;
-    static inline bool PrintMsg = true;
     // Set by the scripts on the main thread and read by the network threads, so safe to use from
     // any thread.
+    static inline std::atomic<bool> PrintMsg{true};
     static inline GuardedValue<std::string> UserId;
     static inline std::atomic<int> SocketPort{0};
     static inline GuardedValue<std::string> SocketAddress;

@@ -29,7 +29,8 @@ void RegisterRegistryTypes(Engine::TypeRegistry& registry) {
     registry.AddStatic<AppConst>()
         .StaticField("Release", &AppConst::Release)
         .StaticField("DebugMode", &AppConst::DebugMode)
-        .StaticField("PrintMsg", &AppConst::PrintMsg)
+        .StaticProperty(
+            "PrintMsg", [] { return AppConst::PrintMsg.load(); }, [](bool print) { AppConst::PrintMsg = print; })
         .StaticField("UseLuaScene", &AppConst::UseLuaScene)
         .StaticField("AppVer", &AppConst::AppVer)
         .StaticField("ResVer", &AppConst::ResVer)

@@ -83,7 +83,8 @@ void ThreadManager::Run(Job& job) {
     } catch (...) {
         failure = "unknown exception";
     }
-    m_mainQueue->Post([self = m_self, key = std::move(job.ev.Key), onDone = std::move(job.onDone),
+    // Posted for this component: the queue drops the result once the component is gone.
+    m_mainQueue->Post(m_self.Id(), [self = m_self, key = std::move(job.ev.Key), onDone = std::move(job.onDone),
                        result = std::move(result), failure = std::move(failure)]() mutable {
         ThreadManager* manager = self.Get();
         if (!manager || manager->m_stopped) return;

@@ -6,6 +6,7 @@
 
 #include "EngineFixture.h"
 #include "UiTestSupport.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -151,10 +152,10 @@ TEST_F(UiEventTest, MaskedOutOrGroupBlockedPartsLetTheClickThrough) {
     input.ClickAt({280, 150});
     EXPECT_THAT(Events(), ElementsAre("Back.down", "Back.up", "Back.click"));
     window->GetComponent<CanvasGroup>()->blocksRaycasts = true;
-    window->FindChild("Overflow")->GetComponent<ColorRect>()->raycastTarget = false;
+    window->FindChild("Overflow")->GetComponent<ColorRect>()->SetRaycastTarget(false);
     input.ClickAt({280, 150});
     EXPECT_THAT(Events(), ::testing::IsEmpty()) << "the window's own graphic is hit, and it takes nothing";
-    window->GetComponent<ColorRect>()->raycastTarget = false;
+    window->GetComponent<ColorRect>()->SetRaycastTarget(false);
     input.ClickAt({280, 150});
     EXPECT_THAT(Events(), ElementsAre("Back.down", "Back.up", "Back.click")) << "neither is a ray-cast target";
 }
@@ -200,6 +201,24 @@ TEST_F(UiEventTest, ACastSeesEveryChangeMadeSinceTheLastOne) {
          {650, 150}, "Inside"},
         {"graphic added on top", [this](Objects, Objects) { Box(canvas, "Cover", {0, 0}, {800, 600}, false); }, {150, 150},
          "Cover"},
+        {"no ray-cast target any more", [](Objects front, Objects) { front->GetComponent<ColorRect>()->SetRaycastTarget(false); },
+         {150, 150}, "Back"},
+        // What templates and scripts write goes through the registered field.
+        {"ray-cast target written as a field",
+         [](Objects front, Objects) {
+             Ref<ColorRect> graphic = front->GetComponent<ColorRect>();
+             ASSERT_TRUE(TypeOf<ColorRect>().FindField("raycastTarget")->set(*graphic, FieldValue(false)));
+         },
+         {150, 150}, "Back"},
+        {"padding grown past the point",
+         [](Objects front, Objects) { front->GetComponent<ColorRect>()->SetRaycastPadding({0, 0, 30, 0}); }, {220, 150},
+         "Front"},
+        {"padding written as a field",
+         [](Objects front, Objects) {
+             Ref<ColorRect> graphic = front->GetComponent<ColorRect>();
+             ASSERT_TRUE(TypeOf<ColorRect>().FindField("raycastPadding")->set(*graphic, FieldValue(glm::vec4(0, 0, 30, 0))));
+         },
+         {220, 150}, "Front"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
@@ -207,7 +226,7 @@ TEST_F(UiEventTest, ACastSeesEveryChangeMadeSinceTheLastOne) {
         Box(canvas, "Back", {0, 0}, {800, 600}, false);
         Ref<SceneObject> window = Box(canvas, "Window", {300, 0}, {100, 100}, false);  // masks, holds "Inside"
         window->AddComponent<RectMask>();
-        window->GetComponent<ColorRect>()->raycastTarget = false;
+        window->GetComponent<ColorRect>()->SetRaycastTarget(false);
         Box(window, "Inside", {0, 0}, {600, 300}, false);
         Ref<SceneObject> front = Box(canvas, "Front", {100, 100}, {100, 100}, false);
         engine->Step();
@@ -217,6 +236,55 @@ TEST_F(UiEventTest, ACastSeesEveryChangeMadeSinceTheLastOne) {
         const std::vector<RaycastResult> hits = events.RaycastAll(c.at);
         ASSERT_FALSE(hits.empty());
         EXPECT_EQ(hits.front().gameObject->Name(), c.hit);
+    }
+}
+
+TEST_F(UiEventTest, AChangeInAnotherHierarchyLeavesTheCanvasHitListAsItWas) {
+    Box(canvas, "Back", {0, 0}, {800, 600}, false);
+    Ref<SceneObject> elsewhere = SceneObject::Create("Elsewhere");
+    engine->Step();
+    EventSystem& events = *EventSystem::Current();
+    const GraphicRaycaster& raycaster = *canvas->GetComponent<GraphicRaycaster>();
+    events.RaycastAll({150, 150});
+    const std::uint64_t builds = raycaster.HitListBuilds();
+    elsewhere->GetTransform().SetLocalPosition({5, 5, 5});
+    SceneObject::Create("Made", elsewhere)->SetActive(false);
+    events.RaycastAll({150, 150});
+    EXPECT_EQ(raycaster.HitListBuilds(), builds) << "nothing under the canvas changed";
+    canvas->FindChild("Back")->GetComponent<ColorRect>()->SetRaycastPadding({1, 1, 1, 1});
+    events.RaycastAll({150, 150});
+    EXPECT_EQ(raycaster.HitListBuilds(), builds + 1);
+}
+
+TEST_F(UiEventTest, AnExitHandlerThatDestroysAnAncestorEndsTheWalkCleanly) {
+    struct Case {
+        const char* handler;
+        const char* event;   // the event whose handler destroys the panel
+        glm::vec2 from, to;  // the pointer leaves the child (from) for elsewhere, or comes in
+    };
+    const Case cases[] = {
+        {"exit", "exit", {50, 50}, {550, 550}},
+        {"enter", "enter", {550, 550}, {50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        for (const Ref<SceneObject>& child : canvas->Children()) engine->DestroyImmediate(*child);
+        Ref<SceneObject> panel = Box(canvas, "Panel", {0, 0}, {300, 300});
+        Ref<SceneObject> inner = Box(panel, "Inner", {0, 0}, {100, 100});
+        Box(canvas, "Away", {500, 500}, {100, 100});
+        engine->Step();
+        input.ClickAt(c.from);
+        TakeJournal();
+        inner->GetComponent<Listener>()->after = [this, panel, event = std::string(c.event)](Listener&,
+                                                                                          const std::string& what) {
+            if (what == event && panel) engine->DestroyImmediate(*panel.Get());
+        };
+        Log::StartCapture();
+        input.ClickAt(c.to);
+        input.ClickAt({550, 550});
+        const std::vector<LogEntry> logged = Log::StopCapture();
+        EXPECT_TRUE(logged.empty()) << logged.front().message;
+        EXPECT_FALSE(panel) << "the handler ran";
     }
 }
 

@@ -227,6 +227,98 @@ TEST_F(UiLayoutTest, TheLayoutFollowsEveryChangeToTheTreeBetweenPasses) {
     }
 }
 
+TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
+    // A fitted column of rows (one ignores layout), a row of cells that stretch, and a grid under
+    // a panel with stretched anchors. Each change is laid out by the pass that reads only what was
+    // marked; a full layout afterwards must find nothing to move.
+    Ref<RectTransform> column = Child(canvasObject, "Column", {300, 0});
+    Ref<VerticalLayoutGroup> columnGroup = column->Owner().AddComponent<VerticalLayoutGroup>();
+    columnGroup->childForceExpandHeight = false;
+    columnGroup->spacing = 2;
+    column->Owner().AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    std::vector<Ref<LayoutElement>> rows;
+    for (int i = 0; i < 6; ++i) {
+        Ref<RectTransform> rect = Child(column->OwnerRef(), "Row" + std::to_string(i));
+        rows.push_back(rect->Owner().AddComponent<LayoutElement>());
+        rows.back()->preferredHeight = float(10 + i);
+    }
+    Ref<RectTransform> cells = Child(column->OwnerRef(), "Cells", {300, 40});
+    cells->Owner().AddComponent<HorizontalLayoutGroup>();
+    std::vector<Ref<LayoutElement>> cellElements;
+    for (int i = 0; i < 3; ++i) {
+        cellElements.push_back(Child(cells->OwnerRef(), "Cell" + std::to_string(i))->Owner().AddComponent<LayoutElement>());
+        cellElements.back()->flexibleWidth = float(1 + i);
+    }
+    Ref<RectTransform> panel = Child(canvasObject, "Panel", {400, 300});
+    Ref<RectTransform> gridRect = Child(panel->OwnerRef(), "Grid");
+    gridRect->SetAnchorMin({0, 0});
+    gridRect->SetAnchorMax({1, 1});
+    gridRect->SetSizeDelta({0, 0});
+    Ref<GridLayoutGroup> grid = gridRect->Owner().AddComponent<GridLayoutGroup>();
+    grid->cellSize = {50, 40};
+    for (int i = 0; i < 7; ++i) Child(gridRect->OwnerRef(), "Tile" + std::to_string(i));
+    engine->Step();
+
+    struct Placed {
+        glm::vec2 anchorMin, anchorMax, position, size;
+        glm::vec3 local;
+        bool operator==(const Placed&) const = default;
+    };
+    auto snapshot = [&] {
+        std::map<std::string, Placed> out;
+        std::vector<Ref<SceneObject>> stack{canvasObject};
+        while (!stack.empty()) {
+            Ref<SceneObject> object = stack.back();
+            stack.pop_back();
+            if (Ref<RectTransform> r = object->GetComponent<RectTransform>())
+                out[object->Path()] = {r->anchorMin, r->anchorMax, r->anchoredPosition, r->sizeDelta,
+                                       object->GetTransform().LocalPosition()};
+            for (Ref<SceneObject> child : object->Children()) stack.push_back(child);
+        }
+        return out;
+    };
+    struct Change {
+        const char* label;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a row grows", [&] { rows[2]->preferredHeight = 30; rows[2]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"a row shrinks back", [&] { rows[2]->preferredHeight = 12; rows[2]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"a row's width asked for", [&] { rows[0]->minWidth = 500; rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"a row ignores layout", [&] { rows[3]->ignoreLayout = true; rows[3]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"the row takes part again", [&] { rows[3]->ignoreLayout = false; rows[3]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"a row moved by a script", [&] { rows[4]->Owner().GetComponent<RectTransform>()->SetAnchoredPosition({77, -5}); }},
+        {"a row resized by a script", [&] { rows[5]->Owner().GetComponent<RectTransform>()->SetSizeDelta({20, 90}); }},
+        {"a cell flexes more", [&] { cellElements[1]->flexibleWidth = 5; cellElements[1]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"a cell asks for a height", [&] { cellElements[0]->preferredHeight = 70; cellElements[0]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"the group's spacing", [&] { columnGroup->spacing = 9; column->MarkDirty(); }},
+        {"the panel resized, stretching the grid", [&] { panel->SetSizeDelta({120, 300}); }},
+        {"a tile moved by a script", [&] { gridRect->Owner().Children()[3]->GetComponent<RectTransform>()->SetAnchoredPosition({1, 1}); }},
+        {"the grid's cells grow", [&] { grid->cellSize = {80, 20}; gridRect->MarkDirty(); }},
+        {"a row added", [&] { Child(column->OwnerRef(), "Added")->Owner().AddComponent<LayoutElement>()->preferredHeight = 44; }},
+        {"a row deactivated", [&] {
+             rows[1]->Owner().SetActive(false);
+             column->MarkDirty();
+         }},
+        {"two rows change at once",
+         [&] {
+             rows[0]->preferredHeight = 3;
+             rows[5]->preferredHeight = 60;
+             rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty();
+             rows[5]->Owner().GetComponent<RectTransform>()->MarkDirty();
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.label);
+        change.make();
+        engine->Step();
+        const auto afterPass = snapshot();
+        engine->Ui().MarkDirty(*canvasObject);
+        engine->Ui().Layout();
+        EXPECT_TRUE(afterPass == snapshot()) << "a full layout moved something the pass left";
+    }
+}
+
 TEST_F(UiLayoutTest, AGridFillsRowsFromItsStartCorner) {
     Ref<RectTransform> grid = Child(canvasObject, "Grid", {230, 300});
     grid->SetPivot({0, 1});

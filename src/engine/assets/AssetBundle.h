@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets/Asset.h"
+#include "engine/core/Asset.h"
 #include "engine/assets/AssetDecoder.h"
-#include "engine/assets/AssetOperations.h"
+#include "engine/core/AssetOperations.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/core/Result.h"
 #include "engine/core/TypeInfo.h"

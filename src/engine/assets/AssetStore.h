@@ -17,12 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets/Asset.h"
-#include "engine/assets/AssetOperations.h"
+#include "engine/core/Asset.h"
+#include "engine/core/AssetOperations.h"
 #include "engine/assets/AssetSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ObjectTemplate.h"
 #include "engine/core/Result.h"
+#include "engine/core/TemplateSource.h"
 
 namespace Vela::Engine {
 
@@ -39,18 +40,14 @@ struct LoadBudget {
 namespace Detail {
 // What a background parse shares with the main thread: the worker writes `result` and then sets
 // `done`; the main thread reads `result` only after it saw `done`.
-struct BackgroundParse {
+struct BackgroundParse : TemplateParse {
     std::string path;
     std::string cacheKey;  // where the main thread keeps the result; empty: not kept
     std::vector<std::shared_ptr<const AssetSource>> sources;
-    std::atomic<float> progress{0.0f};
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> done{false};
-    Result<std::shared_ptr<const ObjectTemplate>> result{Failure{"not read yet"}};
 };
 }  // namespace Detail
 
-class AssetStore {
+class AssetStore final : public TemplateSource {
 public:
     AssetStore(Engine& engine);
     ~AssetStore();
@@ -78,10 +75,18 @@ public:
                                                            std::string rootSuffix = "(Clone)",
                                                            Ref<Object> owner = {});
 
-    // Starts a background parse of `path` for another service (the scene manager); a template in
-    // the cache is done at once. `Keep` puts a finished parse's template in the cache.
-    std::shared_ptr<Detail::BackgroundParse> StartParse(std::string path);
-    void Keep(const Detail::BackgroundParse& parse);
+    // The scene manager's way to scene files; a template in the cache is parsed at once.
+    bool TemplateExists(std::string_view path) const override { return Exists(path); }
+    Result<std::shared_ptr<const ObjectTemplate>> ReadTemplate(std::string_view path) override {
+        return LoadTemplate(path);
+    }
+    std::shared_ptr<TemplateParse> ParseTemplateInBackground(std::string path) override {
+        return StartParse(std::move(path));
+    }
+    void KeepParsedTemplate(const TemplateParse& parse) override {
+        Keep(static_cast<const Detail::BackgroundParse&>(parse));  // made by StartParse
+    }
+    bool BuildWithinBudget(TemplateBuild& build) override { return StepWithinBudget(build); }
 
     LoadBudget& Budget() { return m_budget; }
     // Runs `build` until the frame's budget for making objects is spent; true when it is done.
@@ -97,6 +102,11 @@ public:
     AssetLoadRunner& BundleLoads() { return *m_bundleLoads; }
 
 private:
+    // Starts a background parse of `path`; a template in the cache is done at once. `Keep` puts a
+    // finished parse's template in the cache.
+    std::shared_ptr<Detail::BackgroundParse> StartParse(std::string path);
+    void Keep(const Detail::BackgroundParse& parse);
+
     struct Load {
         std::shared_ptr<TemplateLoad> templateLoad;
         std::shared_ptr<InstantiateOperation> instantiate;
@@ -125,11 +135,5 @@ private:
     std::chrono::steady_clock::time_point m_budgetDeadline;
     size_t m_budgetObjectsLeft = 0;
 };
-
-// Makes an asset owned by the running engine's asset store.
-template <class T, class... Args>
-Ref<T> MakeAsset(Args&&... args) {
-    return Engine::Instance().Assets().Objects().Adopt(std::make_unique<T>(std::forward<Args>(args)...));
-}
 
 }  // namespace Vela::Engine

@@ -4,47 +4,46 @@
 #include <exception>
 #include <stdexcept>
 
-#include "engine/assets/AssetStore.h"
 #include "engine/core/Application.h"
+#include "engine/core/Asset.h"
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/WorkerPool.h"
-#include "engine/io/SettingsStore.h"
-#include "engine/render/RenderWorld.h"
-#include "engine/tween/TweenRunner.h"
-#include "engine/ui/Input.h"
-#include "engine/ui/UiSystem.h"
-#include "engine/web/WebRequests.h"
 
 namespace Vela::Engine {
 namespace {
 Engine* g_current = nullptr;
+Engine::Assembly g_assembly = nullptr;
+}
+
+void Engine::InstallAssembly(Assembly assembly) {
+    g_assembly = assembly;
 }
 
 Engine::Engine(std::unique_ptr<Clock> clock)
     : m_clock(clock ? std::move(clock) : std::make_unique<VirtualClock>()),
-      m_mainQueue(std::make_shared<MainThreadQueue>()),
-      m_tweens(std::make_unique<TweenRunner>()) {
+      m_mainQueue(std::make_shared<MainThreadQueue>()) {
     if (g_current) throw std::logic_error("an engine already exists; only one runs at a time");
     if (!TypeRegistry::Instance().Frozen())
         throw std::logic_error("the type registry must be filled and frozen before an engine starts");
+    if (!g_assembly)
+        throw std::logic_error("the engine's assembly must be installed before an engine starts");
     g_current = this;
     Detail::MarkMainThread();
-    m_assets = std::make_unique<AssetStore>(*this);
-    m_ui = std::make_unique<UiSystem>();
-    m_render = std::make_unique<RenderWorld>();
+    g_assembly(*this);
     m_scenes = std::make_unique<SceneManager>(*this);
+    for (Registered& part : m_subsystems) part.subsystem->Start(*this);
     m_lastRealTime = m_clock->Now();
 }
 
 Engine::~Engine() {
     // Loads in flight go first: a cancelled build destroys the objects it made.
     m_scenes->CancelPending();
-    m_web.reset();
-    m_tweens->Clear();
+    for (Registered& part : m_subsystems) part.subsystem->Stop();
+    DestroySubsystems(TeardownStage::BeforeObjects);
     // Tear down like a scene unload of everything, so components see disable and destroy; the
     // assets stay until then, since those callbacks may still look assets up or release them.
     while (!m_roots.empty()) {
@@ -53,19 +52,58 @@ Engine::~Engine() {
         else
             m_roots.pop_back();
     }
-    m_assets.reset();
+    DestroySubsystems(TeardownStage::AfterObjects);
+    m_parts.assets = nullptr;
+    m_parts.assetObjects = nullptr;
+    m_parts.templates = nullptr;
     m_tasks.Clear();
     m_invokes.Clear();
     m_scenes.reset();
     m_workers.reset();
-    SettingsStore::Instance().Save();
+    DestroySubsystems(TeardownStage::Last);
+    m_parts = {};
     g_current = nullptr;
     Detail::ClearMainThread();
 }
 
-WebRequests& Engine::Web() {
-    if (!m_web) m_web = std::make_unique<WebRequests>();
-    return *m_web;
+void Engine::AddSubsystem(std::unique_ptr<Subsystem> subsystem, SubsystemRole role) {
+    Subsystem* part = subsystem.get();
+    for (int phase = 0; phase < kFramePhaseCount; ++phase)
+        if (role.phases & (1u << phase)) m_phaseLists[phase].push_back(part);
+    if (role.seesObjectEnds) m_endWatchers.push_back(part);
+    m_subsystems.push_back(Registered{std::move(subsystem), role});
+}
+
+// Newest first within a stage, so a subsystem goes before those registered ahead of it.
+void Engine::DestroySubsystems(TeardownStage stage) {
+    for (size_t i = m_subsystems.size(); i-- > 0;) {
+        Registered& part = m_subsystems[i];
+        if (part.role.teardown != stage || !part.subsystem) continue;
+        Subsystem* gone = part.subsystem.get();
+        for (auto& list : m_phaseLists) std::erase(list, gone);
+        std::erase(m_endWatchers, gone);
+        part.subsystem.reset();
+    }
+}
+
+void Engine::NoteSceneChange(const SceneObject& where) {
+    ++m_sceneVersion;
+    // Inside a subtree being destroyed the hierarchy is marked when the subtree leaves it, so the
+    // many changes of its components need not each walk up to the root.
+    if (where.m_destroying) return;
+    where.GetTransform().Root()->Owner().m_treeVersion = m_sceneVersion;
+}
+
+std::uint64_t Engine::TreeVersion(const SceneObject& root) const {
+    return std::max(root.GetTransform().Root()->Owner().m_treeVersion, m_everywhereVersion);
+}
+
+void Engine::RunPhase(FramePhase phase) {
+    for (Subsystem* part : m_phaseLists[static_cast<size_t>(phase)]) part->RunPhase(phase);
+}
+
+void Engine::NoteObjectEnded(ObjectId id) {
+    for (Subsystem* part : m_endWatchers) part->ObjectEnded(id);
 }
 
 WorkerPool& Engine::Workers() {
@@ -98,19 +136,18 @@ void Engine::Frame() {
     RunFixedUpdates();
     RunUpdates();
     RunInvokes();
-    m_tweens->Step(m_deltaTime, m_unscaledDelta);
-    if (m_web) m_web->Poll();
+    RunPhase(FramePhase::Tweens);
+    RunPhase(FramePhase::WebRequests);
     m_tasks.ResumeReady(m_frameCount, m_time, m_clock->Now());
-    m_assets->Update();
+    RunPhase(FramePhase::AsyncLoads);
     RunLateUpdates();
-    m_render->UpdateVisibility();
-    m_ui->Layout();
+    RunPhase(FramePhase::Visibility);
+    RunPhase(FramePhase::Layout);
     m_tasks.ResumeEndOfFrame(m_frameCount);
     RunDeferredDestroys();
     m_scenes->ProcessUnloads();
     m_scenes->ProcessPending();
-    SettingsStore::Instance().SaveAtEndOfFrame();
-    Input::EndFrame();
+    RunPhase(FramePhase::FrameEnd);
     CompactFrameLists();
 }
 
@@ -321,7 +358,7 @@ Ref<SceneObject> Engine::CreateObject(std::string name, Ref<SceneObject> parent)
     } else {
         AddRoot(*made);
     }
-    NoteHierarchyChange();
+    NoteHierarchyChange(*made);
     return Ref<SceneObject>(made);
 }
 
@@ -329,7 +366,7 @@ void Engine::Attach(SceneObject& object, std::unique_ptr<Component> component, b
     Component& c = *component;
     c.m_owner = &object;
     object.m_components.push_back(std::move(component));
-    NoteHierarchyChange();
+    NoteHierarchyChange(object);
     if (runCallbacks) CreateComponent(c);
 }
 
@@ -344,7 +381,7 @@ void Engine::CreateComponent(Component& c) {
 
 void Engine::EnableComponent(Component& c) {
     c.m_live = true;
-    NoteHierarchyChange();
+    NoteHierarchyChange(c.Owner());
     Ref<Component> alive(&c);
     Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!alive || !c.m_live) return;
@@ -359,7 +396,7 @@ void Engine::EnableComponent(Component& c) {
 void Engine::DisableComponent(Component& c) {
     if (!c.m_live) return;
     c.m_live = false;
-    NoteHierarchyChange();
+    NoteHierarchyChange(c.Owner());
     DropFromFrameLists(c);
     Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
 }
@@ -387,18 +424,18 @@ void Engine::DestroyImmediate(Object& object) {
     else if (type->IsA(TypeOf<Component>()))
         DestroyComponentNow(static_cast<Component&>(object));
     else if (type->IsA(TypeOf<Asset>()))
-        m_assets->Objects().Release(static_cast<Asset&>(object));
+        OwnedAssets().Release(static_cast<Asset&>(object));
 }
 
 // The part of destroying a component that ends it: out of the frame lists, its tasks and invokes
 // stopped, its destruction callback. The caller has disabled it.
 void Engine::EndComponent(Component& c) {
     c.m_destroying = true;
-    NoteHierarchyChange();
+    NoteHierarchyChange(c.Owner());
     DropFromFrameLists(c);
     m_tasks.StopAllOf(c.Id());
     m_invokes.CancelAllOf(c.Id());
-    m_tweens->KillAllOf(c.Id());
+    NoteObjectEnded(c.Id());
     if (c.m_created) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
 }
 
@@ -415,7 +452,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (found == list.end()) return;
     std::unique_ptr<Component> doomed = std::move(*found);
     list.erase(found);
-    NoteHierarchyChange();
+    NoteHierarchyChange(c.Owner());
 }
 
 void Engine::DestroyObjectNow(SceneObject& root) {
@@ -430,7 +467,7 @@ void Engine::DestroyObjectNow(SceneObject& root) {
         SceneObject* o = stack.back();
         stack.pop_back();
         o->m_destroying = true;
-        m_tweens->KillAllOf(o->Id());
+        NoteObjectEnded(o->Id());
         subtree.push_back(o);
         const auto& children = o->GetTransform().Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -475,8 +512,10 @@ void Engine::DestroyObjectNow(SceneObject& root) {
         m_objects.pop_back();
     }
     // Children go before their parents, so no transform outlives the links pointing at it.
+    // The hierarchy the subtree left was marked when it was detached.
     while (!doomed.empty()) doomed.pop_back();
-    NoteHierarchyChange();
+    ++m_hierarchyVersion;
+    ++m_sceneVersion;
 }
 
 void Engine::ActivationChanged(SceneObject& object, bool wasActive) {

@@ -4,11 +4,18 @@
 // `Frame()` runs: main-thread queue → first-frame calls → fixed updates → updates → timed invokes →
 // tweens → web requests → task resumption → asynchronous loads → after-update calls → visibility to
 // cameras → UI layout → end of frame
-// (end-of-frame waits, deferred destroys, scene switches). One engine exists at a time, on the thread that
-// made it; framework code reaches it through `Engine::Instance()`.
+// (end-of-frame waits, deferred destroys, scene switches) → end of frame of the subsystems (settings
+// written, input cleared). One engine exists at a time, on the thread that made it; framework code
+// reaches it through `Engine::Instance()`.
+//
+// The core runs the phases of its own (objects, components, tasks, invokes, scenes) and an ordered
+// list of subsystems behind `Subsystem` (assets, rendering, UI, tweens, web requests, settings). The
+// engine's assembly, installed before the first engine starts (`RegisterEngineTypes`), makes and
+// registers them while the engine is made and says which phases each joins.
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,12 +26,15 @@
 #include "engine/core/MainThread.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Object.h"
+#include "engine/core/Subsystem.h"
 #include "engine/core/TaskScheduler.h"
 
 namespace Vela::Engine {
 
+class AssetObjects;
 class AssetStore;
 class Component;
+class TemplateSource;
 class RenderWorld;
 class SceneObject;
 class UiSystem;
@@ -33,6 +43,17 @@ class SceneManager;
 class Transform;
 class TweenRunner;
 class WebRequests;
+
+// The typed parts of the subsystems that the engine's accessors hand out; the assembly fills them.
+struct EngineParts {
+    AssetStore* assets = nullptr;
+    AssetObjects* assetObjects = nullptr;  // owner of every loaded asset
+    TemplateSource* templates = nullptr;   // where scene files are read
+    UiSystem* ui = nullptr;
+    RenderWorld* render = nullptr;
+    TweenRunner* tweens = nullptr;
+    WebRequests* web = nullptr;
+};
 
 class Engine {
 public:
@@ -68,7 +89,13 @@ public:
     // deactivated, a component added, enabled, disabled or removed, a rectangle changed. Caches of
     // derived data (the UI's ray-cast lists) compare it instead of watching every object.
     std::uint64_t SceneVersion() const { return m_sceneVersion; }
-    void NoteSceneChange() { ++m_sceneVersion; }
+    // A change that may touch any hierarchy.
+    void NoteSceneChange() { m_everywhereVersion = ++m_sceneVersion; }
+    // A change in `where`'s hierarchy: its root keeps the version, so a cache of one hierarchy (a
+    // canvas's hit list) is rebuilt only when that hierarchy changed.
+    void NoteSceneChange(const SceneObject& where);
+    // The scene version of the last change in `root`'s hierarchy (or anywhere).
+    std::uint64_t TreeVersion(const SceneObject& root) const;
     // Grows whenever the object tree or a component list changes: an object created, destroyed,
     // re-parented, activated or deactivated, a component added, enabled, disabled or destroyed —
     // not when anything moves. Caches that hold pointers into the tree (the layout's plans) are
@@ -76,7 +103,11 @@ public:
     std::uint64_t HierarchyVersion() const { return m_hierarchyVersion; }
     void NoteHierarchyChange() {
         ++m_hierarchyVersion;
-        ++m_sceneVersion;
+        NoteSceneChange();
+    }
+    void NoteHierarchyChange(const SceneObject& where) {
+        ++m_hierarchyVersion;
+        NoteSceneChange(where);
     }
     double TimeScale() const { return m_timeScale; }
     void SetTimeScale(double scale) { m_timeScale = scale < 0 ? 0 : scale; }
@@ -106,19 +137,21 @@ public:
     bool SurvivesSceneLoads(const SceneObject& object) const;
 
     SceneManager& Scenes() { return *m_scenes; }
-    AssetStore& Assets() { return *m_assets; }
-    UiSystem& Ui() { return *m_ui; }
+    AssetStore& Assets() { return *m_parts.assets; }
+    AssetObjects& OwnedAssets() { return *m_parts.assetObjects; }
+    TemplateSource& Templates() { return *m_parts.templates; }
+    UiSystem& Ui() { return *m_parts.ui; }
     // Cameras and renderers: visibility and static batches.
-    RenderWorld& Rendering() { return *m_render; }
+    RenderWorld& Rendering() { return *m_parts.render; }
     // The background threads of asynchronous loads, started on first use.
     WorkerPool& Workers();
     // Threads of the worker pool (at least one); takes effect when the pool starts.
     void SetWorkerThreads(unsigned threads) { m_workerThreads = threads == 0 ? 1 : threads; }
-    // The web requests polled every frame (WebRequests.h), made on first use.
-    WebRequests& Web();
+    // The web requests polled every frame (WebRequests.h).
+    WebRequests& Web() { return *m_parts.web; }
     TaskScheduler& Tasks() { return m_tasks; }
     InvokeScheduler& Invokes() { return m_invokes; }
-    TweenRunner& Tweening() { return *m_tweens; }
+    TweenRunner& Tweening() { return *m_parts.tweens; }
     MainThreadQueue& MainQueue() { return *m_mainQueue; }
     // Shared with threads that may outlive the engine.
     std::shared_ptr<MainThreadQueue> MainQueueHandle() const { return m_mainQueue; }
@@ -128,6 +161,14 @@ public:
     void SetMainQueueBudget(double seconds) { m_mainQueueBudget = seconds; }
 
     static constexpr int kPersistentSceneId = -1;
+
+    // The assembly: called by every engine while it is made, after the core is in place, to
+    // register the subsystems. Installed once, before the first engine starts.
+    using Assembly = void (*)(Engine&);
+    static void InstallAssembly(Assembly assembly);
+    // For the assembly: the next subsystem in order, and the phases and teardown stage it has.
+    void AddSubsystem(std::unique_ptr<Subsystem> subsystem, SubsystemRole role);
+    void SetParts(const EngineParts& parts) { m_parts = parts; }
 
 private:
     friend class Component;
@@ -160,6 +201,9 @@ private:
     void RunFrameList(const std::vector<Component*>& list, const char* phase);
     void RunInvokes();
     void RunDeferredDestroys();
+    void RunPhase(FramePhase phase);
+    void NoteObjectEnded(ObjectId id);
+    void DestroySubsystems(TeardownStage stage);
     void CompactFrameLists();
     template <class Fn>
     void Guarded(Component& c, const char* phase, Fn&& fn);
@@ -169,13 +213,16 @@ private:
     double m_mainQueueBudget = 0.004;
     TaskScheduler m_tasks;
     InvokeScheduler m_invokes;
-    std::unique_ptr<TweenRunner> m_tweens;
     std::unique_ptr<SceneManager> m_scenes;
-    std::unique_ptr<AssetStore> m_assets;
-    std::unique_ptr<UiSystem> m_ui;
-    std::unique_ptr<RenderWorld> m_render;
     std::unique_ptr<WorkerPool> m_workers;
-    std::unique_ptr<WebRequests> m_web;
+    struct Registered {
+        std::unique_ptr<Subsystem> subsystem;
+        SubsystemRole role;
+    };
+    std::vector<Registered> m_subsystems;  // registration order
+    std::array<std::vector<Subsystem*>, kFramePhaseCount> m_phaseLists;
+    std::vector<Subsystem*> m_endWatchers;
+    EngineParts m_parts;
     unsigned m_workerThreads = 2;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
@@ -190,6 +237,7 @@ private:
 
     std::uint64_t m_frameCount = 0;
     std::uint64_t m_sceneVersion = 0;
+    std::uint64_t m_everywhereVersion = 0;
     std::uint64_t m_hierarchyVersion = 0;
     double m_time = 0, m_deltaTime = 0, m_unscaledDelta = 0, m_lastRealTime = 0;
     double m_timeScale = 1, m_maxDelta = 1.0 / 3.0;

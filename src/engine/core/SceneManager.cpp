@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
-#include "engine/assets/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/LogText.h"
 #include "engine/core/ObjectTemplate.h"
 #include "engine/core/SceneObject.h"
-#include "engine/io/SafePath.h"
+#include "engine/core/TemplateSource.h"
 
 namespace Vela::Engine {
 namespace {
 
-// A scene name is a plain file name: nothing that climbs out of the scenes folder.
+// A scene name is a plain file name: no separator, NUL or drive ("C:x"), not "." or "..", so
+// nothing climbs out of the scenes folder.
 bool IsSceneName(std::string_view name) {
-    return IsSafeRelativePath(name) && name.find_first_of("/\\") == std::string_view::npos && name != ".";
+    constexpr std::string_view kNotInName("/\\\0", 3);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    return name.find_first_of(kNotInName) == std::string_view::npos;
 }
 
 // Share of a load's progress that reading and parsing take; making the objects is the rest.
@@ -57,7 +60,7 @@ void SceneManager::Register(std::string name, std::shared_ptr<const ObjectTempla
 
 bool SceneManager::Exists(std::string_view name) const {
     if (m_registered.count(name) > 0) return true;
-    return IsSceneName(name) && m_engine.Assets().Exists(ScenePath(name));
+    return IsSceneName(name) && m_engine.Templates().TemplateExists(ScenePath(name));
 }
 
 bool SceneManager::Find(std::string_view name, Source& registered, bool& fromFile) const {
@@ -66,7 +69,7 @@ bool SceneManager::Find(std::string_view name, Source& registered, bool& fromFil
         fromFile = false;
         return true;
     }
-    if (IsSceneName(name) && m_engine.Assets().Exists(ScenePath(name))) {
+    if (IsSceneName(name) && m_engine.Templates().TemplateExists(ScenePath(name))) {
         fromFile = true;
         return true;
     }
@@ -81,7 +84,7 @@ bool SceneManager::Load(std::string_view name, LoadSceneMode mode) {
     if (!Find(name, request->source, fromFile)) return false;
     if (fromFile) {
         // Read and checked now, so a broken scene fails the call and the frame goes on as it was.
-        auto scene = m_engine.Assets().LoadTemplate(ScenePath(name));
+        auto scene = m_engine.Templates().ReadTemplate(ScenePath(name));
         if (!scene) {
             Log::Error("scene " + QuotedForLog(name) + " cannot be loaded: " + scene.Error());
             return false;
@@ -102,7 +105,7 @@ std::shared_ptr<SceneLoad> SceneManager::LoadAsync(std::string_view name, LoadSc
     auto request = std::make_unique<Request>();
     bool fromFile = false;
     if (!Find(name, request->source, fromFile)) return nullptr;
-    if (fromFile) request->parse = m_engine.Assets().StartParse(ScenePath(name));
+    if (fromFile) request->parse = m_engine.Templates().ParseTemplateInBackground(ScenePath(name));
     request->name = std::string(name);
     request->mode = mode;
     request->operation = std::make_shared<SceneLoad>();
@@ -137,14 +140,14 @@ bool SceneManager::Advance(Request& request) {
     if (request.parse) {
         if (!request.parse->done.load(std::memory_order_acquire)) return false;
         if (!request.parse->result) return true;  // failed in Finish
-        m_engine.Assets().Keep(*request.parse);
+        m_engine.Templates().KeepParsedTemplate(*request.parse);
         request.source.scene = *request.parse->result;
         request.parse.reset();
     }
     if (!request.started) Start(request);
     if (!request.build) return true;
     const bool done = request.wholeFrame ? request.build->Step(SIZE_MAX)
-                                         : m_engine.Assets().StepWithinBudget(*request.build);
+                                         : m_engine.Templates().BuildWithinBudget(*request.build);
     request.operation->SetProgress(kReadShare + (1.0f - kReadShare) * request.build->Progress());
     return done;
 }

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets/AssetOperations.h"
+#include "engine/core/AssetOperations.h"
 #include "engine/core/Object.h"
 
 namespace Vela::Engine {
@@ -25,9 +25,7 @@ namespace Vela::Engine {
 class Engine;
 class ObjectTemplate;
 class TemplateBuild;
-namespace Detail {
-struct BackgroundParse;
-}
+struct TemplateParse;
 
 enum class LoadSceneMode { Single, Additive };
 
@@ -109,7 +107,7 @@ private:
         std::string name;
         LoadSceneMode mode = LoadSceneMode::Single;
         Source source;
-        std::shared_ptr<Detail::BackgroundParse> parse;  // set while the file is read
+        std::shared_ptr<TemplateParse> parse;            // set while the file is read
         std::unique_ptr<TemplateBuild> build;            // set while the objects are made
         bool wholeFrame = false;                         // made in one go (`Load`)
         bool started = false;

@@ -32,7 +32,7 @@ void SceneObject::SetActive(bool active) {
     if (m_activeSelf == active || m_destroying) return;
     const bool wasActive = ActiveInHierarchy();
     m_activeSelf = active;
-    m_engine.NoteHierarchyChange();
+    m_engine.NoteHierarchyChange(*this);
     m_engine.ActivationChanged(*this, wasActive);
 }
 

@@ -122,6 +122,7 @@ private:
     int m_sceneId = 0;
     size_t m_slot = 0;     // position in the engine's object list
     int m_rootSlot = -1;   // position in the engine's root list, -1 when it has a parent
+    std::uint64_t m_treeVersion = 0;  // on a root: the scene version of its hierarchy's last change
 };
 
 }  // namespace Vela::Engine

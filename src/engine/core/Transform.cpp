@@ -57,9 +57,14 @@ void Transform::SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 s
 
 void Transform::Invalidate() {
     if (m_stale) return;
+    m_owner.GetEngine().NoteSceneChange(m_owner);
+    MarkStale();
+}
+
+void Transform::MarkStale() {
+    if (m_stale) return;
     m_stale = true;
-    m_owner.GetEngine().NoteSceneChange();
-    for (Transform* child : m_children) child->Invalidate();
+    for (Transform* child : m_children) child->MarkStale();
 }
 
 void Transform::Refresh() const {
@@ -155,7 +160,7 @@ Transform* Transform::FindChild(std::string_view path) const {
 
 void Transform::DetachChild(Transform* child) {
     std::erase(m_children, child);
-    m_owner.GetEngine().NoteHierarchyChange();
+    m_owner.GetEngine().NoteHierarchyChange(m_owner);
 }
 
 bool Transform::SetParent(Transform* parent, bool keepWorld) {
@@ -173,7 +178,7 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
     if (m_parent) m_parent->DetachChild(this);
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
-    m_owner.GetEngine().NoteHierarchyChange();
+    m_owner.GetEngine().NoteHierarchyChange(m_owner);
     if (keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);

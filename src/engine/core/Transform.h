@@ -87,6 +87,7 @@ private:
     // Marks this transform's cached world pose, and its descendants', as stale. A stale transform's
     // descendants are all stale, so the walk stops at the first one already marked.
     void Invalidate();
+    void MarkStale();
     void Refresh() const;
 
     SceneObject& m_owner;

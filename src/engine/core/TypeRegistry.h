@@ -193,6 +193,40 @@ public:
         m_info.fields.push_back(std::move(field));
         return *this;
     }
+    // A field read through `getter` and written through `setter`, for a value whose change the
+    // type must notice (a cache to mark): templates, clones and scripts all write it through the
+    // setter.
+    template <class M>
+    TypeBuilder& Field(std::string name, M (T::*getter)() const, void (T::*setter)(M)) {
+        struct Accessors {
+            M (T::*get)() const;
+            void (T::*set)(M);
+        };
+        FieldInfo field{std::move(name), ValueTypeOf<M>(), {}, {}, nullptr, nullptr, nullptr};
+        field.get = [getter](const Object& o) { return ToFieldValue((static_cast<const T&>(o).*getter)()); };
+        const std::string fieldName = field.name;
+        field.set = [setter, fieldName](Object& o, const FieldValue& v) -> Result<void> {
+            auto value = FromFieldValue<M>(v);
+            if (!value) return Failure{"field " + fieldName + " takes " + Detail::ExpectedText(ValueTypeOf<M>())};
+            (static_cast<T&>(o).*setter)(std::move(*value));
+            return {};
+        };
+        field.member = std::make_shared<Accessors>(Accessors{getter, setter});
+        field.push = [](const FieldInfo& info, const Object& o, ValueSink& sink) {
+            const auto& accessors = *static_cast<const Accessors*>(info.member.get());
+            Detail::PushValue(sink, (static_cast<const T&>(o).*accessors.get)(), info.type);
+        };
+        field.pull = [](const FieldInfo& info, Object& o, const ValueSource& source, int at, std::string& error) {
+            const auto& accessors = *static_cast<const Accessors*>(info.member.get());
+            M value{};
+            if (!Detail::ReadValue(source, at, info.type, value, error)) return false;
+            (static_cast<T&>(o).*accessors.set)(std::move(value));
+            return true;
+        };
+        RequireNewMember(field.name);
+        m_info.fields.push_back(std::move(field));
+        return *this;
+    }
 
     template <class R, class... A>
     TypeBuilder& Method(std::string name, R (T::*method)(A...)) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/assets/Asset.h"
+#include "engine/core/Asset.h"
 #include "engine/core/FieldValue.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Result.h"

@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/assets/Asset.h"
+#include "engine/core/Asset.h"
 #include "engine/core/Result.h"
 
 namespace Vela::Engine {

@@ -289,11 +289,10 @@ void Rasterizer::SetOpacity(float opacity) {
     m_opacity = Finite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 0.f;
 }
 
-void Rasterizer::Blend(int x, int y, const Color& color, float coverage) {
-    float alpha = color.a * coverage * m_opacity;
-    if (m_mask) alpha *= m_mask->At(x, y) / 255.f;
-    if (!(alpha > 0)) return;
-    std::uint8_t* p = m_target.Row(y) + static_cast<std::size_t>(x) * Bitmap::kBytesPerPixel;
+namespace {
+
+// Straight-alpha source-over of `color` at `alpha` (> 0) onto the pixel at `p`.
+inline void BlendPixel(std::uint8_t* p, const Color& color, float alpha) {
     if (alpha >= 1) {
         p[0] = ToByte(color.r), p[1] = ToByte(color.g), p[2] = ToByte(color.b), p[3] = 255;
         return;
@@ -308,6 +307,15 @@ void Rasterizer::Blend(int x, int y, const Color& color, float coverage) {
     p[1] = channel(color.g, p[1]);
     p[2] = channel(color.b, p[2]);
     p[3] = ToByte(outAlpha);
+}
+
+}  // namespace
+
+void Rasterizer::Blend(int x, int y, const Color& color, float coverage) {
+    float alpha = color.a * coverage * m_opacity;
+    if (m_mask) alpha *= m_mask->At(x, y) / 255.f;
+    if (!(alpha > 0)) return;
+    BlendPixel(m_target.Row(y) + static_cast<std::size_t>(x) * Bitmap::kBytesPerPixel, color, alpha);
 }
 
 template <class Accept, class Shade>
@@ -339,7 +347,16 @@ void Rasterizer::DrawQuad(const Quad& quad, Region region, const Accept& accept,
         // The run of pixels wholly inside the quad needs no edge tests.
         const auto [first, last] = region == Region::Whole ? shape->Span(y, box.x0, box.x1, kHalfDiagonal)
                                                            : std::pair{box.x0, box.x0};
-        for (int x = first; x < last; ++x) Blend(x, y, shadeAt({x + 0.5, y + 0.5}), 1);
+        // Most of a large quad: the row found once and each pixel blended in place.
+        if (first < last) {
+            std::uint8_t* row = m_target.Row(y);
+            for (int x = first; x < last; ++x) {
+                const Color color = shadeAt({x + 0.5, y + 0.5});
+                float alpha = color.a * m_opacity;
+                if (m_mask) alpha *= m_mask->At(x, y) / 255.f;
+                if (alpha > 0) BlendPixel(row + static_cast<std::size_t>(x) * Bitmap::kBytesPerPixel, color, alpha);
+            }
+        }
         for (int x = box.x0; x < box.x1; ++x) {
             if (x == first && first < last) {
                 x = last - 1;

@@ -1,6 +1,6 @@
 #include "engine/render/Sprite.h"
 
-#include "engine/assets/AssetStore.h"
+#include "engine/core/Asset.h"
 
 namespace Vela::Engine {
 

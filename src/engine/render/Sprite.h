@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/assets/Asset.h"
+#include "engine/core/Asset.h"
 #include "engine/core/Geometry.h"
 #include "engine/render/Texture2D.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/assets/AssetStore.h"
+#include "engine/core/Asset.h"
 #include "engine/core/LogText.h"
 #include "engine/render/PngCodec.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/assets/Asset.h"
+#include "engine/core/Asset.h"
 #include "engine/core/Result.h"
 #include "engine/render/Bitmap.h"
 

@@ -70,7 +70,7 @@ void Canvas::FitToScreen() {
     const glm::vec2 size = screen / m_scaleFactor;
     if (rect->anchorMin != glm::vec2(0.0f) || rect->anchorMax != glm::vec2(0.0f) || rect->pivot != glm::vec2(0.5f) ||
         rect->sizeDelta != size || rect->anchoredPosition != glm::vec2(0.0f))
-        Owner().GetEngine().NoteSceneChange();
+        Owner().GetEngine().NoteSceneChange(Owner());
     rect->anchorMin = rect->anchorMax = glm::vec2(0.0f);
     rect->pivot = glm::vec2(0.5f);
     rect->sizeDelta = size;

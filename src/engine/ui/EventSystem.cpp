@@ -224,13 +224,21 @@ void EventSystem::HandleEnterExit(PointerEventData& data, Ref<SceneObject> newEn
     // The nearest object that both have above them (or are) takes neither exit nor enter.
     Ref<SceneObject> common = data.pointerEnter;
     while (common && !newEnter->GetTransform().IsChildOf(common->GetTransform())) common = common->Parent();
-    for (Ref<SceneObject> t = data.pointerEnter; t && t != common; t = t->Parent()) {
+    // Both chains are taken before any handler runs: a handler may destroy an object on them (an
+    // ancestor, and its subtree with it), which then has no parent to ask for.
+    std::vector<Ref<SceneObject>> exits, enters;
+    for (Ref<SceneObject> t = data.pointerEnter; t && t != common; t = t->Parent()) exits.push_back(t);
+    for (Ref<SceneObject> t = newEnter; t && t != common; t = t->Parent()) enters.push_back(t);
+    Ref<EventSystem> self(this);
+    for (const Ref<SceneObject>& t : exits) {
         Execute(t.Get(), kPointerExit, [&](EventHandler& h) { h.OnPointerExit(data); });
+        if (!Holds(self, data)) return;
         std::erase(data.hovered, t);
     }
     data.pointerEnter = newEnter;
-    for (Ref<SceneObject> t = newEnter; t && t != common; t = t->Parent()) {
+    for (const Ref<SceneObject>& t : enters) {
         Execute(t.Get(), kPointerEnter, [&](EventHandler& h) { h.OnPointerEnter(data); });
+        if (!Holds(self, data)) return;
         data.hovered.push_back(t);
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -18,8 +19,21 @@ bool Graphic::HitsScreenPoint(glm::vec2 screenPoint) const {
 bool Graphic::HitsScreenPoint(glm::vec2 screenPoint, const Camera* camera, const RectTransform& rect, const Rect& r) const {
     glm::vec2 local;
     if (!RectTransform::ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return false;
-    return local.x >= r.x - raycastPadding.x && local.y >= r.y - raycastPadding.y &&
-           local.x <= r.x + r.width + raycastPadding.z && local.y <= r.y + r.height + raycastPadding.w;
+    const glm::vec4& padding = m_raycastPadding;
+    return local.x >= r.x - padding.x && local.y >= r.y - padding.y && local.x <= r.x + r.width + padding.z &&
+           local.y <= r.y + r.height + padding.w;
+}
+
+void Graphic::SetRaycastTarget(bool target) {
+    if (target == m_raycastTarget) return;
+    m_raycastTarget = target;
+    Owner().GetEngine().NoteSceneChange(Owner());
+}
+
+void Graphic::SetRaycastPadding(glm::vec4 padding) {
+    if (padding == m_raycastPadding) return;
+    m_raycastPadding = padding;
+    Owner().GetEngine().NoteSceneChange(Owner());
 }
 
 Graphic::Graphic() = default;

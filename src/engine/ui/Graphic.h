@@ -22,14 +22,18 @@ class Graphic : public LayoutBehaviour {
 public:
     static constexpr std::string_view kTypeName = "Graphic";
 
-    // The hit fields come first: a ray cast reads them for every graphic, and here they share a
-    // cache line with the component's enabled state.
-    bool raycastTarget = true;
-    // Grows (negative: shrinks) the hit area: left, bottom, right, top, in canvas units.
-    glm::vec4 raycastPadding{0.0f};
     Color color;
     // Multiplied into `color` when drawn: what a widget's state transition sets. Not saved.
     Color tint;
+
+    // Whether ray casts hit the graphic. Set through the setters: ray casters keep a flat list of
+    // their canvas's hit areas that a change marks for rebuilding, instead of reading every graphic
+    // at every cast.
+    bool RaycastTarget() const { return m_raycastTarget; }
+    void SetRaycastTarget(bool target);
+    // Grows (negative: shrinks) the hit area: left, bottom, right, top, in canvas units.
+    glm::vec4 RaycastPadding() const { return m_raycastPadding; }
+    void SetRaycastPadding(glm::vec4 padding);
 
     // The colour drawn: `color` times `tint`.
     Color DrawColor() const { return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a}; }
@@ -79,6 +83,8 @@ private:
         bool dirty = true;
     };
     std::unique_ptr<MeshState> m_mesh;
+    bool m_raycastTarget = true;
+    glm::vec4 m_raycastPadding{0.0f};
 };
 
 // A rectangle filled with its colour.

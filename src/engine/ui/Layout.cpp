@@ -114,16 +114,16 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(const LayoutContext& context, in
     if (alongOther) {
         const float inner = size - Padding(axis);
         for (size_t i = 0; i < count; ++i) {
-            RectTransform* child = &context.plan.Rect(m_children[at(i)]);
+            const int node = m_children[at(i)];
             const LayoutSizes sizes = m_childSizes[axis][at(i)];
             const float required = std::clamp(
                 inner, sizes.min, std::max(sizes.min, sizes.flexible > 0 ? size : sizes.preferred));
             const float start = StartOffset(axis, required, size);
             if (control) {
-                SetChildAlongAxis(*child, axis, start, required);
+                context.plan.PlaceChild(node, axis, start, required);
             } else {
-                const float inCell = (required - child->sizeDelta[axis]) * alignment;
-                SetChildAlongAxis(*child, axis, start + inCell);
+                const float inCell = (required - context.plan.Rect(node).sizeDelta[axis]) * alignment;
+                context.plan.PlaceChild(node, axis, start + inCell);
             }
         }
         return;
@@ -143,15 +143,15 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(const LayoutContext& context, in
     if (total.min != total.preferred)
         minToPreferred = std::clamp((size - total.min) / (total.preferred - total.min), 0.0f, 1.0f);
     for (size_t i = 0; i < count; ++i) {
-        RectTransform* child = &context.plan.Rect(m_children[at(i)]);
+        const int node = m_children[at(i)];
         const LayoutSizes sizes = m_childSizes[axis][at(i)];
         const float childSize =
             sizes.min + (sizes.preferred - sizes.min) * minToPreferred + sizes.flexible * flexibleShare;
         if (control) {
-            SetChildAlongAxis(*child, axis, position, childSize);
+            context.plan.PlaceChild(node, axis, position, childSize);
         } else {
-            const float inCell = (childSize - child->sizeDelta[axis]) * alignment;
-            SetChildAlongAxis(*child, axis, position + inCell);
+            const float inCell = (childSize - context.plan.Rect(node).sizeDelta[axis]) * alignment;
+            context.plan.PlaceChild(node, axis, position + inCell);
         }
         position += childSize + spacing;
     }
@@ -247,8 +247,8 @@ void GridLayoutGroup::SetLayout(const LayoutContext& context, int axis) {
         }
         int at = axis == 0 ? column : row;
         if (flip) at = cells - 1 - at;
-        SetChildAlongAxis(context.plan.Rect(children[static_cast<size_t>(i)]), axis,
-                          start + (cellSize[axis] + spacing[axis]) * float(at), cellSize[axis]);
+        context.plan.PlaceChild(children[static_cast<size_t>(i)], axis,
+                                start + (cellSize[axis] + spacing[axis]) * float(at), cellSize[axis]);
     }
 }
 

@@ -1,12 +1,25 @@
 #include "engine/ui/LayoutPlan.h"
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Vela::Engine {
+namespace {
+std::uint64_t g_nextSerial = 1;
+
+bool operator!=(const LayoutSizes& a, const LayoutSizes& b) {
+    return a.min != b.min || a.preferred != b.preferred || a.flexible != b.flexible;
+}
+}  // namespace
+
 void LayoutPlan::Build(SceneObject& root) {
+    m_serial = g_nextSerial++;
+    m_kept.clear();
+    m_marks.clear();
     m_nodes.clear();
     m_behaviours.clear();
     m_controllers.clear();
@@ -26,7 +39,9 @@ void LayoutPlan::Build(SceneObject& root) {
         int below = -1;
         if (rect) {
             below = static_cast<int>(m_nodes.size());
-            Node node{rect, parent, 0, 0, 0, 0, 0, 0, false};
+            Node node{rect, parent, 0, 0, 0, 0, 0, 0, 0, false};
+            rect->m_layoutPlan = m_serial;
+            rect->m_layoutNode = below;
             node.firstBehaviour = static_cast<std::uint32_t>(m_behaviours.size());
             node.firstController = static_cast<std::uint32_t>(m_controllers.size());
             object->ForEachComponent<LayoutBehaviour>([&](LayoutBehaviour& b) {
@@ -45,6 +60,18 @@ void LayoutPlan::Build(SceneObject& root) {
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back({&(*it)->Owner(), below});
     }
+    // A subtree ends where the next node that is not under it starts (pre-order).
+    for (std::size_t i = m_nodes.size(); i-- > 0;) {
+        Node& node = m_nodes[i];
+        if (node.endSubtree == 0) node.endSubtree = static_cast<std::uint32_t>(i + 1);
+        if (node.parent >= 0) {
+            Node& parent = m_nodes[static_cast<std::size_t>(node.parent)];
+            parent.endSubtree = std::max(parent.endSubtree, node.endSubtree);
+        }
+    }
+    m_kept.assign(m_nodes.size(), Kept{});
+    m_placed.assign(m_nodes.size(), Vela::Engine::Rect{});
+    m_marks.assign(m_nodes.size(), 0);
     // Child lists in one array: counted per parent, then filled in node order, which is sibling
     // order under each parent.
     std::vector<std::uint32_t> counts(m_nodes.size(), 0);
@@ -61,19 +88,104 @@ void LayoutPlan::Build(SceneObject& root) {
             m_children[m_nodes[static_cast<std::size_t>(parent)].endChild++] = static_cast<int>(i);
 }
 
+bool LayoutPlan::Ignored(int node) const {
+    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    for (std::uint32_t k = n.firstBehaviour; k < n.endBehaviour; ++k) {
+        const Behaviour& behaviour = m_behaviours[k];
+        if (behaviour.element && behaviour.element->IsActiveAndEnabled() && behaviour.element->ignoreLayout)
+            return true;
+    }
+    return false;
+}
+
+int LayoutPlan::Remember(int node) const {
+    Kept& kept = m_kept[static_cast<std::size_t>(node)];
+    const LayoutSizes x = Vote(node, 0), y = Vote(node, 1);
+    const bool ignored = Ignored(node);
+    const bool all = !kept.known || ignored != kept.ignored;
+    const int differs = (all || x != kept.sizes[0] ? 1 : 0) | (all || y != kept.sizes[1] ? 2 : 0);
+    kept.sizes[0] = x;
+    kept.sizes[1] = y;
+    kept.ignored = ignored;
+    kept.known = true;
+    return differs;
+}
+
 void LayoutPlan::LayoutChildren(int node, std::vector<int>& children) const {
     children.clear();
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     for (std::uint32_t c = n.firstChild; c < n.endChild; ++c) {
         const int child = m_children[c];
-        const Node& childNode = m_nodes[static_cast<std::size_t>(child)];
-        bool ignored = false;
-        for (std::uint32_t k = childNode.firstBehaviour; k < childNode.endBehaviour && !ignored; ++k) {
-            const Behaviour& behaviour = m_behaviours[k];
-            ignored = behaviour.element && behaviour.element->IsActiveAndEnabled() &&
-                      behaviour.element->ignoreLayout;
+        Kept& kept = m_kept[static_cast<std::size_t>(child)];
+        if (!kept.known) Remember(child);
+        if (!kept.ignored) children.push_back(child);
+    }
+}
+
+void LayoutPlan::StartPass(bool everything) {
+    m_everything = everything;
+    std::fill(m_marks.begin(), m_marks.end(), std::uint16_t{0});
+    if (!everything) return;
+    // Everything is read afresh.
+    for (Kept& kept : m_kept) kept = Kept{};
+}
+
+bool LayoutPlan::MarkChanged(const RectTransform& rect) {
+    const int node = rect.m_layoutNode;
+    if (rect.m_layoutPlan != m_serial || node < 0 || static_cast<std::size_t>(node) >= m_nodes.size() ||
+        m_nodes[static_cast<std::size_t>(node)].rect != &rect)
+        return false;
+    std::uint16_t& marks = m_marks[static_cast<std::size_t>(node)];
+    if (marks & kChanged) return true;
+    marks |= kChanged | kPlace;
+    Kept& kept = m_kept[static_cast<std::size_t>(node)];
+    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    const bool plain = n.firstController == n.endController;
+    // Its sizes are read afresh; its parent's group works its sizes out again along an axis only
+    // if they moved there (a controlled node finds that out when it is laid out).
+    const int sizesMoved = Remember(node) | (plain ? 0 : 3);
+    for (int axis = 0; axis < 2; ++axis) {
+        // Something else wrote its rectangle along this axis: its group places it again, and the
+        // groups under it place theirs.
+        const bool rewritten = rect.anchorMin[axis] != kept.wroteAnchor[axis] ||
+                               rect.anchorMax[axis] != kept.wroteAnchor[axis] ||
+                               rect.sizeDelta[axis] != kept.wroteSize[axis] ||
+                               rect.anchoredPosition[axis] != kept.wrotePosition[axis];
+        std::uint16_t parentMarks = 0;
+        if (sizesMoved & (1 << axis)) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
+        if (rewritten) {
+            kept.position[axis] = kept.size[axis] = NAN;
+            parentMarks |= axis == 0 ? kReplace0 : kReplace1;
+            MarkResized(node, axis);
         }
-        if (!ignored) children.push_back(child);
+        if (n.parent >= 0 && parentMarks) AddMarks(n.parent, parentMarks);
+    }
+    return true;
+}
+
+void LayoutPlan::PlaceChild(int node, int axis, float position, float size) const {
+    Kept& kept = m_kept[static_cast<std::size_t>(node)];
+    if (!m_everything && kept.position[axis] == position && kept.size[axis] == size) return;
+    kept.position[axis] = position;
+    kept.size[axis] = size;
+    RectTransform& rect = Rect(node);
+    const float before = rect.sizeDelta[axis];
+    SetChildAlongAxis(rect, axis, position, size);
+    kept.wroteAnchor[axis] = rect.anchorMin[axis];
+    kept.wroteSize[axis] = rect.sizeDelta[axis];
+    kept.wrotePosition[axis] = rect.anchoredPosition[axis];
+    AddMarks(node, kPlace);
+    if (rect.sizeDelta[axis] != before) MarkResized(node, axis);
+}
+
+void LayoutPlan::MarkResized(int node, int axis) const {
+    const std::uint16_t mark = axis == 0 ? kResized0 : kResized1;
+    const Node& n = m_nodes[static_cast<std::size_t>(node)];
+    // Every rectangle under it may stretch with it: the controlled ones lay out again.
+    AddMarks(node, mark);
+    for (std::uint32_t k = static_cast<std::uint32_t>(node) + 1; k < n.endSubtree; ++k) {
+        const Node& below = m_nodes[k];
+        if (below.firstController != below.endController) AddMarks(static_cast<int>(k), mark);
     }
 }
 

@@ -4,12 +4,17 @@
 // (groups, fitters) in a list of their own. Finding them costs a walk over every object and
 // component; the plan keeps what the walk found while the engine's hierarchy version stands still
 // (nothing added, removed, re-parented, activated or deactivated), so a pass after a mere value
-// change goes straight to the sizes. Values (sizes, flags, `ignoreLayout`, enabled states) are
-// never kept: each pass reads them afresh.
+// change goes straight to the sizes.
+//
+// The plan also keeps what the last pass found (each plain node's sizes, whether its element ignores
+// layout, what its group asked of its rectangle), so a pass after a change to a few rectangles
+// (`MarkChanged`) reads afresh only those, lays out only the groups the change reaches and writes
+// only the rectangles whose place or size moved. A pass over a plan just built reads everything.
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Geometry.h"
 #include "engine/ui/Layout.h"
 
 namespace Vela::Engine {
@@ -26,6 +31,7 @@ public:
         std::uint32_t firstBehaviour, endBehaviour;
         std::uint32_t firstController, endController;  // the behaviours that lay out
         std::uint32_t firstChild, endChild;            // into the child list
+        std::uint32_t endSubtree;                      // nodes after this one's subtree start here
         bool hasCanvas;                                // a canvas may place this rectangle itself
     };
     struct Behaviour {
@@ -45,9 +51,22 @@ public:
     const std::vector<LayoutBehaviour*>& Controllers() const { return m_controllers; }
     const std::vector<int>& ControlledNodes() const { return m_controlledNodes; }
     RectTransform& Rect(int node) const { return *m_nodes[static_cast<std::size_t>(node)].rect; }
+    int ChildAt(std::uint32_t index) const { return m_children[index]; }
+    // Each node's rectangle as the last pass placed it.
+    std::vector<Vela::Engine::Rect>& Placed() { return m_placed; }
 
-    // The sizes of a node's rectangle along `axis`, as `GetLayoutSizes` gives them.
+    // The sizes of a node's rectangle along `axis`, as `GetLayoutSizes` gives them; a node
+    // without layout controllers answers from what the plan kept.
     LayoutSizes Sizes(int node, int axis) const {
+        const Node& n = m_nodes[static_cast<std::size_t>(node)];
+        if (n.firstController == n.endController) {
+            Kept& kept = m_kept[static_cast<std::size_t>(node)];
+            if (!kept.known) Remember(node);
+            return kept.sizes[axis];
+        }
+        return Vote(node, axis);
+    }
+    LayoutSizes Vote(int node, int axis) const {
         LayoutSizeVote vote;
         const Node& n = m_nodes[static_cast<std::size_t>(node)];
         for (std::uint32_t k = n.firstBehaviour; k < n.endBehaviour; ++k)
@@ -58,13 +77,65 @@ public:
     // layout element ignores layout.
     void LayoutChildren(int node, std::vector<int>& children) const;
 
+    // What a pass does with the plan. `StartPass` clears the marks; `MarkChanged` says a node's
+    // rectangle or layout values changed since the last pass (false: the plan does not hold it).
+    void StartPass(bool everything);
+    bool MarkChanged(const RectTransform& rect);
+    bool Everything() const { return m_everything; }
+    // Places a child along an axis as `SetChildAlongAxis` does, unless the group asked the same of
+    // it last pass and nothing else changed it since.
+    void PlaceChild(int node, int axis, float position, float size = -1) const;
+
+    // Per-pass marks, by node.
+    enum Mark : std::uint16_t {
+        kChanged = 1,          // marked, or its values read afresh
+        kChildChanged0 = 2,    // a child's sizes along x (or which children are laid out) changed
+        kChildChanged1 = 4,
+        kResized0 = 8,         // its own size along x changed during the pass
+        kResized1 = 16,
+        kPlace = 32,           // its rectangle was written: its transform must follow
+        kRecalculated0 = 64,   // its controllers worked out their sizes along x this pass
+        kRecalculated1 = 128,
+        kReplace0 = 256,       // a child was changed by something else along x: its group places it again
+        kReplace1 = 512,
+    };
+    std::uint16_t Marks(int node) const { return m_marks[static_cast<std::size_t>(node)]; }
+    void AddMarks(int node, std::uint16_t marks) const { m_marks[static_cast<std::size_t>(node)] |= marks; }
+    // The sizes a controlled node reported last pass, to see whether its parent must look again.
+    LayoutSizes& ReportedSizes(int node, int axis) const {
+        return m_kept[static_cast<std::size_t>(node)].reported[axis];
+    }
+    // Marks a node and every controlled node under it as resized along `axis`.
+    void MarkResized(int node, int axis) const;
+
 private:
+    struct Kept {
+        LayoutSizes sizes[2];
+        LayoutSizes reported[2] = {{NAN, NAN, NAN}, {NAN, NAN, NAN}};
+        bool known = false;
+        bool ignored = false;
+        // What the parent's group last asked (position and size per axis, NaN: nothing yet) and
+        // what that wrote (anchor, size, position).
+        float position[2] = {NAN, NAN}, size[2] = {NAN, NAN};
+        float wroteAnchor[2] = {NAN, NAN}, wroteSize[2] = {NAN, NAN}, wrotePosition[2] = {NAN, NAN};
+    };
+    // Reads a node's sizes and ignore flag afresh; which axes (bit 0: x, bit 1: y) differ from
+    // what was kept.
+    int Remember(int node) const;
+    bool Ignored(int node) const;
+
     std::vector<Node> m_nodes;
     std::vector<Behaviour> m_behaviours;
     std::vector<LayoutBehaviour*> m_controllers;
     std::vector<int> m_controlledNodes;
     std::vector<int> m_children;
     std::uint64_t m_builtAt = ~std::uint64_t{0};
+    // Kept between passes and marked within one; the pass's reads fill them in.
+    mutable std::vector<Kept> m_kept;
+    mutable std::vector<std::uint16_t> m_marks;
+    std::vector<Vela::Engine::Rect> m_placed;
+    bool m_everything = true;
+    std::uint64_t m_serial = 0;  // which plan a rectangle's note names
 };
 
 // What a layout component is handed by the pass: the plan and its own object's node in it.

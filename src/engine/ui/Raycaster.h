@@ -38,6 +38,8 @@ public:
 
     void Raycast(glm::vec2 screenPoint, std::vector<RaycastResult>& results) override;
     int SortOrder() const override;
+    // How many times the canvas's hit list was built (a rebuild that was not needed shows here).
+    std::uint64_t HitListBuilds() const { return m_hits.Builds(); }
 
 private:
     GraphicHitList m_hits;

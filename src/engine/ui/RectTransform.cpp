@@ -121,9 +121,9 @@ void RectTransform::PlaceTransform(const Rect& parent) {
 }
 
 void RectTransform::MarkDirty() {
-    Owner().GetEngine().NoteSceneChange();
+    Owner().GetEngine().NoteSceneChange(Owner());
     ApplyToTransform();
-    if (Engine* engine = Engine::Current()) engine->Ui().MarkDirty(Owner());
+    if (Engine* engine = Engine::Current()) engine->Ui().MarkDirty(*this);
 }
 
 void RectTransform::OnCreate() {

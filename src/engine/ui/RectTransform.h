@@ -10,6 +10,7 @@
 // rectangle counts as an empty rectangle at its origin. Coordinates are y up, as screen points are.
 
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -75,6 +76,12 @@ public:
 
     void OnCreate() override;
     void OnEnable() override;
+
+private:
+    friend class LayoutPlan;
+    // Where the layout plan of its hierarchy holds it (the plan's serial number and node).
+    std::uint64_t m_layoutPlan = 0;
+    int m_layoutNode = -1;
 };
 
 }  // namespace Vela::Engine

@@ -64,11 +64,30 @@ std::vector<Ref<Raycaster>> UiSystem::Raycasters() const {
     return Alive(m_raycasters);
 }
 
+UiSystem::Dirty& UiSystem::DirtyEntry(const SceneObject& object) {
+    const ObjectId root = object.GetTransform().Root()->Owner().Id();
+    for (Dirty& dirty : m_dirtyRoots)
+        if (dirty.root == root) return dirty;
+    return m_dirtyRoots.emplace_back(Dirty{root, false, {}});
+}
+
 void UiSystem::MarkDirty(const SceneObject& object) {
     if (m_laying) return;
-    const ObjectId root = object.GetTransform().Root()->Owner().Id();
-    if (std::find(m_dirtyRoots.begin(), m_dirtyRoots.end(), root) == m_dirtyRoots.end())
-        m_dirtyRoots.push_back(root);
+    DirtyEntry(object).whole = true;
+}
+
+void UiSystem::MarkDirty(const RectTransform& rect) {
+    if (m_laying) return;
+    // Past a few rectangles, reading the whole hierarchy costs no more than finding them.
+    constexpr size_t kMostNamed = 64;
+    Dirty& dirty = DirtyEntry(rect.Owner());
+    if (dirty.whole) return;
+    if (dirty.rects.size() >= kMostNamed) {
+        dirty.whole = true;
+        dirty.rects.clear();
+        return;
+    }
+    dirty.rects.push_back(rect.Id());
 }
 
 void UiSystem::Layout() {
@@ -84,13 +103,22 @@ void UiSystem::Layout() {
         if (screenChanged || (rect && rect->sizeDelta != before) || canvas->ScaleFactor() != scaleBefore)
             MarkDirty(canvas->Owner());
     }
-    std::vector<ObjectId> dirty;
+    std::vector<Dirty> dirty;
     dirty.swap(m_dirtyRoots);
-    for (ObjectId id : dirty)
-        if (SceneObject* root = Ref<SceneObject>::FromId(id).Get()) LayoutHierarchy(*root);
+    for (const Dirty& entry : dirty)
+        if (SceneObject* root = Ref<SceneObject>::FromId(entry.root).Get()) LayOut(*root, &entry);
 }
 
 void UiSystem::LayoutHierarchy(SceneObject& root) {
+    LayOut(root, nullptr);
+}
+
+// A pass over the whole plan when it is new or `changes` is null or whole; otherwise only what
+// the named rectangles reach: a node's controllers work out their sizes when it changed or a
+// child's sizes did, and report upwards only when their own sizes moved; they place children
+// when they recalculated, were resized or a child was changed by something else; and the
+// transforms follow only the rectangles that were written or whose parent's rectangle moved.
+void UiSystem::LayOut(SceneObject& root, const Dirty* changes) {
     Engine& engine = root.GetEngine();
     // Plans hold pointers into the tree: any change to its shape drops them all.
     if (m_plansVersion != engine.HierarchyVersion()) {
@@ -101,7 +129,23 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
                               [&](const auto& entry) { return entry.first == root.Id(); });
     if (found == m_plans.end()) found = m_plans.insert(m_plans.end(), {root.Id(), LayoutPlan{}});
     LayoutPlan& plan = found->second;
-    if (plan.BuiltAt() != m_plansVersion) plan.Build(root);
+    bool everything = !changes || changes->whole;
+    if (plan.BuiltAt() != m_plansVersion) {
+        plan.Build(root);
+        everything = true;
+    }
+    plan.StartPass(everything);
+    if (!everything) {
+        for (ObjectId id : changes->rects) {
+            const auto* rect = static_cast<const RectTransform*>(ObjectTable::Instance().Resolve(id));
+            if (rect && !plan.MarkChanged(*rect)) {
+                // Not in this plan (moved elsewhere since): read everything.
+                everything = true;
+                plan.StartPass(true);
+                break;
+            }
+        }
+    }
     const std::vector<LayoutPlan::Node>& nodes = plan.Nodes();
     const std::vector<LayoutBehaviour*>& controllers = plan.Controllers();
     const std::vector<int>& controlled = plan.ControlledNodes();
@@ -109,39 +153,71 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
     m_laying = true;
     ++m_layoutsRun;
     for (int axis = 0; axis < 2; ++axis) {
+        const std::uint16_t childChanged = axis == 0 ? LayoutPlan::kChildChanged0 : LayoutPlan::kChildChanged1;
+        const std::uint16_t recalculated = axis == 0 ? LayoutPlan::kRecalculated0 : LayoutPlan::kRecalculated1;
+        const std::uint16_t resized = axis == 0 ? LayoutPlan::kResized0 : LayoutPlan::kResized1;
+        const std::uint16_t replace = axis == 0 ? LayoutPlan::kReplace0 : LayoutPlan::kReplace1;
         // Sizes bottom-up (children before parents), then placement top-down, each object's
         // self-sizing components before the ones that place its children.
         for (auto it = controlled.rbegin(); it != controlled.rend(); ++it) {
-            const LayoutContext context{plan, *it};
-            const LayoutPlan::Node& node = nodes[static_cast<std::size_t>(*it)];
-            for (std::uint32_t k = node.firstController; k < node.endController; ++k)
-                if (controllers[k]->IsActiveAndEnabled()) controllers[k]->CalculateLayout(context, axis);
-        }
-        for (const int at : controlled) {
+            const int at = *it;
+            if (!everything && !(plan.Marks(at) & (LayoutPlan::kChanged | childChanged))) continue;
             const LayoutContext context{plan, at};
             const LayoutPlan::Node& node = nodes[static_cast<std::size_t>(at)];
-            for (bool itself : {true, false})
+            for (std::uint32_t k = node.firstController; k < node.endController; ++k)
+                if (controllers[k]->IsActiveAndEnabled()) controllers[k]->CalculateLayout(context, axis);
+            plan.AddMarks(at, recalculated);
+            // The first node whose own sizes stay the same ends the change's way up.
+            const LayoutSizes sizes = plan.Vote(at, axis);
+            LayoutSizes& reported = plan.ReportedSizes(at, axis);
+            const bool moved = sizes.min != reported.min || sizes.preferred != reported.preferred ||
+                               sizes.flexible != reported.flexible;
+            reported = sizes;
+            if (moved && node.parent >= 0) plan.AddMarks(node.parent, childChanged);
+        }
+        for (const int at : controlled) {
+            const std::uint16_t marks = plan.Marks(at);
+            if (!everything && !(marks & (LayoutPlan::kChanged | recalculated | resized | replace)))
+                continue;
+            const LayoutContext context{plan, at};
+            const LayoutPlan::Node& node = nodes[static_cast<std::size_t>(at)];
+            for (bool itself : {true, false}) {
+                const glm::vec2 before = node.rect->sizeDelta;
                 for (std::uint32_t k = node.firstController; k < node.endController; ++k) {
                     LayoutBehaviour& behaviour = *controllers[k];
                     if (behaviour.IsActiveAndEnabled() && behaviour.SizesItself() == itself)
                         behaviour.SetLayout(context, axis);
                 }
+                // A fitter that resized its own rectangle: what is under it lays out again.
+                if (itself && node.rect->sizeDelta != before) {
+                    plan.AddMarks(at, LayoutPlan::kPlace);
+                    for (int a = 0; a < 2; ++a)
+                        if (node.rect->sizeDelta[a] != before[a]) plan.MarkResized(at, a);
+                }
+            }
         }
     }
-    // Rectangles from their parents', top-down: no rectangle asks its way up.
-    m_placed.resize(nodes.size());
+    // Rectangles from their parents', top-down: no rectangle asks its way up. Only those written
+    // and those whose parent's rectangle moved are placed again.
+    std::vector<Rect>& placedRects = plan.Placed();
+    m_parentMoved.assign(nodes.size(), everything ? 1 : 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!m_parentMoved[i] && !(plan.Marks(static_cast<int>(i)) & LayoutPlan::kPlace)) continue;
         const LayoutPlan::Node& node = nodes[i];
         const Rect parent =
-            node.parent >= 0 ? m_placed[static_cast<std::size_t>(node.parent)] : node.rect->ParentRect();
-        m_placed[i] = node.rect->RectFor(parent);
+            node.parent >= 0 ? placedRects[static_cast<std::size_t>(node.parent)] : node.rect->ParentRect();
+        const Rect placed = node.rect->RectFor(parent);
+        if (!everything && !(placed == placedRects[i]))
+            for (std::uint32_t c = node.firstChild; c < node.endChild; ++c)
+                m_parentMoved[static_cast<std::size_t>(plan.ChildAt(c))] = 1;
+        placedRects[i] = placed;
         if (node.hasCanvas)
             node.rect->ApplyToTransform(parent);
         else
             node.rect->PlaceTransform(parent);
     }
     // The groups wrote sizes straight into the rectangles; whatever caches them must look again.
-    root.GetEngine().NoteSceneChange();
+    root.GetEngine().NoteSceneChange(root);
     m_laying = false;
 }
 

@@ -18,6 +18,7 @@ namespace Vela::Engine {
 
 class Canvas;
 class Raycaster;
+class RectTransform;
 class TextService;
 class SceneObject;
 
@@ -34,6 +35,9 @@ public:
     // Marks `object`'s hierarchy (its root and everything under it) for the next layout phase.
     // Changes made by the layout itself mark nothing.
     void MarkDirty(const SceneObject& object);
+    // Marks one rectangle: the next layout of its hierarchy reads afresh only the rectangles marked
+    // so and lays out only the groups their changes reach.
+    void MarkDirty(const RectTransform& rect);
     bool HasPendingLayout() const { return !m_dirtyRoots.empty(); }
 
     // The layout phase: fits root canvases to the screen, then lays out each marked hierarchy.
@@ -54,12 +58,20 @@ private:
     std::unique_ptr<TextService> m_text;
     std::vector<Ref<Canvas>> m_canvases;
     std::vector<Ref<Raycaster>> m_raycasters;
-    std::vector<ObjectId> m_dirtyRoots;
+    // Hierarchies to lay out: all of it, or the rectangles named.
+    struct Dirty {
+        ObjectId root;
+        bool whole = false;
+        std::vector<ObjectId> rects;
+    };
+    std::vector<Dirty> m_dirtyRoots;
+    Dirty& DirtyEntry(const SceneObject& object);
+    void LayOut(SceneObject& root, const Dirty* changes);
     // What each hierarchy's layout walks, kept while the engine's hierarchy version stands.
     // (Few roots: a list, searched in order.)
     std::vector<std::pair<ObjectId, LayoutPlan>> m_plans;
     std::uint64_t m_plansVersion = ~std::uint64_t{0};
-    std::vector<Rect> m_placed;
+    std::vector<std::uint8_t> m_parentMoved;
     bool m_laying = false;
     glm::ivec2 m_screen{-1, -1};
     std::uint64_t m_layoutsRun = 0;

@@ -100,8 +100,8 @@ void RegisterUiTypes(TypeRegistry& registry) {
     registry.Add<Graphic, LayoutBehaviour>()
         .NotCreatable()
         .Field("color", &Graphic::color)
-        .Field("raycastTarget", &Graphic::raycastTarget)
-        .Field("raycastPadding", &Graphic::raycastPadding);
+        .Field("raycastTarget", &Graphic::RaycastTarget, &Graphic::SetRaycastTarget)
+        .Field("raycastPadding", &Graphic::RaycastPadding, &Graphic::SetRaycastPadding);
     registry.Add<ColorRect, Graphic>();
     registry.Add<MeshModifier, Component>().NotCreatable();
     registry.AddEnum<ImageType>("ImageType")

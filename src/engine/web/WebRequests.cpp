@@ -14,25 +14,34 @@ struct WebRequests::Active {
     bool hasOwner = false;
 };
 
-WebRequests::WebRequests() {
-    InitCurl();
-    m_multi = curl_multi_init();
-    if (!m_multi) throw std::runtime_error("libcurl could not make the engine's transfer set");
-}
+WebRequests::WebRequests() = default;
 
 WebRequests::~WebRequests() {
+    CancelAll();
+    if (m_multi) curl_multi_cleanup(m_multi);
+}
+
+void WebRequests::CancelAll() {
     while (!m_transfers.empty()) {
         std::unique_ptr<Active> active = Take(m_transfers.size() - 1);
         active->request->Cancel();
     }
-    curl_multi_cleanup(m_multi);
+}
+
+// libcurl is set up by the first request, so an engine that sends none never starts it.
+CURLM* WebRequests::Multi() {
+    if (m_multi) return m_multi;
+    InitCurl();
+    m_multi = curl_multi_init();
+    if (!m_multi) throw std::runtime_error("libcurl could not make the engine's transfer set");
+    return m_multi;
 }
 
 std::shared_ptr<WebRequest> WebRequests::Send(WebRequestSpec spec, Ref<Object> owner) {
     VELA_ASSERT_MAIN_THREAD();
     auto request = std::make_shared<WebRequest>(spec);
     auto transfer = std::make_unique<WebTransfer>(std::move(spec));
-    if (!transfer->Easy() || curl_multi_add_handle(m_multi, transfer->Easy()) != CURLM_OK) {
+    if (!transfer->Easy() || curl_multi_add_handle(Multi(), transfer->Easy()) != CURLM_OK) {
         request->Finish(transfer->Finish(CURLE_FAILED_INIT, false));
         return request;
     }

@@ -49,6 +49,8 @@ public:
     // runs). The program loop and tests call it between frames instead of spinning.
     void WaitForActivity(std::chrono::milliseconds timeout);
     size_t Running() const { return m_transfers.size(); }
+    // Completes every running request as cancelled (engine teardown).
+    void CancelAll();
 
 private:
     friend class WebRequest;
@@ -56,6 +58,7 @@ private:
     void Abort(WebRequest& request);
     // Takes the transfer out of the multi handle and the list.
     std::unique_ptr<Active> Take(size_t index);
+    CURLM* Multi();
 
     CURLM* m_multi = nullptr;
     std::vector<std::unique_ptr<Active>> m_transfers;

@@ -10,8 +10,8 @@ using namespace Vela::Engine;
 
 void UIGetClick::OnEnable() {
     for (const Ref<Graphic>& graphic : Owner().GetComponents<Graphic>()) {
-        if (!graphic->raycastTarget) continue;
-        graphic->raycastTarget = false;
+        if (!graphic->RaycastTarget()) continue;
+        graphic->SetRaycastTarget(false);
         m_targets.push_back(graphic);
     }
     m_mouseWasDown = Input::MouseButton(0);
@@ -19,7 +19,7 @@ void UIGetClick::OnEnable() {
 
 void UIGetClick::OnDisable() {
     for (const Ref<Graphic>& graphic : m_targets)
-        if (graphic) graphic->raycastTarget = true;
+        if (graphic) graphic->SetRaycastTarget(true);
     m_targets.clear();
 }
 

@@ -100,7 +100,7 @@ RunShaper::~RunShaper() { hb_buffer_destroy(m_buffer); }
 
 void RunShaper::Shape(std::span<const SetCharacter> text, std::span<const TextRun> runs,
                       std::vector<ShapedGlyph>& out) {
-    std::vector<hb_codepoint_t> characters;
+    std::vector<hb_codepoint_t>& characters = m_characters;
     for (const TextRun& run : runs) {
         const SetCharacter& first = text[run.begin];
         if (IsLineBreak(first.styled.character)) {

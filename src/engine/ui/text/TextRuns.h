@@ -60,6 +60,8 @@ public:
 
 private:
     hb_buffer_t* m_buffer;
+    // A run's code points, kept between calls so a layout does not allocate them again.
+    std::vector<std::uint32_t> m_characters;
 };
 
 inline bool IsLineBreak(char32_t c) { return c == U'\n'; }

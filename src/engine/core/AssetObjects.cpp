@@ -1,4 +1,4 @@
-#include "engine/assets/Asset.h"
+#include "engine/core/Asset.h"
 
 namespace Vela::Engine {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 
 namespace Vela::Engine {
@@ -53,5 +54,11 @@ private:
     void Keep(std::unique_ptr<Asset> asset, const TypeInfo& type);
     std::vector<std::unique_ptr<Asset>> m_owned;
 };
+
+// Makes an asset owned by the running engine (its asset store keeps the owner).
+template <class T, class... Args>
+Ref<T> MakeAsset(Args&&... args) {
+    return Engine::Instance().OwnedAssets().Adopt(std::make_unique<T>(std::forward<Args>(args)...));
+}
 
 }  // namespace Vela::Engine
