@@ -9,7 +9,10 @@
 #include <cstdlib>
 
 #include "devserver/GameServer.h"
+#include "devserver/GameServices.h"
+#include "devserver/ServiceAnswers.h"
 #include "devserver/SessionTokens.h"
+#include "devserver/WordFilter.h"
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
 
@@ -64,14 +67,47 @@ CLI::App* AddDevServerCommand(CLI::App& program, DevServerOptions& options) {
                      "Clients connected at once (default 10000); more are refused")
         ->type_name("N")
         ->check(DecimalIn(1, 1000000, "client count"));
+    command
+        ->add_option_function<std::string>(
+            "--http-port", [&options](const std::string& text) { options.httpPort = *Engine::ParseDecimalInteger(text); },
+            "Also serve the game services over HTTP on this port; 0 picks a free one")
+        ->type_name("P")
+        ->check(DecimalIn(0, 65535, "port"));
+    command->add_option("--sign-key", options.signKey,
+                        "Key of the login check, word filter and data report signatures (default: "
+                        "VELA_DEVSERVER_SIGN_KEY); needed with --http-port")
+        ->type_name("KEY");
+    command->add_option("--pay-key", options.payKey,
+                        "Key of the payment check's signature (default: VELA_DEVSERVER_PAY_KEY, else the sign key)")
+        ->type_name("KEY");
+    command->add_option("--words", options.wordsFile,
+                        "Word list of the word filter, one a line (default: a few sample words)")
+        ->type_name("FILE");
     command->footer(
-        "The first line on stdout is \"devserver: tcp ADDRESS:PORT\". Protocol ids and bodies: "
-        "docs/devserver.md.\n"
+        "The first lines on stdout are \"devserver: tcp ADDRESS:PORT\" and, with --http-port, \"devserver: http "
+        "ADDRESS:PORT\". Protocol ids, endpoints and answers: docs/devserver.md.\n"
         "Exit codes: 0 stopped by SIGINT or SIGTERM; 1 could not start; 2 command-line error.");
     return command;
 }
 
 int RunDevServer(DevServerOptions options) {
+    if (options.signKey.empty())
+        if (const char* key = std::getenv("VELA_DEVSERVER_SIGN_KEY")) options.signKey = key;
+    if (options.payKey.empty())
+        if (const char* key = std::getenv("VELA_DEVSERVER_PAY_KEY")) options.payKey = key;
+    if (options.payKey.empty()) options.payKey = options.signKey;
+    if (options.httpPort && options.signKey.empty()) {
+        Fail("--http-port needs a sign key: --sign-key KEY or VELA_DEVSERVER_SIGN_KEY");
+        std::fprintf(stderr, "Run with --help for more information.\n");
+        return 2;
+    }
+    auto words = options.wordsFile.empty() ? Engine::Result<DevServer::WordFilter>(DevServer::WordFilter::Sample())
+                                           : DevServer::WordFilter::FromFile(options.wordsFile);
+    if (!words) {
+        Fail(words.Error());
+        return 1;
+    }
+
     // The signals are taken as events of the server's loop: blocked before any thread starts, so
     // every thread inherits the mask and none is interrupted by them.
     sigset_t stopSignals;
@@ -98,10 +134,23 @@ int RunDevServer(DevServerOptions options) {
         ::close(stopFd);
         return 1;
     }
+    DevServer::ServiceAnswers answers({options.signKey, options.payKey}, std::move(*words), tokens,
+                                      [](const std::string& line) { std::fprintf(stderr, "devserver: %s\n", line.c_str()); });
+    DevServer::GameServices services(answers);
+    if (options.httpPort) {
+        if (auto started = services.Start(server.Address(), *options.httpPort); !started) {
+            Fail(started.Error());
+            ::close(stopFd);
+            return 1;
+        }
+    }
     std::printf("devserver: tcp %s:%u\n", server.Address().c_str(), static_cast<unsigned>(server.Port()));
+    if (options.httpPort)
+        std::printf("devserver: http %s:%u\n", server.Address().c_str(), static_cast<unsigned>(services.Port()));
     std::fflush(stdout);
 
     auto served = server.Serve(stopFd);
+    services.Stop();
     ::close(stopFd);
     if (!served) {
         Fail(served.Error());
