@@ -115,6 +115,8 @@ int RunDevServer(DevServerOptions options) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A client gone mid-write is an error of that write, not the end of the server.
+    ::signal(SIGPIPE, SIG_IGN);
     const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (stopFd < 0) {
         Fail("cannot watch SIGINT and SIGTERM");

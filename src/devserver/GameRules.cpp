@@ -96,7 +96,7 @@ void GameRules::Flood(Connection& from, const Frame& frame) {
     }
     const std::uint32_t count = ReadUint32(frame.body.data());
     const std::uint32_t size = ReadUint32(frame.body.data() + 4);
-    const std::size_t maxSize = std::min<std::size_t>(Protocol::kMaxFloodBodySize, m_maxFrameLength - kHeaderSize);
+    const std::size_t maxSize = m_maxFloodBodySize;
     if (size > maxSize) {
         Refuse(from, ErrorCode::BadRequest, frame.protoId,
                "flood frame size " + std::to_string(size) + " is above the bound of " + std::to_string(maxSize));

@@ -17,8 +17,9 @@ public:
     // Calls its argument for every connected client that is not being dropped.
     using ForEachClient = std::function<void(const std::function<void(Connection&)>&)>;
 
-    GameRules(const SessionTokens& tokens, std::size_t maxFrameLength, ForEachClient forEachClient)
-        : m_tokens(tokens), m_maxFrameLength(maxFrameLength), m_forEachClient(std::move(forEachClient)) {}
+    // `maxFloodBodySize`: the largest flood frame body a client may ask for.
+    GameRules(const SessionTokens& tokens, std::size_t maxFloodBodySize, ForEachClient forEachClient)
+        : m_tokens(tokens), m_maxFloodBodySize(maxFloodBodySize), m_forEachClient(std::move(forEachClient)) {}
 
     void Handle(Connection& from, const Frame& frame);
 
@@ -28,7 +29,7 @@ private:
     void Chat(Connection& from, const Frame& frame);
 
     const SessionTokens& m_tokens;
-    std::size_t m_maxFrameLength;
+    std::size_t m_maxFloodBodySize;
     ForEachClient m_forEachClient;
 };
 

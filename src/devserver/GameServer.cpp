@@ -8,11 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "devserver/Connection.h"
+#include "devserver/Protocol.h"
 #include "engine/core/LogText.h"
 
 namespace Vela::DevServer {
@@ -27,6 +29,17 @@ constexpr int kReadsPerWake = 16;
 constexpr std::size_t kWritePerWake = 8 * 1024 * 1024;
 // A flood keeps this much waiting for the socket, no more.
 constexpr std::size_t kFloodLowWater = 256 * 1024;
+
+// A flood holds at most a quarter of the output bound waiting and a frame of another quarter, so
+// the answers a flooded client asks for meanwhile still fit.
+std::size_t FloodLowWater(const ServerOptions& options) {
+    return std::min(kFloodLowWater, options.maxOutputBytes / 4);
+}
+
+std::size_t MaxFloodBodySize(const ServerOptions& options) {
+    return std::min({std::size_t(Protocol::kMaxFloodBodySize), options.maxFrameLength - kHeaderSize,
+                     options.maxOutputBytes / 4});
+}
 
 void LogLine(const std::string& line) {
     std::fprintf(stderr, "devserver: %s\n", line.c_str());
@@ -43,7 +56,7 @@ std::string PeerText(const sockaddr_in& address) {
 
 GameServer::GameServer(ServerOptions options, const SessionTokens& tokens)
     : m_options(std::move(options)),
-      m_rules(tokens, m_options.maxFrameLength, [this](const std::function<void(Connection&)>& visit) {
+      m_rules(tokens, MaxFloodBodySize(m_options), [this](const std::function<void(Connection&)>& visit) {
           for (auto& [id, client] : m_clients)
               if (!client->Dropping()) visit(*client);
       }) {}
@@ -190,7 +203,7 @@ void GameServer::ReadFrom(Connection& client) {
 void GameServer::WriteTo(Connection& client) {
     std::size_t written = 0;
     while (written < kWritePerWake) {
-        client.RefillFlood(kFloodLowWater);
+        client.RefillFlood(FloodLowWater(m_options));
         const std::string_view pending = client.PendingOutput();
         if (pending.empty()) break;
         const ssize_t sent = ::send(client.Fd(), pending.data(), pending.size(), MSG_NOSIGNAL);

@@ -22,8 +22,8 @@ inline constexpr std::uint16_t kChatMessage = 121;  // server -> every logged-in
 inline constexpr std::int32_t kHeartbeatAnswerMsgId = 2;
 inline constexpr std::int32_t kPushMsgId = 0;
 
-// Flood bounds: a frame body of at most 1 MiB, so the frames are made as the client reads them
-// (a flood never sits in memory whole).
+// Flood bounds: a frame body of at most 1 MiB (less when the server's output bound is below
+// 4 MiB); the frames are made as the client reads them, so a flood never sits in memory whole.
 inline constexpr std::uint32_t kMaxFloodBodySize = 1024 * 1024;
 
 }  // namespace Vela::DevServer::Protocol

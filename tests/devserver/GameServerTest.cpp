@@ -200,6 +200,36 @@ TEST(GameServerBoundsTest, DropsAClientThatStopsReadingWithoutGrowing) {
     EXPECT_EQ(frame->body, "served");
 }
 
+TEST(GameServerBoundsTest, AFloodLeavesRoomForAnswersUnderASmallOutputBound) {
+    DevServerProcess server("--port 0 --max-output 65536");
+    ASSERT_TRUE(server.Started()) << server.Log();
+    FrameSocket client(server.TcpPort());
+    // A quarter of the output bound is the largest flood frame.
+    ASSERT_TRUE(client.Send(2, kFlood, Uint32Bytes(1, 16385)));
+    EXPECT_EQ(ReadErrorNotice(client).text(), "flood frame size 16385 is above the bound of 16384");
+    // Heartbeats sent while the flood is being written are answered between its frames.
+    const std::uint32_t count = 20000;
+    ASSERT_TRUE(client.Send(3, kFlood, Uint32Bytes(count, 16384)));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(client.Send(4, kHeartbeat, ""));
+    std::uint32_t floodFrames = 0, answers = 0;
+    for (bool ended = false; !ended;) {
+        auto frame = client.Read();
+        ASSERT_TRUE(frame) << "after " << floodFrames << " flood frames: " << server.Log();
+        if (frame->protoId == kFloodFrame) {
+            ASSERT_EQ(ReadUint32(frame->body), floodFrames++);
+        }
+        if (frame->protoId == kHeartbeat) ++answers;
+        ended = frame->protoId == kFloodEnd;
+    }
+    EXPECT_EQ(floodFrames, count);
+    while (answers < 20) {
+        auto frame = client.Read();
+        ASSERT_TRUE(frame);
+        if (frame->protoId == kHeartbeat) ++answers;
+    }
+    EXPECT_EQ(server.Log().find("dropped"), std::string::npos) << server.Log();
+}
+
 TEST(GameServerManyTest, ServesManyClientsAtOnce) {
     DevServerProcess server("--port 0");
     ASSERT_TRUE(server.Started()) << server.Log();
