@@ -1,5 +1,7 @@
 #include "devserver/GameMessages.h"
 
+#include <google/protobuf/stubs/logging.h>
+
 #include "chat.pb.h"
 #include "common.pb.h"
 #include "login.pb.h"
@@ -10,6 +12,13 @@ namespace {
 
 template <class Message>
 bool ParseWhole(Message& message, std::string_view body) {
+    // protobuf prints a line for every string that is not UTF-8: a client could fill the server's
+    // log with them. A body that does not parse is answered as such instead.
+    static const bool quiet = [] {
+        google::protobuf::SetLogHandler(nullptr);
+        return true;
+    }();
+    (void)quiet;
     return message.ParseFromArray(body.data(), static_cast<int>(body.size()));
 }
 

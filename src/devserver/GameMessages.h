@@ -10,8 +10,15 @@
 namespace Vela::DevServer {
 
 // Error codes of game.ErrorCode.
-enum class ErrorCode : int { Ok = 0, BadPassword = 1, ServerFull = 2, Banned = 3, VersionTooOld = 4,
-                             BadRequest = 5, NotLoggedIn = 6 };
+enum class ErrorCode : int {
+    Ok = 0,
+    BadPassword = 1,
+    ServerFull = 2,
+    Banned = 3,
+    VersionTooOld = 4,
+    BadRequest = 5,
+    NotLoggedIn = 6
+};
 
 struct LoginRequest {
     std::string account;

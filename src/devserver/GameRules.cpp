@@ -19,7 +19,8 @@ constexpr std::size_t kMaxChatBytes = 512;
 constexpr std::int32_t kLastChatChannel = 2;
 
 std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -45,15 +46,26 @@ void Refuse(Connection& client, ErrorCode code, std::uint16_t protoId, std::stri
 void GameRules::Handle(Connection& from, const Frame& frame) {
     switch (frame.protoId) {
         case Protocol::kHeartbeat:
-            from.Send(Protocol::kHeartbeat, Protocol::kHeartbeatAnswerMsgId, HeartbeatAnswerBody(frame.body, NowMs()));
+            from.Send(Protocol::kHeartbeat, Protocol::kHeartbeatAnswerMsgId,
+                      HeartbeatAnswerBody(frame.body, NowMs()));
             return;
-        case Protocol::kEcho: from.Send(Protocol::kEcho, Protocol::kPushMsgId, frame.body); return;
+        case Protocol::kEcho:
+            from.Send(Protocol::kEcho, Protocol::kPushMsgId, frame.body);
+            return;
         case Protocol::kBroadcast:
-            m_forEachClient([&](Connection& client) { client.Send(Protocol::kBroadcast, Protocol::kPushMsgId, frame.body); });
+            m_forEachClient([&](Connection& client) {
+                client.Send(Protocol::kBroadcast, Protocol::kPushMsgId, frame.body);
+            });
             return;
-        case Protocol::kLogin: Login(from, frame); return;
-        case Protocol::kFlood: Flood(from, frame); return;
-        case Protocol::kChat: Chat(from, frame); return;
+        case Protocol::kLogin:
+            Login(from, frame);
+            return;
+        case Protocol::kFlood:
+            Flood(from, frame);
+            return;
+        case Protocol::kChat:
+            Chat(from, frame);
+            return;
         default:
             Refuse(from, ErrorCode::BadRequest, frame.protoId,
                    "unknown protocol id " + std::to_string(frame.protoId));
@@ -75,7 +87,8 @@ void GameRules::Login(Connection& from, const Frame& frame) {
         answer.name = request->account;
         answer.notice = "Welcome to the Vela sample server";
         unsigned char key[16];
-        if (RAND_bytes(key, sizeof key) == 1) answer.sessionKey.assign(reinterpret_cast<char*>(key), sizeof key);
+        if (RAND_bytes(key, sizeof key) == 1)
+            answer.sessionKey.assign(reinterpret_cast<char*>(key), sizeof key);
         PlayerSession& session = from.Session();
         session.loggedIn = true;
         session.name = answer.name;
@@ -98,8 +111,9 @@ void GameRules::Flood(Connection& from, const Frame& frame) {
     const std::uint32_t size = ReadUint32(frame.body.data() + 4);
     const std::size_t maxSize = m_maxFloodBodySize;
     if (size > maxSize) {
-        Refuse(from, ErrorCode::BadRequest, frame.protoId,
-               "flood frame size " + std::to_string(size) + " is above the bound of " + std::to_string(maxSize));
+        Refuse(
+            from, ErrorCode::BadRequest, frame.protoId,
+            "flood frame size " + std::to_string(size) + " is above the bound of " + std::to_string(maxSize));
         return;
     }
     from.StartFlood(count, size);

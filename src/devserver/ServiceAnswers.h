@@ -37,13 +37,14 @@ public:
     using Clock = std::function<std::int64_t()>;  // seconds since 1970
     using LogLine = std::function<void(const std::string&)>;
 
-    ServiceAnswers(ServiceKeys keys, WordFilter words, const SessionTokens& tokens, LogLine log, Clock clock = {});
+    ServiceAnswers(ServiceKeys keys, WordFilter words, const SessionTokens& tokens, LogLine log,
+                   Clock clock = {});
 
     ServiceAnswer LoginCheck(const QueryParameters& query) const;
     ServiceAnswer PayCheck(const QueryParameters& query);
-    ServiceAnswer DirtyCheck(const QueryParameters& query) const;  // signed GET
+    ServiceAnswer DirtyCheck(const QueryParameters& query) const;     // signed GET
     ServiceAnswer DirtyCheckForm(const QueryParameters& form) const;  // form POST, unsigned
-    ServiceAnswer ChatCheck(const QueryParameters& query) const;  // GET, unsigned
+    ServiceAnswer ChatCheck(const QueryParameters& query) const;      // GET, unsigned
     ServiceAnswer Report(const QueryParameters& query) const;
     ServiceAnswer AddressEcho(std::string_view remoteAddress) const;
 

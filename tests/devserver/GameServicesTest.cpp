@@ -24,7 +24,8 @@ constexpr const char* kPayKey = "pay-key-of-the-test";
 
 std::string Now() {
     return std::to_string(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 class GameServicesTest : public ::testing::Test {
@@ -49,7 +50,8 @@ protected:
 TEST(SignatureTest, IsTheMd5OfTheSortedParametersAndTheKey) {
     EXPECT_EQ(Md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(DevServer::SignedText({{"time", "5"}, {"sign", "x"}, {"account", "a b"}}, "K"), "account=a b&time=5&key=K");
+    EXPECT_EQ(DevServer::SignedText({{"time", "5"}, {"sign", "x"}, {"account", "a b"}}, "K"),
+              "account=a b&time=5&key=K");
 }
 
 TEST_F(GameServicesTest, LoginCheckIssuesATokenOnlyForTheRightSignature) {
@@ -65,7 +67,8 @@ TEST_F(GameServicesTest, LoginCheckIssuesATokenOnlyForTheRightSignature) {
         {"account=alice&time=" + time + "&sign=" + upper, 0},
         {"sign=" + sign + "&time=" + time + "&account=alice", 0},  // any order in the URL
         {"account=alicf&time=" + time + "&sign=" + sign, 1},
-        {"account=alice&time=" + time + "&sign=" + Md5Hex("account=alice&time=" + time + "&key=" + kPayKey), 1},
+        {"account=alice&time=" + time + "&sign=" + Md5Hex("account=alice&time=" + time + "&key=" + kPayKey),
+         1},
         {"account=alice&time=" + time + "&sign=", 1},
         {"account=alice&time=" + time + "&extra=1&sign=" + sign, 1},  // every parameter is signed
         {"account=alice&time=" + time, 2},
@@ -96,21 +99,17 @@ TEST_F(GameServicesTest, LoginCheckIssuesATokenOnlyForTheRightSignature) {
 TEST_F(GameServicesTest, PayCheckTakesThePayKeyAndEachOrderOnce) {
     const std::string time = Now();
     auto query = [&](const std::string& order, const std::string& amount, const std::string& key) {
-        return "/pay/check?account=alice&order=" + order + "&amount=" + amount + "&time=" + time +
-               "&sign=" + Md5Hex("account=alice&amount=" + amount + "&order=" + order + "&time=" + time + "&key=" + key);
+        return "/pay/check?account=alice&order=" + order + "&amount=" + amount + "&time=" + time + "&sign=" +
+               Md5Hex("account=alice&amount=" + amount + "&order=" + order + "&time=" + time + "&key=" + key);
     };
     const struct {
         std::string target;
         int code;
     } cases[] = {
-        {query("A-1", "600", kPayKey), 0},
-        {query("A-1", "600", kPayKey), 4},  // replayed
-        {query("A-2", "600", kSignKey), 1},
-        {query("A-3", "0", kPayKey), 2},
-        {query("A-3", "1e3", kPayKey), 2},
-        {query("A-3", "1000000001", kPayKey), 2},
-        {query("A/3", "5", kPayKey), 2},
-        {query(std::string(65, 'o'), "5", kPayKey), 2},
+        {query("A-1", "600", kPayKey), 0},  {query("A-1", "600", kPayKey), 4},  // replayed
+        {query("A-2", "600", kSignKey), 1}, {query("A-3", "0", kPayKey), 2},
+        {query("A-3", "1e3", kPayKey), 2},  {query("A-3", "1000000001", kPayKey), 2},
+        {query("A/3", "5", kPayKey), 2},    {query(std::string(65, 'o'), "5", kPayKey), 2},
         {query("A-3", "5", kPayKey), 0},
     };
     for (const auto& c : cases) {
@@ -162,7 +161,8 @@ TEST_F(GameServicesTest, WordFiltersStarBlockedWordsInEveryForm) {
 TEST_F(GameServicesTest, DirtyCheck2TakesTheFormField) {
     httplib::Client client("127.0.0.1", server.HttpPort());
     // As the client writes it: one field, "&" and "=" percent-encoded inside it.
-    auto response = client.Post("/dirty/check2", "content=a%26b%3Dc+idiot", "application/x-www-form-urlencoded");
+    auto response =
+        client.Post("/dirty/check2", "content=a%26b%3Dc+idiot", "application/x-www-form-urlencoded");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
     nlohmann::json answer = nlohmann::json::parse(response->body);
@@ -177,7 +177,8 @@ TEST_F(GameServicesTest, DirtyCheck2TakesTheFormField) {
     ASSERT_TRUE(response);
     EXPECT_EQ(nlohmann::json::parse(response->body)["code"], 2);
     // Bodies above the bound are not read.
-    response = client.Post("/dirty/check2", "content=" + std::string(100 * 1024, 'a'), "application/x-www-form-urlencoded");
+    response = client.Post("/dirty/check2", "content=" + std::string(100 * 1024, 'a'),
+                           "application/x-www-form-urlencoded");
     ASSERT_TRUE(response);
     EXPECT_NE(response->status, 200);
 }
@@ -195,14 +196,19 @@ TEST_F(GameServicesTest, ReportIsLoggedOnlyWhenSigned) {
     const std::string time = Now();
     auto query = [&](const std::string& event, const std::string& signedEvent) {
         return "/report?account=alice&event=" + event + "&ip=10.1.2.3&time=" + time + "&sign=" +
-               Md5Hex("account=alice&event=" + signedEvent + "&ip=10.1.2.3&time=" + time + "&key=" + kSignKey);
+               Md5Hex("account=alice&event=" + signedEvent + "&ip=10.1.2.3&time=" + time +
+                      "&key=" + kSignKey);
     };
     EXPECT_EQ(Get(query("level_up", "level_up"))["code"], 0);
     EXPECT_EQ(Get(query("forged", "level_up"))["code"], 1);
-    EXPECT_EQ(Get(query("bad%1Bevent", "bad\x1b" "event"))["code"], 2);
+    EXPECT_EQ(Get(query("bad%1Bevent",
+                        "bad\x1b"
+                        "event"))["code"],
+              2);
     server.Stop(SIGTERM);
     const std::string log = server.Log();
-    EXPECT_NE(log.find("devserver: report account=\"alice\" event=\"level_up\" ip=\"10.1.2.3\""), std::string::npos)
+    EXPECT_NE(log.find("devserver: report account=\"alice\" event=\"level_up\" ip=\"10.1.2.3\""),
+              std::string::npos)
         << log;
     EXPECT_EQ(log.find("forged"), std::string::npos) << log;
     EXPECT_EQ(log.find("bad"), std::string::npos) << log;
@@ -211,7 +217,8 @@ TEST_F(GameServicesTest, ReportIsLoggedOnlyWhenSigned) {
 TEST(GameServicesCommandLineTest, NeedsASignKeyAndAReadableWordList) {
     DevServerProcess noKey("--port 0 --http-port 0");
     EXPECT_EQ(noKey.Wait(), 2);
-    EXPECT_NE(noKey.Log().find("vela devserver: --http-port needs a sign key"), std::string::npos) << noKey.Log();
+    EXPECT_NE(noKey.Log().find("vela devserver: --http-port needs a sign key"), std::string::npos)
+        << noKey.Log();
 
     DevServerProcess fromEnvironment("--port 0 --http-port 0", {"VELA_DEVSERVER_SIGN_KEY=k"});
     EXPECT_TRUE(fromEnvironment.Started()) << fromEnvironment.Log();
@@ -222,7 +229,8 @@ TEST(GameServicesCommandLineTest, NeedsASignKeyAndAReadableWordList) {
     std::ofstream(words) << "# the test's words\nfine\n\nbad\x01word\n";
     DevServerProcess badList("--port 0 --words " + words.string());
     EXPECT_EQ(badList.Wait(), 1);
-    EXPECT_NE(badList.Log().find("line 4: the word holds a control character"), std::string::npos) << badList.Log();
+    EXPECT_NE(badList.Log().find("line 4: the word holds a control character"), std::string::npos)
+        << badList.Log();
 }
 
 TEST(GameServicesWordsTest, UsesTheGivenWordList) {

@@ -19,16 +19,16 @@
 namespace Vela::Testing {
 namespace {
 
-constexpr std::uint16_t kError = 99, kLogin = 101, kChat = 120, kChatMessage = 121, kEcho = 110;
+constexpr std::uint16_t kError = 99, kLogin = 101, kChat = 120, kChatMessage = 121;
 
 class LoginTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Started()) << server.Log(); }
 
     std::string TokenOf(const std::string& account) {
-        const std::string time = std::to_string(
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
+        const std::string time = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count());
         httplib::Client client("127.0.0.1", server.HttpPort());
         auto response = client.Get(("/login/check?account=" + account + "&time=" + time + "&sign=" +
                                     DevServer::Md5Hex("account=" + account + "&time=" + time + "&key=k"))
@@ -98,8 +98,7 @@ TEST_F(LoginTest, ChatReachesEveryLoggedInPlayerOnly) {
     FrameSocket alice(server.TcpPort()), bob(server.TcpPort()), stranger(server.TcpPort());
     ASSERT_EQ(Login(alice, Request("alice", TokenOf("alice"))).code(), game::OK);
     ASSERT_EQ(Login(bob, Request("bob", TokenOf("bob"))).code(), game::OK);
-    ASSERT_TRUE(stranger.Send(2, kEcho, "connected"));
-    ASSERT_TRUE(stranger.Read());
+    ASSERT_EQ(stranger.Echo("connected"), "connected");
 
     game::ChatRequest request;
     request.set_channel(1);
@@ -116,10 +115,7 @@ TEST_F(LoginTest, ChatReachesEveryLoggedInPlayerOnly) {
         EXPECT_EQ(message.channel(), 1);
     }
     // The stranger got nothing: its next frame is the answer to its own echo.
-    ASSERT_TRUE(stranger.Send(4, kEcho, "next"));
-    auto frame = stranger.Read();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->body, "next");
+    EXPECT_EQ(stranger.Echo("next"), "next");
 
     const struct {
         int channel;
@@ -142,6 +138,8 @@ TEST_F(LoginTest, ChatReachesEveryLoggedInPlayerOnly) {
     auto answer = alice.Read();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->protoId, kError);
+    // A client's bad bytes do not reach the server's log through protobuf's own messages.
+    EXPECT_EQ(server.Log().find("libprotobuf"), std::string::npos) << server.Log();
 }
 
 }  // namespace
