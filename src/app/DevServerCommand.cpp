@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "devserver/ConfirmedLogins.h"
 #include "devserver/GameServer.h"
 #include "devserver/GameServices.h"
 #include "devserver/ServiceAnswers.h"
-#include "devserver/SessionTokens.h"
 #include "devserver/WordFilter.h"
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
@@ -121,21 +121,21 @@ int RunDevServer(DevServerOptions options) {
         return 1;
     }
 
-    DevServer::SessionTokens tokens;
+    DevServer::ConfirmedLogins logins;
     DevServer::ServerOptions serverOptions;
     serverOptions.host = options.host;
     serverOptions.port = options.port;
     serverOptions.maxFrameLength = options.maxFrame;
     serverOptions.maxOutputBytes = options.maxOutput;
     serverOptions.maxClients = options.maxClients;
-    DevServer::GameServer server(serverOptions, tokens);
+    DevServer::GameServer server(serverOptions, logins);
     if (auto listening = server.Listen(); !listening) {
         Fail(listening.Error());
         ::close(stopFd);
         return 1;
     }
     DevServer::ServiceAnswers answers(
-        {options.signKey, options.payKey}, std::move(*words), tokens,
+        {options.signKey, options.payKey}, std::move(*words), logins,
         [](const std::string& line) { std::fprintf(stderr, "devserver: %s\n", line.c_str()); });
     DevServer::GameServices services(answers);
     if (options.httpPort) {

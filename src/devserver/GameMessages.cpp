@@ -72,19 +72,18 @@ std::string LoginAnswerBody(const LoginAnswer& answer) {
     return message.SerializeAsString();
 }
 
-std::optional<ChatRequest> ParseChatRequest(std::string_view body) {
-    game::ChatRequest message;
+std::optional<ChatMessage> ParseChatMessage(std::string_view body) {
+    game::ChatMessage message;
     if (!ParseWhole(message, body)) return std::nullopt;
-    return ChatRequest{message.channel(), message.text()};
+    return ChatMessage{message.channel(), message.sender(), message.text(), message.time()};
 }
 
 std::string ChatMessageBody(const ChatMessage& chat) {
     game::ChatMessage message;
     message.set_channel(chat.channel);
-    message.set_role_id(chat.roleId);
-    message.set_name(chat.name);
+    message.set_sender(chat.sender);
     message.set_text(chat.text);
-    message.set_server_time(chat.serverTime);
+    message.set_time(chat.time);
     return message.SerializeAsString();
 }
 

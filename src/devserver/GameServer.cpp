@@ -54,9 +54,9 @@ std::string PeerText(const sockaddr_in& address) {
 
 }  // namespace
 
-GameServer::GameServer(ServerOptions options, const SessionTokens& tokens)
+GameServer::GameServer(ServerOptions options, const ConfirmedLogins& logins)
     : m_options(std::move(options)),
-      m_rules(tokens, MaxFloodBodySize(m_options), [this](const std::function<void(Connection&)>& visit) {
+      m_rules(logins, MaxFloodBodySize(m_options), [this](const std::function<void(Connection&)>& visit) {
           for (auto& [id, client] : m_clients)
               if (!client->Dropping()) visit(*client);
       }) {}

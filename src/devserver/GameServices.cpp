@@ -36,16 +36,16 @@ GameServices::GameServices(ServiceAnswers& answers) : m_server(std::make_unique<
     http.Get("/", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.AddressEcho(request.remote_addr));
     });
-    http.Get("/login/check", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/login", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.LoginCheck(ParametersOf(request.params)));
     });
-    http.Get("/pay/check", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/pay", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.PayCheck(ParametersOf(request.params)));
     });
-    http.Get("/dirty/check", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/dirty", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.DirtyCheck(ParametersOf(request.params)));
     });
-    http.Post("/dirty/check2", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/dirty2", [&answers](const httplib::Request& request, httplib::Response& response) {
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
             Answer(response,
                    ServiceAnswer{415, "the form must be application/x-www-form-urlencoded\n", "text/plain"});
@@ -55,7 +55,7 @@ GameServices::GameServices(ServiceAnswers& answers) : m_server(std::make_unique<
         httplib::detail::parse_query_text(request.body, form);
         Answer(response, answers.DirtyCheckForm(ParametersOf(form)));
     });
-    http.Get("/chat/check", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/chat", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.ChatCheck(ParametersOf(request.params)));
     });
     http.Get("/report", [&answers](const httplib::Request& request, httplib::Response& response) {

@@ -1,13 +1,14 @@
 #include "devserver/ServiceAnswers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "devserver/ConfirmedLogins.h"
 #include "devserver/PlayerText.h"
-#include "devserver/SessionTokens.h"
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
 
@@ -19,6 +20,7 @@ enum Code { kOk = 0, kBadSign = 1, kBadRequest = 2, kStale = 3, kOrderSeen = 4 }
 
 constexpr std::size_t kMaxNameBytes = 64;
 constexpr std::size_t kMaxContentBytes = 4096;
+constexpr std::size_t kMaxTokenBytes = 256;
 constexpr std::size_t kMaxOrders = 100000;
 
 std::string Refusal(int code, std::string_view message) {
@@ -60,11 +62,11 @@ ServiceAnswer Json(std::string body) {
 
 }  // namespace
 
-ServiceAnswers::ServiceAnswers(ServiceKeys keys, WordFilter words, const SessionTokens& tokens, LogLine log,
+ServiceAnswers::ServiceAnswers(ServiceKeys keys, WordFilter words, ConfirmedLogins& logins, LogLine log,
                                Clock clock)
     : m_keys(std::move(keys)),
       m_words(std::move(words)),
-      m_tokens(tokens),
+      m_logins(logins),
       m_log(std::move(log)),
       m_clock(std::move(clock)) {
     if (!m_clock)
@@ -89,13 +91,24 @@ std::string ServiceAnswers::RefuseUnsigned(const QueryParameters& query, std::st
     return {};
 }
 
-ServiceAnswer ServiceAnswers::LoginCheck(const QueryParameters& query) const {
+ServiceAnswer ServiceAnswers::LoginCheck(const QueryParameters& query) {
     if (std::string refusal = RefuseBadNames(query, {"account"}); !refusal.empty()) return Json(refusal);
+    // The store SDK's token, when the client brings one; without it a token is issued.
+    std::string token;
+    if (std::any_of(query.begin(), query.end(),
+                    [](const auto& parameter) { return parameter.first == "token"; })) {
+        const auto given = Single(query, "token");
+        if (!given) return Json(Refusal(kBadRequest, "token is given more than once"));
+        if (std::string fault = CheckPlayerText(*given, kMaxTokenBytes); !fault.empty())
+            return Json(Refusal(kBadRequest, "token " + fault));
+        token = *given;
+    }
     if (std::string refusal = RefuseUnsigned(query, m_keys.sign); !refusal.empty()) return Json(refusal);
     const std::string account = *Single(query, "account");
+    const auto confirmed = m_logins.Confirm(account, token);
+    if (!confirmed) return Json(Refusal(kBadRequest, "the server holds 100000 confirmed logins; restart it"));
     return Json(
-        nlohmann::json{{"code", kOk}, {"msg", "ok"}, {"account", account}, {"token", m_tokens.Issue(account)}}
-            .dump());
+        nlohmann::json{{"code", kOk}, {"msg", "ok"}, {"account", account}, {"token", *confirmed}}.dump());
 }
 
 ServiceAnswer ServiceAnswers::PayCheck(const QueryParameters& query) {

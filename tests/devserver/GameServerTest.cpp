@@ -17,7 +17,7 @@ namespace Vela::Testing {
 namespace {
 
 constexpr std::uint16_t kHeartbeat = 7, kError = 99, kEcho = 110, kBroadcast = 111, kFlood = 112,
-                        kFloodFrame = 113, kFloodEnd = 114, kChat = 120;
+                        kFloodFrame = 113, kFloodEnd = 114, kChat = 201;
 
 class GameServerTest : public ::testing::Test {
 protected:

@@ -59,11 +59,17 @@ TEST_F(GameServicesTest, LoginCheckIssuesATokenOnlyForTheRightSignature) {
     const std::string sign = Md5Hex("account=alice&time=" + time + "&key=" + kSignKey);
     std::string upper = sign;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string withToken = Md5Hex("account=alice&time=" + time + "&token=sdk-1&key=" + kSignKey);
     const struct {
         std::string query;
         int code;
+        std::string token = {};  // the store SDK's, confirmed as it is; without one a token is issued
     } cases[] = {
         {"account=alice&time=" + time + "&sign=" + sign, 0},
+        {"account=alice&token=sdk-1&time=" + time + "&sign=" + withToken, 0, "sdk-1"},
+        {"account=alice&token=sdk-1&time=" + time + "&sign=" + sign, 1},  // the token is signed too
+        {"account=alice&token=sdk-1&token=sdk-2&time=" + time + "&sign=" + withToken, 2},
+        {"account=alice&token=%07&time=" + time + "&sign=" + withToken, 2},
         {"account=alice&time=" + time + "&sign=" + upper, 0},
         {"sign=" + sign + "&time=" + time + "&account=alice", 0},  // any order in the URL
         {"account=alicf&time=" + time + "&sign=" + sign, 1},
@@ -81,25 +87,28 @@ TEST_F(GameServicesTest, LoginCheckIssuesATokenOnlyForTheRightSignature) {
         {"account=alice&time=1000&sign=" + Md5Hex(std::string("account=alice&time=1000&key=") + kSignKey), 3},
     };
     for (const auto& c : cases) {
-        const nlohmann::json answer = Get("/login/check?" + c.query);
+        const nlohmann::json answer = Get("/login?" + c.query);
         ASSERT_TRUE(answer.is_object()) << c.query;
         EXPECT_EQ(answer["code"], c.code) << c.query << " -> " << answer.dump();
         if (c.code == 0) {
             EXPECT_EQ(answer["account"], "alice");
-            EXPECT_EQ(answer["token"].get<std::string>().size(), 64u);
+            if (c.token.empty())
+                EXPECT_EQ(answer["token"].get<std::string>().size(), 64u);
+            else
+                EXPECT_EQ(answer["token"], c.token);
         } else {
             EXPECT_FALSE(answer.contains("token"));
         }
     }
     // Values are signed as they were before URL-encoding.
     const std::string spaced = Md5Hex("account=a b&c&time=" + time + "&key=" + kSignKey);
-    EXPECT_EQ(Get("/login/check?account=a%20b%26c&time=" + time + "&sign=" + spaced)["code"], 0);
+    EXPECT_EQ(Get("/login?account=a%20b%26c&time=" + time + "&sign=" + spaced)["code"], 0);
 }
 
 TEST_F(GameServicesTest, PayCheckTakesThePayKeyAndEachOrderOnce) {
     const std::string time = Now();
     auto query = [&](const std::string& order, const std::string& amount, const std::string& key) {
-        return "/pay/check?account=alice&order=" + order + "&amount=" + amount + "&time=" + time + "&sign=" +
+        return "/pay?account=alice&order=" + order + "&amount=" + amount + "&time=" + time + "&sign=" +
                Md5Hex("account=alice&amount=" + amount + "&order=" + order + "&time=" + time + "&key=" + key);
     };
     const struct {
@@ -123,11 +132,11 @@ TEST_F(GameServicesTest, PayCheckTakesThePayKeyAndEachOrderOnce) {
 TEST_F(GameServicesTest, WordFiltersStarBlockedWordsInEveryForm) {
     const std::string time = Now();
     const std::string dirtySign = Md5Hex("content=you idiot&time=" + time + "&key=" + kSignKey);
-    nlohmann::json answer = Get("/dirty/check?content=you%20idiot&time=" + time + "&sign=" + dirtySign);
+    nlohmann::json answer = Get("/dirty?content=you%20idiot&time=" + time + "&sign=" + dirtySign);
     EXPECT_EQ(answer["code"], 0);
     EXPECT_EQ(answer["clean"], false);
     EXPECT_EQ(answer["content"], "you *****");
-    EXPECT_EQ(Get("/dirty/check?content=you%20idiot&time=" + time + "&sign=" + Md5Hex("x"))["code"], 1);
+    EXPECT_EQ(Get("/dirty?content=you%20idiot&time=" + time + "&sign=" + Md5Hex("x"))["code"], 1);
 
     const struct {
         std::string content;  // URL-encoded
@@ -145,7 +154,7 @@ TEST_F(GameServicesTest, WordFiltersStarBlockedWordsInEveryForm) {
         {std::string(4097, 'a'), 2, "", false},
     };
     for (const auto& c : cases) {
-        answer = Get("/chat/check?content=" + c.content);
+        answer = Get("/chat?content=" + c.content);
         ASSERT_TRUE(answer.is_object()) << c.content;
         EXPECT_EQ(answer["code"], c.code) << c.content << " -> " << answer.dump();
         if (c.code == 0) {
@@ -155,14 +164,13 @@ TEST_F(GameServicesTest, WordFiltersStarBlockedWordsInEveryForm) {
             EXPECT_FALSE(answer.contains("content")) << c.content;
         }
     }
-    EXPECT_EQ(Get("/chat/check")["code"], 2);
+    EXPECT_EQ(Get("/chat")["code"], 2);
 }
 
 TEST_F(GameServicesTest, DirtyCheck2TakesTheFormField) {
     httplib::Client client("127.0.0.1", server.HttpPort());
     // As the client writes it: one field, "&" and "=" percent-encoded inside it.
-    auto response =
-        client.Post("/dirty/check2", "content=a%26b%3Dc+idiot", "application/x-www-form-urlencoded");
+    auto response = client.Post("/dirty2", "content=a%26b%3Dc+idiot", "application/x-www-form-urlencoded");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
     nlohmann::json answer = nlohmann::json::parse(response->body);
@@ -170,14 +178,14 @@ TEST_F(GameServicesTest, DirtyCheck2TakesTheFormField) {
     EXPECT_EQ(answer["content"], "a&b=c *****");
     EXPECT_EQ(answer["clean"], false);
 
-    response = client.Post("/dirty/check2", "content=a", "text/plain");
+    response = client.Post("/dirty2", "content=a", "text/plain");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 415);
-    response = client.Post("/dirty/check2", "other=a", "application/x-www-form-urlencoded");
+    response = client.Post("/dirty2", "other=a", "application/x-www-form-urlencoded");
     ASSERT_TRUE(response);
     EXPECT_EQ(nlohmann::json::parse(response->body)["code"], 2);
     // Bodies above the bound are not read.
-    response = client.Post("/dirty/check2", "content=" + std::string(100 * 1024, 'a'),
+    response = client.Post("/dirty2", "content=" + std::string(100 * 1024, 'a'),
                            "application/x-www-form-urlencoded");
     ASSERT_TRUE(response);
     EXPECT_NE(response->status, 200);
@@ -240,7 +248,7 @@ TEST(GameServicesWordsTest, UsesTheGivenWordList) {
     DevServerProcess server("--port 0 --http-port 0 --sign-key k --words " + words.string());
     ASSERT_TRUE(server.Started()) << server.Log();
     httplib::Client client("127.0.0.1", server.HttpPort());
-    auto response = client.Get("/chat/check?content=potatoes%20idiot");
+    auto response = client.Get("/chat?content=potatoes%20idiot");
     ASSERT_TRUE(response);
     EXPECT_EQ(nlohmann::json::parse(response->body)["content"], "******es idiot");
 }
