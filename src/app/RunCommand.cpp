@@ -65,6 +65,7 @@ bool LoadSettings(const RunOptions& options) {
         return Fail(
             "no update-server URL: give --url, set \"WebUrl\" in the settings file (--settings) or "
             "set the environment variable VELA_WEB_URL");
+    if (!UseSimulatedStoreSdk(*settings, error)) return Fail(error);
     AppConst::UseSettings(std::move(*settings));
     return true;
 }

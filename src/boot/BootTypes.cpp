@@ -7,6 +7,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/core/TypeRegistry.h"
 #include "lua/LuaTypes.h"
+#include "net/NetHelperTypes.h"
 #include "registry/RegistryTypes.h"
 #include "scene/SceneTypes.h"
 #include "sdk/SdkTypes.h"
@@ -30,6 +31,7 @@ void RegisterClientTypes(Engine::TypeRegistry& registry) {
     RegisterRegistryTypes(registry);
     RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
+    RegisterNetHelperTypes(registry);
     Tool::RegisterUtilTypes(registry);
     RegisterUiTypes(registry);
     Qorvn::RegisterLuaTypes(registry);

@@ -1,5 +1,6 @@
 #include "engine/EngineTypes.h"
 
+#include "engine/animation/Animation.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/DataAssets.h"
@@ -20,6 +21,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UiTypes.h"
@@ -100,6 +102,8 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Field("playOnAwake", &ParticleSystem::playOnAwake)
         .Field("looping", &ParticleSystem::looping)
         .Field("duration", &ParticleSystem::duration)
+        .Field("startDelay", &ParticleSystem::startDelay)
+        .Field("emissionEnabled", &ParticleSystem::emissionEnabled)
         .Field("startLifetime", &ParticleSystem::startLifetime)
         .Field("emissionRate", &ParticleSystem::emissionRate)
         .Field("maxParticles", &ParticleSystem::maxParticles)
@@ -112,6 +116,23 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         .Property("time", &ParticleSystem::Time)
         .Property("particleCount", &ParticleSystem::ParticleCount);
     registry.Add<ParticleSystemRenderer, Renderer>();
+    registry.Add<SkinnedMeshRenderer, Renderer>().Field("sharedMaterial", &SkinnedMeshRenderer::sharedMaterial);
+
+    // Animation: legacy clips and states, and animators' controllers.
+    registry.AddValue<AnimationState>()
+        .Field("name", &AnimationState::name)
+        .Field("length", &AnimationState::length)
+        .Field("time", &AnimationState::time)
+        .Field("speed", &AnimationState::speed)
+        .Field("enabled", &AnimationState::enabled);
+    registry.Add<Animation, Component>()
+        .Updates()
+        .Field("clip", &Animation::clip)
+        .Field("playAutomatically", &Animation::playAutomatically)
+        .Method("Play", [](Animation& self, std::string_view name) { return self.Play(name); })
+        .Method("Stop", &Animation::Stop)
+        .Property("isPlaying", static_cast<bool (Animation::*)() const>(&Animation::IsPlaying));
+    registry.Add<Animator, Component>().Field("speed", &Animator::speed);
     registry.Add<SpriteRenderer, Renderer>()
         .Field("color", &SpriteRenderer::color)
         .Property("sprite", &SpriteRenderer::GetSprite, &SpriteRenderer::SetSprite);

@@ -9,6 +9,11 @@
 #include "lua/View/LuaAlert.h"
 #include "lua/View/LuaItem.h"
 #include "lua/View/LuaWindow.h"
+#include "lua/events/LuaClickEventListener.h"
+#include "lua/events/LuaUiEventListener.h"
+#include "lua/events/UIGetClick.h"
+#include "lua/events/UIPassEvent.h"
+#include "lua/util/UtilScriptTypes.h"
 
 namespace Qorvn {
 
@@ -18,6 +23,67 @@ using Vela::Common::View::LuaWindow;
 using Vela::Engine::Component;
 using Vela::Engine::FieldList;
 using Vela::Fight::View::EntityView;
+
+namespace {
+
+// The UI event listeners scripts attach to widgets, and the two components that shape how clicks
+// travel.
+void RegisterEventListenerTypes(Vela::Engine::TypeRegistry& registry) {
+    using Assets::Code::Scripts::Common::LuaClickEventListener;
+    using Assets::Code::Scripts::Common::UIGetClick;
+    using UIEventModule::LuaUiEventListener;
+    using UIEventModule::UIPassEvent;
+    registry.Add<LuaUiEventListener, Vela::Engine::EventHandler>()
+        .Static("Get", &LuaUiEventListener::Get)
+        .Field("onBeginDrag", &LuaUiEventListener::onBeginDrag)
+        .Field("onDrag", &LuaUiEventListener::onDrag)
+        .Field("onDrop", &LuaUiEventListener::onDrop)
+        .Field("onEndDrag", &LuaUiEventListener::onEndDrag)
+        .Field("onClick", &LuaUiEventListener::onClick)
+        .Field("onDoubleClick", &LuaUiEventListener::onDoubleClick)
+        .Field("onPointerEnter", &LuaUiEventListener::onPointerEnter)
+        .Field("onPointerExit", &LuaUiEventListener::onPointerExit)
+        .Field("onScroll", &LuaUiEventListener::onScroll)
+        .Field("onPointerDown", &LuaUiEventListener::onPointerDown)
+        .Field("onPointerUp", &LuaUiEventListener::onPointerUp)
+        .Field("onPress", &LuaUiEventListener::onPress)
+        .Field("onSimpleTap", &LuaUiEventListener::onSimpleTap)
+        .Field("onLongPress", &LuaUiEventListener::onLongPress)
+        .Field("onSubmit", &LuaUiEventListener::onSubmit)
+        .Field("onToggleChanged", &LuaUiEventListener::onToggleChanged)
+        .Field("onSliderChanged", &LuaUiEventListener::onSliderChanged)
+        .Field("onScrollbarChanged", &LuaUiEventListener::onScrollbarChanged)
+        .Field("onDrapDownChanged", &LuaUiEventListener::onDrapDownChanged)
+        .Field("onInputFieldChanged", &LuaUiEventListener::onInputFieldChanged)
+        .Field("isExit", &LuaUiEventListener::isExit)
+        .Field("curClickTime", &LuaUiEventListener::curClickTime)
+        .Field("_clickCd", &LuaUiEventListener::_clickCd)
+        .Field("lastPos", &LuaUiEventListener::lastPos)
+        .Field("CurPos", &LuaUiEventListener::CurPos)
+        .Field("_curPointerEnterTime", &LuaUiEventListener::_curPointerEnterTime)
+        .Method("AddEventListener", &LuaUiEventListener::AddEventListener)
+        .Method("RemoveEventListener", &LuaUiEventListener::RemoveEventListener)
+        .Method("SetClickCd", &LuaUiEventListener::SetClickCd);
+    registry.Add<LuaClickEventListener, Vela::Engine::EventHandler>()
+        .Updates()
+        .Static("Get", &LuaClickEventListener::Get)
+        .Field("onClick", &LuaClickEventListener::onClick)
+        .Field("onClickDown", &LuaClickEventListener::onClickDown)
+        .Field("onClickDownDelay", &LuaClickEventListener::onClickDownDelay)
+        .Field("onClickUp", &LuaClickEventListener::onClickUp)
+        .Field("onUpdateSelect", &LuaClickEventListener::onUpdateSelect)
+        .Method("AddEventListener", &LuaClickEventListener::AddEventListener)
+        .Method("RemoveEventListener", &LuaClickEventListener::RemoveEventListener)
+        .WriteOnlyProperty("clickDuration", &LuaClickEventListener::SetClickDuration)
+        .WriteOnlyProperty("clickDownDuration", &LuaClickEventListener::SetClickDownDuration);
+    registry.Add<UIPassEvent, Vela::Engine::EventHandler>().Field("action", &UIPassEvent::action);
+    registry.Add<UIGetClick, Component>()
+        .Updates()
+        .Field("listener", &UIGetClick::listener)
+        .Field("isClickDown", &UIGetClick::isClickDown);
+}
+
+}  // namespace
 
 void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
     registry.Add<LuaManager, Vela::Base>()
@@ -38,7 +104,20 @@ void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
         .Method("CallLuaEntityFunc", &LuaManager::CallLuaEntityFunc)
         .Method("IsLuaRun", &LuaManager::IsLuaRun);
     registry.Add<LuaLooper, Component>().Updates().LateUpdates().FixedUpdates();
-    registry.Add<GameManager, Vela::Base>();
+    // OnResourceInited is the resource check's, not the scripts'.
+    registry.Add<GameManager, Vela::Base>()
+        .Method("LoginServerCheck", &GameManager::LoginServerCheck)
+        .Method("DirtyCheck", &GameManager::DirtyCheck)
+        .Method("DirtyCheck2", &GameManager::DirtyCheck2)
+        .Method("ChatCheck", &GameManager::ChatCheck)
+        .Method("GteUserIp", &GameManager::GteUserIp)
+        .Method("PayServerCheck", &GameManager::PayServerCheck)
+        .Method("UploadUserData", &GameManager::UploadUserData)
+        .Method("HttpGetRequest", &GameManager::HttpGetRequest)
+        .Method("BackLoginView", &GameManager::BackLoginView)
+        .StaticField("Initialize", &GameManager::Initialize)
+        .Field("IpConfig", &GameManager::IpConfig)
+        .Field("IsLoadingSuccess", &GameManager::IsLoadingSuccess);
 
     registry.AddStatic<LuaHelper>()
         .Static("GetResManager", &LuaHelper::GetResManager)
@@ -86,6 +165,9 @@ void RegisterLuaTypes(Vela::Engine::TypeRegistry& registry) {
         .Method("SetUpdateCB", &EntityView::SetUpdateCB)
         .Method("SetLateUpdateCB", &EntityView::SetLateUpdateCB)
         .Method("SetDestroyCB", &EntityView::SetDestroyCB);
+    RegisterEventListenerTypes(registry);
+
+    RegisterLuaUtilTypes(registry);
 }
 
 }  // namespace Qorvn

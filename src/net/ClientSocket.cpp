@@ -22,4 +22,6 @@ void ClientSocket::SetSendAction(HurtBeatAction hurtBeat, ProtoAction protoCount
 
 void ClientSocket::Run() { ++m_runs; }
 
+void ClientSocket::Dispose() {}
+
 }  // namespace Vela

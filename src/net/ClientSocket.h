@@ -28,6 +28,8 @@ public:
                        SerializeAction serialize);
     // Once per frame on the main thread.
     void Run();
+    // Closes the connection and ends its threads; nothing while none is open.
+    void Dispose();
 
     std::uint64_t RunCount() const { return m_runs; }
     bool IsInitialised() const { return static_cast<bool>(m_msgNameFun); }

@@ -49,13 +49,16 @@ public:
     static constexpr std::string_view Channel_type_9187 = "9187";
     static constexpr std::string_view Channel_type_CP = "CP";
     static constexpr bool NoSDK = false;
-    static constexpr std::string_view FtpUser = "ftpuser";
     static constexpr std::string_view webDir = "Android/assetbundles/";
 
     // Deployment settings (empty until `UseSettings` ran).
     static const std::string& WebUrl() { return Settings().webUrl; }
     static const std::string& ChannelName() { return Settings().channelName; }
     static const std::string& FtpPassword() { return Settings().ftpPassword; }
+    static std::string FtpUser() { return Settings().FtpUserName(); }
+    static double FtpTimeoutSeconds() { return Settings().FtpTimeout(); }
+    static std::uint64_t FtpMaxDownloadBytes() { return Settings().FtpMaxDownloadBytes(); }
+    static const std::string& UtilKey() { return Settings().utilKey; }
     static const std::string& CrashReportAppId() { return Settings().crashReportAppId; }
     static const std::string& BundleScrambleKey() { return Settings().bundleScrambleKey; }
     static std::string MainCodeModule() { return Settings().MainCodeModuleName(); }

@@ -10,6 +10,7 @@
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
 #include "engine/io/FileIO.h"
+#include "registry/AppConst.h"
 
 namespace Vela {
 namespace {
@@ -32,10 +33,25 @@ constexpr Key kKeys[] = {
     {"BundleScrambleKey", "VELA_BUNDLE_SCRAMBLE_KEY", &AppSettings::bundleScrambleKey},
     {"MainCodeModule", "VELA_MAIN_CODE_MODULE", &AppSettings::mainCodeModule},
     {"FirstPassCodeModule", "VELA_FIRST_PASS_CODE_MODULE", &AppSettings::firstPassCodeModule},
+    {"FtpUser", "VELA_FTP_USER", &AppSettings::ftpUser},
+    {"FtpTimeoutSeconds", "VELA_FTP_TIMEOUT_SECONDS", &AppSettings::ftpTimeoutSeconds, true},
+    {"FtpMaxDownloadMiB", "VELA_FTP_MAX_DOWNLOAD_MIB", &AppSettings::ftpMaxDownloadMiB, true},
+    {"UtilKey", "VELA_UTIL_KEY", &AppSettings::utilKey},
+    {"SimulatedSdkFile", "VELA_SIMULATED_SDK_FILE", &AppSettings::simulatedSdkFile},
+    // Game services over HTTP.
+    {"IpEchoUrl", "VELA_IP_ECHO_URL", &AppSettings::ipEchoUrl},
+    {"ServiceMaxBodyBytes", "VELA_SERVICE_MAX_BODY_BYTES", &AppSettings::serviceMaxBodyBytes, true},
+    {"ServicePostTimeoutSeconds", "VELA_SERVICE_POST_TIMEOUT_SECONDS",
+     &AppSettings::servicePostTimeoutSeconds, true},
+    {"PinnedPublicKey", "VELA_PINNED_PUBLIC_KEY", &AppSettings::pinnedPublicKey},
 };
 
 constexpr double kMaxBudgetMs = 1000;
+constexpr double kMaxFtpTimeoutSeconds = 3600;
+constexpr std::int64_t kMaxFtpDownloadMiB = 1024;
 constexpr std::int64_t kMaxWorkerThreads = 64;
+constexpr std::int64_t kMaxServiceBodyBytes = std::int64_t{1} << 30;
+constexpr double kMaxServicePostTimeoutSeconds = 3600;
 
 const Key* FindKey(std::string_view name) {
     for (auto& key : kKeys)
@@ -54,6 +70,9 @@ int IsUpperOrDigit(int c) { return std::isupper(c) || std::isdigit(c); }
 int IsLower(int c) { return std::islower(c); }
 int IsHex(int c) { return std::isxdigit(c); }
 int IsPrintableAscii(int c) { return c >= 0x20 && c <= 0x7E; }
+int IsUpperHex(int c) {
+    return std::isdigit(c) || (c >= 'A' && c <= 'F');
+}
 
 // The single path segment of an update-server URL ("http://host/SEGMENT/"), or nothing.
 std::optional<std::string> UrlChannelSegment(std::string_view url) {
@@ -187,6 +206,33 @@ std::optional<std::string> WebUrlProblem(std::string_view url) {
     return std::nullopt;
 }
 
+// What is wrong with one of the game services' settings, or nothing.
+std::optional<std::string> ServiceSettingProblem(const AppSettings& s) {
+    if (!s.ipEchoUrl.empty()) {
+        const bool http = s.ipEchoUrl.starts_with("http://") || s.ipEchoUrl.starts_with("https://");
+        const bool plain =
+            std::all_of(s.ipEchoUrl.begin(), s.ipEchoUrl.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+        if (!http || !plain)
+            return "IpEchoUrl: expected an http:// or https:// URL of printable ASCII without spaces, got " +
+                   ShownUrl(s.ipEchoUrl);
+    }
+    if (!s.serviceMaxBodyBytes.empty()) {
+        if (auto bytes = Engine::ParseDecimalInteger(s.serviceMaxBodyBytes, 1, kMaxServiceBodyBytes); !bytes)
+            return "ServiceMaxBodyBytes: expected a whole number of bytes from 1 to 1073741824 (" +
+                   bytes.Error() + ")";
+    }
+    if (!s.servicePostTimeoutSeconds.empty()) {
+        auto seconds = Engine::ParseDecimalReal(s.servicePostTimeoutSeconds, kMaxServicePostTimeoutSeconds);
+        if (!seconds || !(*seconds > 0))
+            return std::string("ServicePostTimeoutSeconds: expected seconds above 0, at most 3600") +
+                   (seconds ? "" : " (" + seconds.Error() + ")");
+    }
+    if (!s.pinnedPublicKey.empty() && (s.pinnedPublicKey.size() % 2 != 0 ||
+                                       !AllOf(s.pinnedPublicKey, s.pinnedPublicKey.size(), IsUpperHex)))
+        return "PinnedPublicKey: expected an even number of upper-case hexadecimal digits (the key's DER)";
+    return std::nullopt;
+}
+
 // A settings file holds four short values; anything larger is not one.
 constexpr size_t kMaxSettingsFileBytes = 1u << 20;
 
@@ -205,8 +251,9 @@ std::optional<std::string> AppSettings::Validate() const {
     if (!webUrl.empty()) {
         if (auto problem = WebUrlProblem(webUrl)) return "WebUrl: " + *problem;
     }
-    if (!channelName.empty() && !AllOf(channelName, 15, IsUpperOrDigit))
-        return "ChannelName: expected 15 upper-case letters and digits";
+    if (auto problem = ServiceSettingProblem(*this)) return problem;
+    if (!channelName.empty() && !IsChannelName(channelName))
+        return "ChannelName: expected 15 upper-case letters and digits, or \"None\", \"Outer\" or \"Oversea\"";
     if (!webUrl.empty() && !channelName.empty() && *UrlChannelSegment(webUrl) != channelName)
         return "ChannelName: differs from the channel code in the path of WebUrl";
     if (!ftpPassword.empty() && !AllOf(ftpPassword, 12, IsLower))
@@ -221,7 +268,36 @@ std::optional<std::string> AppSettings::Validate() const {
             return std::string(name) + ": expected 1 to 64 letters, digits, \"_\", \"-\" or \".\" (not first), got " +
                    Engine::QuotedForLog(*text);
     }
+    if (!ftpUser.empty() && !IsCodeModuleName(ftpUser))
+        return "FtpUser: expected 1 to 64 letters, digits, \"_\", \"-\" or \".\" (not first), got " +
+               Engine::QuotedForLog(ftpUser);
+    if (!ftpTimeoutSeconds.empty()) {
+        auto seconds = Engine::ParseDecimalReal(ftpTimeoutSeconds, kMaxFtpTimeoutSeconds);
+        if (!seconds || *seconds < 1)
+            return std::string("FtpTimeoutSeconds: expected seconds from 1 to 3600");
+    }
+    if (!ftpMaxDownloadMiB.empty()) {
+        if (auto mib = Engine::ParseDecimalInteger(ftpMaxDownloadMiB, 1, kMaxFtpDownloadMiB); !mib)
+            return "FtpMaxDownloadMiB: expected a whole number from 1 to 1024 (" + mib.Error() + ")";
+    }
+    // A key, like the FTP password: named, never echoed.
+    if (!utilKey.empty() && !AllOf(utilKey, 8, IsPrintableAscii))
+        return "UtilKey: expected 8 printable ASCII characters";
     return std::nullopt;
+}
+
+bool AppSettings::IsChannelName(std::string_view name) {
+    return AllOf(name, 15, IsUpperOrDigit) || IsChannelWithoutSdk(name);
+}
+
+bool AppSettings::IsChannelWithoutSdk(std::string_view name) {
+    auto same = [name](std::string_view type) {
+        return std::equal(name.begin(), name.end(), type.begin(), type.end(), [](unsigned char a, unsigned char b) {
+            return std::tolower(a) == std::tolower(b);
+        });
+    };
+    return same(AppConst::Channel_type_None) || same(AppConst::Channel_type_Outer) ||
+           same(AppConst::Channel_type_Oversea);
 }
 
 // A module name becomes part of a file name ("config/<name>.patch.bytes"), so it is one plain part.
@@ -257,6 +333,34 @@ std::optional<unsigned> AppSettings::WorkerThreadCount() const {
     if (workerThreads.empty()) return std::nullopt;
     auto count = Engine::ParseDecimalInteger(workerThreads, 1, kMaxWorkerThreads);
     return count ? std::optional(static_cast<unsigned>(*count)) : std::nullopt;
+}
+
+std::string AppSettings::FtpUserName() const {
+    return ftpUser.empty() ? std::string(kDefaultFtpUser) : ftpUser;
+}
+
+double AppSettings::FtpTimeout() const {
+    if (ftpTimeoutSeconds.empty()) return kDefaultFtpTimeoutSeconds;
+    auto seconds = Engine::ParseDecimalReal(ftpTimeoutSeconds, kMaxFtpTimeoutSeconds);
+    return seconds && *seconds >= 1 ? *seconds : kDefaultFtpTimeoutSeconds;
+}
+
+std::uint64_t AppSettings::FtpMaxDownloadBytes() const {
+    std::uint64_t mib = kDefaultFtpMaxDownloadMiB;
+    if (!ftpMaxDownloadMiB.empty())
+        if (auto parsed = Engine::ParseDecimalInteger(ftpMaxDownloadMiB, 1, kMaxFtpDownloadMiB))
+            mib = static_cast<std::uint64_t>(*parsed);
+    return mib * 1024 * 1024;
+}
+
+std::size_t AppSettings::ServiceMaxBodyByteCount() const {
+    auto bytes = Engine::ParseDecimalInteger(serviceMaxBodyBytes, 1, kMaxServiceBodyBytes);
+    return bytes ? static_cast<std::size_t>(*bytes) : kDefaultServiceMaxBodyBytes;
+}
+
+double AppSettings::ServicePostTimeout() const {
+    auto seconds = Engine::ParseDecimalReal(servicePostTimeoutSeconds, kMaxServicePostTimeoutSeconds);
+    return seconds && *seconds > 0 ? *seconds : kDefaultServicePostTimeoutSeconds;
 }
 
 std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem::path>& file,
@@ -319,7 +423,8 @@ std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem
     }
     if (auto problem = settings.Validate()) {
         if (channelFromUrl && problem->starts_with("ChannelName:"))
-            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits";
+            problem = "WebUrl: the channel code in its path must be 15 upper-case letters and digits, or \"None\", "
+                      "\"Outer\" or \"Oversea\"";
         std::string name = problem->substr(0, problem->find(':'));
         auto where = source.count(name) ? source[name] : source["WebUrl"];
         error = where + ": " + *problem;

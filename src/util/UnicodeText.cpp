@@ -53,6 +53,46 @@ bool IsUnicodeDecimalDigit(char32_t character) {
     return utf8proc_category(static_cast<utf8proc_int32_t>(character)) == UTF8PROC_CATEGORY_ND;
 }
 
+bool IsUnicodeWordCharacter(char32_t character) {
+    if (character < 0x80)
+        return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'z') ||
+               (character >= 'A' && character <= 'Z') || character == '_';
+    if (character > 0x10FFFF) return false;
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(character))) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+        case UTF8PROC_CATEGORY_MN:
+        case UTF8PROC_CATEGORY_MC:
+        case UTF8PROC_CATEGORY_ME:
+        case UTF8PROC_CATEGORY_ND:
+        case UTF8PROC_CATEGORY_PC: return true;
+        default: return false;
+    }
+}
+
+std::string RemoveNumberWords(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        char32_t c = 0;
+        utf8proc_ssize_t used = DecodeAt(text, at, c);
+        if (used < 0 || !IsUnicodeDecimalDigit(c)) {
+            const size_t length = used < 0 ? 1 : static_cast<size_t>(used);
+            kept.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        // A match: the digits, then every word character after them (digits are word characters).
+        while (at < text.size() && (used = DecodeAt(text, at, c)) > 0 && IsUnicodeWordCharacter(c))
+            at += static_cast<size_t>(used);
+    }
+    return kept;
+}
+
 std::string_view TrimStartWhiteSpace(std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {

@@ -86,6 +86,9 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
     std::ofstream(folder / "settings.json") << R"({"FtpPassword": "short"})";
     std::ofstream(folder / "a-file") << "not a folder";
     std::filesystem::create_directories(folder / "a-folder");
+    std::ofstream(folder / "answers.json") << R"({"login": {"succeeds": "yes"}})";
+    std::ofstream(folder / "sdk-folder.json") << R"({"SimulatedSdkFile": ")" << (folder / "a-folder").string() << "\"}";
+    std::ofstream(folder / "sdk-bad.json") << R"({"SimulatedSdkFile": ")" << (folder / "answers.json").string() << "\"}";
     struct Case {
         std::string arguments;
         int exitCode;
@@ -97,6 +100,11 @@ TEST_F(RunTest, BadInputGivesOneClearErrorAndANonZeroExit) {
         {BaseArguments() + " --settings " + Quote(folder / "settings.json"), 1, "FtpPassword"},
         {BaseArguments() + " --settings " + Quote(folder / "missing.json"), 1, "missing.json"},
         {BaseArguments() + " --settings " + directory, 1, "a-folder: it is a folder, not a file"},
+        {BaseArguments() + " --settings " + Quote(folder / "sdk-folder.json"), 1,
+         "SimulatedSdkFile: simulated SDK answers " + (folder / "a-folder").string() + ": cannot read"},
+        {BaseArguments() + " --settings " + Quote(folder / "sdk-bad.json"), 1,
+         "SimulatedSdkFile: simulated SDK answers " + (folder / "answers.json").string() +
+             ": login.succeeds: expected true or false"},
         {"run --package " + Quote(folder / "nowhere") + " --sandbox " + Quote(folder / "s") +
              " --url http://127.0.0.1:1/DEMOCHANNEL0001/",
          1, "does not exist"},

@@ -123,6 +123,22 @@ TEST(FailureTextTest, TheHttpStatusIsReadFromTheReasonNotFromTheUrl) {
     for (const auto& c : cases) EXPECT_EQ(FailureHttpStatus(c.text), c.status) << c.text;
 }
 
+TEST_F(WebRequestTest, TheReasonOfAFailureTextLeavesTheUrlOut) {
+    const struct {
+        std::string url, text, reason;
+    } cases[] = {
+        {"http://h/a failed: x",
+         TransferFailure("GET", "http://h/a failed: x", "HTTP status 404 (Not Found)"),
+         "HTTP status 404 (Not Found)"},
+        {"http://h/\"q\" failed: ", TransferFailure("GET", "http://h/\"q\" failed: ", "no data for 15000 ms"),
+         "no data for 15000 ms"},
+        {"http://h/a", TransferFailure("GET", "http://h/other", "no data"),
+         TransferFailure("GET", "http://h/other", "no data")},
+        {"http://h/a", "not a failure text", "not a failure text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FailureReason(c.text, "GET", c.url), c.reason) << c.text;
+}
+
 TEST_F(WebRequestTest, FollowsAtMostThreeRedirections) {
     server.SetFault("/three", Fault::Redirects(3, "/hello.txt"));
     server.SetFault("/four", Fault::Redirects(4, "/hello.txt"));
@@ -158,6 +174,18 @@ TEST_F(WebRequestTest, BrokenTransfersFail) {
         EXPECT_THAT(request->Error(), HasSubstr(c.inError));
         EXPECT_LT(request->BytesReceived(), 100'000);
     }
+}
+
+TEST_F(WebRequestTest, AWholeRequestTimeOutEndsATransferThatKeepsTrickling) {
+    // Bytes keep coming, so only the time-out of the whole request can end it.
+    server.SetFault("/big.bin", Fault::Trickle(100, std::chrono::milliseconds(20)));
+    WebRequestOptions bounded;
+    bounded.timeoutSeconds = 0.3;
+    auto request = Run(WebRequestSpec::Get(server.Url("big.bin"), bounded));
+    EXPECT_FALSE(request->Succeeded());
+    EXPECT_THAT(request->Error(), HasSubstr("failed: Operation timed out after"));
+    EXPECT_GT(request->BytesReceived(), 0);
+    EXPECT_LT(request->BytesReceived(), 100'000);
 }
 
 TEST_F(WebRequestTest, BodiesBeyondTheBoundFail) {

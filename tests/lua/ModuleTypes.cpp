@@ -2,6 +2,7 @@
 #include "assets/AssetsTypes.h"
 #include "engine/EngineTypes.h"
 #include "lua/LuaTypes.h"
+#include "net/NetHelperTypes.h"
 #include "registry/RegistryTypes.h"
 #include "update/UpdateTypes.h"
 
@@ -11,6 +12,7 @@ void RegisterModuleTypes(Engine::TypeRegistry& registry) {
     RegisterRegistryTypes(registry);
     RegisterUpdateTypes(registry);
     Qorvn::RegisterAssetsTypes(registry);
+    RegisterNetHelperTypes(registry);
     Qorvn::RegisterLuaTypes(registry);
 }
 }  // namespace Vela::Testing

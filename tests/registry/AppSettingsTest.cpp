@@ -21,7 +21,8 @@ protected:
     static void ClearEnvironment() {
         for (const char* name : {"VELA_WEB_URL", "VELA_CHANNEL_NAME", "VELA_FTP_PASSWORD", "VELA_CRASH_REPORT_APP_ID",
                                  "VELA_MAIN_QUEUE_BUDGET_MS", "VELA_LOAD_BUDGET_MS", "VELA_WORKER_THREADS",
-                                 "VELA_BUNDLE_SCRAMBLE_KEY", "VELA_MAIN_CODE_MODULE", "VELA_FIRST_PASS_CODE_MODULE"})
+                                 "VELA_BUNDLE_SCRAMBLE_KEY", "VELA_MAIN_CODE_MODULE", "VELA_FIRST_PASS_CODE_MODULE",
+                                 "VELA_SIMULATED_SDK_FILE"})
             ::unsetenv(name);
     }
     std::filesystem::path Write(const std::string& json) {
@@ -101,6 +102,21 @@ TEST_F(AppSettingsTest, PatchedCodeModulesHaveNeutralDefaultsAndTheScrambleKeyHa
     EXPECT_EQ(set->bundleScrambleKey, "k3y of 15 chars");
 }
 
+TEST_F(AppSettingsTest, FtpAndCipherSettingsHaveDefaults) {
+    AppSettings none;
+    EXPECT_EQ(none.FtpUserName(), "ftpuser");
+    EXPECT_EQ(none.FtpTimeout(), 30);
+    EXPECT_EQ(none.FtpMaxDownloadBytes(), 16u * 1024 * 1024);
+    auto file = Write(R"({"FtpUser": "logs", "FtpTimeoutSeconds": 2.5, "FtpMaxDownloadMiB": "4", "UtilKey": "k3y-8chr"})");
+    std::string error;
+    auto set = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->FtpUserName(), "logs");
+    EXPECT_EQ(set->FtpTimeout(), 2.5);
+    EXPECT_EQ(set->FtpMaxDownloadBytes(), 4u * 1024 * 1024);
+    EXPECT_EQ(set->utilKey, "k3y-8chr");
+}
+
 TEST_F(AppSettingsTest, BadValuesNameTheirSourceAndKeyButNeverTheSecret) {
     struct Case {
         std::string json;
@@ -124,6 +140,13 @@ TEST_F(AppSettingsTest, BadValuesNameTheirSourceAndKeyButNeverTheSecret) {
         {R"({"MainCodeModule": "../GameMain"})", "MainCodeModule: expected 1 to 64 letters, digits"},
         {R"({"MainCodeModule": "Game/Main"})", "got \"Game/Main\""},
         {R"({"FirstPassCodeModule": ".hidden"})", "FirstPassCodeModule: expected"},
+        {R"({"FtpUser": "ftp user"})", "FtpUser: expected 1 to 64 letters"},
+        {R"({"FtpTimeoutSeconds": 0})", "FtpTimeoutSeconds: expected seconds from 1 to 3600"},
+        {R"({"FtpTimeoutSeconds": "1e9"})", "FtpTimeoutSeconds: expected seconds"},
+        {R"({"FtpMaxDownloadMiB": 2048})", "FtpMaxDownloadMiB: expected a whole number from 1 to 1024"},
+        {R"({"FtpMaxDownloadMiB": "-1"})", "FtpMaxDownloadMiB: expected a whole number"},
+        {R"({"UtilKey": "Secretsecret"})", "UtilKey: expected 8 printable ASCII characters"},
+        {R"({"UtilKey": "Secret\n1"})", "UtilKey: expected 8 printable ASCII characters"},
     };
     for (const Case& c : cases) {
         auto file = Write(c.json);
@@ -133,6 +156,45 @@ TEST_F(AppSettingsTest, BadValuesNameTheirSourceAndKeyButNeverTheSecret) {
         EXPECT_THAT(error, HasSubstr(c.message)) << c.json;
         EXPECT_THAT(error, Not(HasSubstr("Secretsecret")));
     }
+}
+
+// Besides the 15-character code, the channels built without an SDK go by their names, in any case;
+// in the settings, in the environment and as the path segment of the update-server URL.
+TEST_F(AppSettingsTest, TheChannelsWithoutAnSdkAreChannelCodesToo) {
+    for (const char* channel : {"None", "none", "NONE", "Outer", "oUTER", "Oversea", "OVERSEA", "ABCDEFGHIJ12345"}) {
+        std::string error;
+        auto settings = AppSettings::Load(std::nullopt, {{"ChannelName", channel}}, error);
+        ASSERT_TRUE(settings) << channel << ": " << error;
+        EXPECT_EQ(settings->channelName, channel);
+        auto fromUrl = AppSettings::Load(std::nullopt, {{"WebUrl", std::string("http://host/") + channel + "/"}}, error);
+        ASSERT_TRUE(fromUrl) << channel << ": " << error;
+        EXPECT_EQ(fromUrl->channelName, channel);
+    }
+    ::setenv("VELA_CHANNEL_NAME", "oversea", 1);
+    std::string error;
+    EXPECT_TRUE(AppSettings::Load(std::nullopt, {}, error)) << error;
+
+    for (const char* channel : {"Nonee", "Non", "None ", " None", "Outer1", "ABCDEFGHIJ1234", "abcdefghij12345", "Ｎone"}) {
+        auto settings = AppSettings::Load(std::nullopt, {{"ChannelName", channel}}, error);
+        EXPECT_FALSE(settings) << channel;
+        EXPECT_THAT(error, HasSubstr("ChannelName: expected 15 upper-case letters and digits, or \"None\", "
+                                     "\"Outer\" or \"Oversea\"")) << channel;
+    }
+    EXPECT_FALSE(AppSettings::Load(std::nullopt, {{"WebUrl", "http://host/ABCDEFGHIJ12345/"}, {"ChannelName", "None"}},
+                                   error));
+    EXPECT_THAT(error, HasSubstr("ChannelName: differs from the channel code in the path of WebUrl"));
+}
+
+TEST_F(AppSettingsTest, TheSimulatedSdkFileIsASetting) {
+    auto file = Write(R"({"SimulatedSdkFile": "answers.json"})");
+    std::string error;
+    auto settings = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(settings) << error;
+    EXPECT_EQ(settings->simulatedSdkFile, "answers.json");
+    ::setenv("VELA_SIMULATED_SDK_FILE", "other.json", 1);
+    settings = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(settings) << error;
+    EXPECT_EQ(settings->simulatedSdkFile, "other.json");
 }
 
 TEST_F(AppSettingsTest, AnEnvironmentValueIsBlamedOnItsVariable) {
@@ -221,6 +283,42 @@ TEST_F(AppSettingsTest, OutsideTextInErrorsIsEscaped) {
     std::string error;
     EXPECT_FALSE(AppSettings::Load(file, {}, error));
     EXPECT_THAT(error, HasSubstr("unknown key \"Web\\x1b[2JUrl\\nforged line\""));
+}
+
+TEST_F(AppSettingsTest, GameServiceSettingsHaveSafeDefaultsAndAreChecked) {
+    std::string error;
+    auto none = AppSettings::Load(std::nullopt, {}, error);
+    ASSERT_TRUE(none) << error;
+    EXPECT_EQ(none->ServiceMaxBodyByteCount(), 16u << 20);
+    EXPECT_EQ(none->ServicePostTimeout(), 15);
+    EXPECT_EQ(none->ipEchoUrl, "") << "no built-in public service";
+
+    auto file = Write(R"({"IpEchoUrl": "http://echo.example.com/", "ServiceMaxBodyBytes": 1000,
+                          "ServicePostTimeoutSeconds": "2.5", "PinnedPublicKey": "30818902818100AB"})");
+    auto set = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->ServiceMaxBodyByteCount(), 1000u);
+    EXPECT_EQ(set->ServicePostTimeout(), 2.5);
+
+    const struct {
+        const char* key;
+        const char* value;
+        const char* message;
+    } bad[] = {
+        {"IpEchoUrl", "ftp://echo.example.com/", "IpEchoUrl: expected an http:// or https:// URL"},
+        {"IpEchoUrl", "http://echo example/", "IpEchoUrl: expected"},
+        {"ServiceMaxBodyBytes", "0", "ServiceMaxBodyBytes: expected a whole number of bytes from 1"},
+        {"ServiceMaxBodyBytes", "99999999999999999999", "ServiceMaxBodyBytes"},
+        {"ServicePostTimeoutSeconds", "0", "ServicePostTimeoutSeconds: expected seconds above 0"},
+        {"ServicePostTimeoutSeconds", "nan", "ServicePostTimeoutSeconds"},
+        {"ServicePostTimeoutSeconds", "1e9", "ServicePostTimeoutSeconds"},
+        {"PinnedPublicKey", "30818902818100ab", "PinnedPublicKey: expected an even number of upper-case"},
+        {"PinnedPublicKey", "ABC", "PinnedPublicKey"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(AppSettings::Load(std::nullopt, {{b.key, b.value}}, error)) << b.key << "=" << b.value;
+        EXPECT_THAT(error, HasSubstr(b.message)) << b.key << "=" << b.value;
+    }
 }
 
 }  // namespace

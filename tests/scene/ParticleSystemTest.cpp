@@ -97,5 +97,26 @@ TEST_F(ParticleSystemTest, AnInactiveSystemDoesNotAdvance) {
     EXPECT_TRUE(system->IsPlaying());
 }
 
+TEST_F(ParticleSystemTest, TheStartDelayHoldsEmissionBackAndEmissionCanBeOff) {
+    Ref<ParticleSystem> system = MakeSystem();
+    system->looping = false;
+    system->duration = 1;
+    system->startDelay = 0.5f;
+    engine->StepFrames(30, 1.0 / 60);  // 0.5 s: the delay
+    EXPECT_EQ(system->ParticleCount(), 0);
+    engine->StepFrames(30, 1.0 / 60);  // 1 s: half a second of emission
+    EXPECT_EQ(system->ParticleCount(), 5);
+    engine->StepFrames(120, 1.0 / 60);  // 3 s: delay, duration and lifetime not yet over
+    EXPECT_TRUE(system->IsPlaying());
+    engine->StepFrames(31, 1.0 / 60);
+    EXPECT_TRUE(system->IsStopped()) << "delay plus duration plus lifetime over";
+
+    Ref<ParticleSystem> quiet = MakeSystem();
+    quiet->emissionEnabled = false;
+    engine->StepFrames(60, 1.0 / 60);
+    EXPECT_TRUE(quiet->IsPlaying());
+    EXPECT_EQ(quiet->ParticleCount(), 0);
+}
+
 }  // namespace
 }  // namespace Vela::Testing

@@ -16,27 +16,16 @@
 #include <sstream>
 #include <vector>
 
+#include "support/FreePort.h"
+
 extern char** environ;
 
 namespace Vela::Testing {
 namespace {
 
-// A port the kernel hands out as free right now; nginx binds it a moment later (a start that
-// loses the race is tried again on another port).
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
+// A port free right now; nginx binds it a moment later (a start that loses the race is tried again
+// on another port).
+int FreePort() { return FreeLoopbackPort(); }
 
 bool Answers(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

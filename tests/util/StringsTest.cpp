@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "util/StringExtension.h"
 #include "util/StringUtil.h"
+#include "util/UnicodeText.h"
 
 namespace Vela::Tool {
 namespace {
@@ -140,3 +141,19 @@ TEST(UtilStringExtension, As3Join) {
 
 }  // namespace
 }  // namespace Vela::Tool
+
+// What a number counter strips before it appends its number: every "\d+\w*" match.
+TEST(UtilUnicodeText, RemoveNumberWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"金币 120", "金币 "},
+        {"120金币 x", " x"},
+        {"x 12kg y", "x  y"},
+        {"a1b2 c", "a c"},
+        {"no digits", "no digits"},
+        {"level_3_up+4", "level_+"},
+        {"１２３ full width", " full width"},
+        {"", ""},
+        {"7\xFF 8", "\xFF "},
+    };
+    for (auto [text, expected] : cases) EXPECT_EQ(Vela::Tool::RemoveNumberWords(text), expected) << text;
+}

@@ -26,6 +26,8 @@ struct ScreenFacts {
     int width = 1280, height = 720;
     Rect safeArea{0, 0, 1280, 720};
     ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
+    int sleepTimeout = Screen::kSystemSleepSetting;
+    bool fullScreen = false;
 };
 
 // The screen is main-thread state like the rest of the engine.
@@ -99,6 +101,10 @@ void Screen::SetSize(int width, int height) {
 }
 void Screen::SetSafeArea(Rect area) { ScreenState().safeArea = area; }
 void Screen::SetOrientation(ScreenOrientation orientation) { ScreenState().orientation = orientation; }
+int Screen::SleepTimeout() { return ScreenState().sleepTimeout; }
+void Screen::SetSleepTimeout(int seconds) { ScreenState().sleepTimeout = seconds; }
+bool Screen::FullScreen() { return ScreenState().fullScreen; }
+void Screen::SetFullScreen(bool fullScreen) { ScreenState().fullScreen = fullScreen; }
 void Screen::Reset() { ScreenState() = ScreenFacts{}; }
 
 }  // namespace Vela::Engine

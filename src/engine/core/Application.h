@@ -61,6 +61,16 @@ public:
     static void SetSize(int width, int height);
     static void SetSafeArea(Rect area);
     static void SetOrientation(ScreenOrientation orientation);
+
+    // Seconds without input before the device dims and sleeps; `kNeverSleep` keeps it awake.
+    static constexpr int kNeverSleep = -1;
+    static constexpr int kSystemSleepSetting = -2;
+    static int SleepTimeout();
+    static void SetSleepTimeout(int seconds);
+    // Whether the display shows the game over the whole screen (no system bars).
+    static bool FullScreen();
+    static void SetFullScreen(bool fullScreen);
+
     static void Reset();
 };
 

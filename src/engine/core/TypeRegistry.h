@@ -241,6 +241,11 @@ public:
     TypeBuilder& Property(std::string name, R (T::*getter)() const) {
         return AddMember<R>(std::move(name), CallableInfo::Form::Getter, getter, false);
     }
+    // A property scripts may set but not read (a duration handed in, say).
+    template <class V>
+    TypeBuilder& WriteOnlyProperty(std::string name, void (T::*setter)(V)) {
+        return AddMember<void, V>(std::move(name), CallableInfo::Form::Setter, setter, false);
+    }
 
     // A function of the type that needs no instance.
     template <class R, class... A>

@@ -3,8 +3,9 @@
 // which is what playing, pausing and stopping change; no particle is placed or drawn. What draws it
 // (and so decides whether cameras see it) is the `ParticleSystemRenderer` on the same object.
 //
-// Playing, it emits `emissionRate` particles a second, each alive for `startLifetime` seconds, at
-// most `maxParticles` at once. A system that does not loop stops emitting after `duration` and
+// Playing, it waits `startDelay` seconds, then emits `emissionRate` particles a second (none while
+// `emissionEnabled` is off), each alive for `startLifetime` seconds, at
+// most `maxParticles` at once. A system that does not loop stops emitting `duration` seconds after the delay and
 // stops by itself once its last particle has died. Time advances only while it plays, with game
 // time, and only while its object is active and it is enabled. Paused, it keeps its time and
 // particles; stopped, it has neither. `playOnAwake` starts it whenever it is enabled while stopped.
@@ -21,6 +22,8 @@ public:
     bool playOnAwake = true;
     bool looping = true;
     float duration = 5;
+    float startDelay = 0;
+    bool emissionEnabled = true;
     float startLifetime = 5;
     float emissionRate = 10;
     int maxParticles = 1000;
@@ -44,6 +47,8 @@ private:
     int CountAlive() const;
     // `startLifetime` as the particles live it, in seconds.
     double Lifetime() const;
+    // `startDelay` as the simulation waits it (non-finite and negative: none).
+    double Delay() const;
 
     State m_state = State::Stopped;
     double m_time = 0;

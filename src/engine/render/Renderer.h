@@ -6,12 +6,21 @@
 // While enabled (and its object active) a renderer takes part in the engine's visibility pass
 // (RenderWorld.h): its local bounds, a box of `boundsCenter` and `boundsSize` in the object's
 // space, are tested against every enabled camera once per frame. `IsVisible()` is the result.
+// `WorldBounds()` is that box in world space: the axis-aligned box around its eight corners.
 
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
 
 namespace Vela::Engine {
+
+// An axis-aligned box.
+struct Bounds {
+    glm::vec3 center{0.0f};
+    glm::vec3 size{0.0f};
+    glm::vec3 Min() const { return center - size * 0.5f; }
+    glm::vec3 Max() const { return center + size * 0.5f; }
+};
 
 class Renderer : public Component {
 public:
@@ -20,6 +29,8 @@ public:
     int sortingOrder = 0;
     glm::vec3 boundsCenter{0.0f};
     glm::vec3 boundsSize{1.0f};
+
+    Bounds WorldBounds() const;
 
     // Seen by at least one camera at the last visibility pass.
     bool IsVisible() const { return m_visibility == Visibility::Visible; }

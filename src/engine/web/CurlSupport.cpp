@@ -125,6 +125,11 @@ std::string HttpStatusReason(long status, std::string_view phrase) {
     return text;
 }
 
+std::string FailureReason(std::string_view failure, std::string_view method, std::string_view url) {
+    const std::string prefix = TransferFailure(method, url, "");
+    return std::string(failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure);
+}
+
 long FailureHttpStatus(std::string_view failure) {
     // "<method> \"<url, escaped>\" failed: HTTP status <3 digits>[ (<phrase>)]": the quoted URL is
     // skipped by its escapes, so nothing inside it is taken for the reason.

@@ -24,7 +24,8 @@ struct TransferLimits {
 
 // Sets on `easy`: http, https, ftp and file URLs (redirections to http and https only), follows at
 // most `maxRedirects` redirections, the connect time-out, certificate and host-name verification
-// on (never switched off), no signals (safe on any thread). The stall time-out is a StallWatch's.
+// on (a request with its own certificate check replaces them afterwards), no signals (safe on any
+// thread). The stall time-out is a StallWatch's.
 void ApplyTransferLimits(CURL* easy, const TransferLimits& limits);
 
 // Ends a transfer that makes no progress: the time-out runs from the start and again from every
@@ -70,6 +71,11 @@ std::string CurlReason(CURLcode code, const char* errorBuffer);
 
 // "HTTP status 404 (Not Found)", or without the phrase when the server sent none.
 std::string HttpStatusReason(long status, std::string_view phrase);
+
+// The reason of a failure text that `TransferFailure` made for `method` and `url` ("HTTP status 404
+// (Not Found)", "no data for 15000 ms"), for a line that names the URL itself; the whole text when
+// it is no such text.
+std::string FailureReason(std::string_view failure, std::string_view method, std::string_view url);
 
 // The HTTP status of a failure text made of `TransferFailure` and `HttpStatusReason`, or 0 for any
 // other text. Only the reason counts: the quoted URL may hold the same digits (a port 40412, a

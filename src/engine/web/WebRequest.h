@@ -1,6 +1,7 @@
 #pragma once
 // Web requests: HTTP and HTTPS (GET, or POST with a body), FTP and local file URLs, all through
-// libcurl with its standard certificate validation.
+// libcurl with its standard certificate validation (or, for a request that brings one, its own
+// certificate check).
 //
 // Two ways to run one:
 //  - as an engine operation (`Engine::Web().Get(url)`, see WebRequests.h): transfers advance once
@@ -14,6 +15,7 @@
 //  - stall time-out, 15 s by default: no byte received (or sent) for that long ends the request as
 //    a failure, whatever the phase (waiting for the answer, headers, body);
 //  - at most 3 redirections (to http or https URLs only); one more fails;
+//  - no time-out for the whole request unless one is set (`timeoutSeconds`);
 //  - body of at most 64 MiB; a larger body (announced or received) fails the request, and headers
 //    of more than 1 MiB in all do too.
 //
@@ -24,8 +26,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,12 +47,21 @@ enum class HttpVersion { Default, Http10, Http11 };
 
 inline constexpr std::size_t kDefaultMaxBodyBytes = 64u << 20;
 
+// Decides on an HTTPS server's certificate (its DER bytes) in place of the standard validation:
+// the chain, the dates and the host name are then not checked, only what the check looks at (a
+// pinned key). Called on the thread that runs the transfer.
+using CertificateCheck = std::function<bool(std::span<const unsigned char> der)>;
+
 struct WebRequestOptions {
     double connectTimeoutSeconds = 10;
     double stallTimeoutSeconds = 15;
+    // The whole request, from the start to the last body byte; 0: no such limit.
+    double timeoutSeconds = 0;
     int maxRedirects = 3;
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     HttpVersion httpVersion = HttpVersion::Default;
+    // Empty: the system's certificate store and host-name verification.
+    CertificateCheck certificateCheck;
 };
 
 using WebHeaders = std::vector<std::pair<std::string, std::string>>;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/LogText.h"
+#include "engine/web/CertificateCheck.h"
 
 namespace Vela::Engine {
 namespace {
@@ -58,6 +59,14 @@ WebTransfer::WebTransfer(WebRequestSpec spec)
     limits.stallTimeoutMs = m_watch.TimeoutMs();
     limits.maxRedirects = std::max(0, m_spec.options.maxRedirects);
     ApplyTransferLimits(m_easy, limits);
+    if (m_spec.options.timeoutSeconds > 0)
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, Milliseconds(m_spec.options.timeoutSeconds));
+    if (m_spec.options.certificateCheck && !UseCertificateCheck(m_easy, m_spec.options.certificateCheck)) {
+        m_refusal = "this TLS back end cannot run the request's own certificate check";
+        curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
+        return;
+    }
     curl_easy_setopt(m_easy, CURLOPT_URL, m_spec.url.c_str());
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &WebTransfer::OnBody);

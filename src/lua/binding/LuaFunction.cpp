@@ -68,6 +68,7 @@ public:
         auto mine = m_context.lock();
         return mine.get() == &context;
     }
+    std::shared_ptr<LuaContext> Context() const { return m_context.lock(); }
     int Ref() const { return m_ref; }
 
 private:
@@ -96,6 +97,40 @@ ScriptFunction MakeScriptFunction(LuaContext& context, int index) {
     lua_pushvalue(L, index);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     return ScriptFunction(std::make_shared<LuaFunctionTarget>(SharedContext(context), ref, identity));
+}
+
+void CallEach(std::span<const ScriptFunction> functions, const CallArguments& arguments,
+              const std::function<bool()>& keepGoing) {
+    if (functions.empty()) return;
+    auto* first = dynamic_cast<const LuaFunctionTarget*>(functions.front().Target());
+    std::shared_ptr<LuaContext> context = first && IsMainThread() ? first->Context() : nullptr;
+    if (!context || !context->Running()) {
+        for (const ScriptFunction& function : functions) {
+            if (!keepGoing()) return;
+            function.Call(arguments);
+        }
+        return;
+    }
+    lua_State* L = context->L;
+    const int base = lua_gettop(L);
+    LuaSink sink(*context);
+    arguments.Push(sink);
+    const int count = lua_gettop(L) - base;
+    // Above the arguments, so a failed call, which drops the stack to the handler, keeps them.
+    const int handler = PushTraceback(*context);
+    for (const ScriptFunction& function : functions) {
+        if (!keepGoing()) break;
+        auto* target = dynamic_cast<const LuaFunctionTarget*>(function.Target());
+        if (!target || !context->Running() || !target->Of(*context)) {
+            function.Call(arguments);
+            continue;
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, target->Ref());
+        for (int i = 1; i <= count; ++i) lua_pushvalue(L, base + i);
+        if (ProtectedCallWith(*context, handler, count, 0) >= 0) lua_settop(L, handler);
+    }
+    lua_settop(L, base);
+    if (context->closing && context->depth == 0) SettleAbandoned();  // its owner went during a call
 }
 
 void PushScriptFunction(LuaContext& context, const ScriptFunction& function) {

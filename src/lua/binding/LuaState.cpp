@@ -10,6 +10,7 @@
 #include "lua/binding/LuaBinding.h"
 #include "lua/binding/LuaCall.h"
 #include "lua/binding/LuaContext.h"
+#include "lua/util/UtilScripts.h"
 #include "lua/binding/LuaFunction.h"
 #include "lua/pb/LuaPb.h"
 
@@ -161,6 +162,7 @@ void LuaState::OpenLibraries() {
 void LuaState::Bind(Vela::Engine::Component* taskHost) {
     m_context->taskHost = taskHost;
     Binding::BindRegistry(*m_context);
+    InstallUtilScripts(m_context->L);
 }
 
 void LuaState::Start() { InstallSearcher(m_context->L); }
