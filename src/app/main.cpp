@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DemoCommand.h"
+#include "app/DevServerCommand.h"
 #include "app/PackCommand.h"
 #include "app/RunCommand.h"
 #include "app/ServeCommand.h"
@@ -105,7 +106,7 @@ std::string UnknownArgument(const CLI::App& app, const CLI::App* command) {
     const std::string quoted = Vela::Engine::QuotedForLog(first, 200);
     if (first.starts_with('-'))
         return (command ? "vela " + command->get_name() + ": unknown option " : "vela: unknown option ") + quoted;
-    if (!command) return "vela: unknown command " + quoted + " (the commands are run, pack, serve and demo)";
+    if (!command) return "vela: unknown command " + quoted + " (the commands are run, pack, serve, demo and devserver)";
     return "vela " + command->get_name() + ": unexpected argument " + quoted;
 }
 
@@ -269,13 +270,15 @@ int main(int argc, char** argv) {
         "it starts is stopped on every exit path.\n"
         "Exit codes: 0 the whole flow ran; 1 a stage failed (named in the output); 2 command-line error; 130 "
         "stopped by SIGINT, 143 by SIGTERM.");
+    Vela::App::DevServerOptions devserver;
+    CLI::App* devserverCommand = Vela::App::AddDevServerCommand(app, devserver);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         const CLI::App* command = nullptr;
-        for (const CLI::App* candidate : {runCommand, packCommand, serveCommand, demoCommand})
+        for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; }))
             if (candidate->parsed()) command = candidate;
         std::string message = UnknownArgument(app, command);
         // The message may quote what was typed: escaped, so it cannot drive the terminal.
@@ -293,6 +296,7 @@ int main(int argc, char** argv) {
         demo.program = argv[0];
         return Vela::App::RunDemo(demo);
     }
+    if (devserverCommand->parsed()) return Vela::App::RunDevServer(devserver);
     if (!runCommand->parsed()) return 2;
     // Checked by the validators above.
     if (frames->count()) run.frames = *Vela::Engine::ParseDecimalInteger(framesText);
