@@ -7,9 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "app/StopPoint.h"
 #include "app/demo/ChildProcess.h"
@@ -67,30 +69,48 @@ std::optional<std::filesystem::path> FindSample(const DemoOptions& options) {
     return std::nullopt;
 }
 
-// What the update server sent while one client run lasted.
+// What the update server sent while one client run lasted, each file with the time it went out.
+struct ServedFile {
+    double epoch = 0;  // seconds since 1970
+    std::uint64_t bytes = 0;
+};
+
 class ServedCounter {
 public:
     void Add(const Serve::RequestRecord& record) {
-        std::lock_guard lock(m_mutex);
         if (record.method != "GET" || record.status != 200) return;
-        ++m_current.files;
-        m_current.bytes += record.bytes;
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::lock_guard lock(m_mutex);
+        m_current.push_back({now, record.bytes});
     }
-    Downloads Take() {
+    std::vector<ServedFile> Take() {
         std::lock_guard lock(m_mutex);
         return std::exchange(m_current, {});
     }
 
 private:
     std::mutex m_mutex;
-    Downloads m_current;
+    std::vector<ServedFile> m_current;
 };
+
+// The files among `served` sent before (or from) `epoch`.
+Downloads Sum(const std::vector<ServedFile>& served, double epoch, bool before) {
+    Downloads sum;
+    for (const ServedFile& file : served)
+        if ((file.epoch < epoch) == before) {
+            ++sum.files;
+            sum.bytes += file.bytes;
+        }
+    return sum;
+}
 
 struct ClientRun {
     int exitCode = -1;
     double seconds = 0;
     RunLogFile log;
-    Downloads served;
+    Downloads served;       // what the update server sent before `splitAt` (all of it without one)
+    Downloads servedAfter;  // and after it
+    bool split = false;     // whether the run reached `splitAt`
 };
 
 class DemoFlow {
@@ -105,9 +125,10 @@ private:
     bool Pack(const std::filesystem::path& sample);
     bool StartServers();
     bool WriteSettings();
-    std::optional<ClientRun> RunClient(const std::string& name, const std::string& stopAt);
+    std::optional<ClientRun> RunClient(const std::string& name, const std::string& stopAt,
+                                       const std::string& splitAt = {});
     void ReportFirstRun(const ClientRun& run);
-    void ReportSecondRun(const ClientRun& run);
+    void ReportSecondCheck(const ClientRun& run);
     void ReportRunFailure(const std::string& stage, const ClientRun& run, const std::string& stopAt);
 
     const DemoOptions& m_options;
@@ -117,6 +138,7 @@ private:
     ServedCounter m_served;
     std::unique_ptr<Serve::StaticServer> m_server;
     DevServer m_devServer;
+    std::string m_servicesKey;  // this run's signature key of the game services
 };
 
 std::filesystem::path Under(const DemoFolder& folder, const char* name) { return folder.Path() / name; }
@@ -152,7 +174,8 @@ bool DemoFlow::StartServers() {
                  m_server->Url() + " serving the 1.0.0.2 release (as `vela serve`)");
 
     const auto devStart = Clock::now();
-    m_devServer = StartDevServer(m_program, Under(m_folder, "devserver.err"));
+    m_servicesKey = RandomText("0123456789abcdef", 32);
+    m_devServer = StartDevServer(m_program, Under(m_folder, "devserver.err"), m_servicesKey);
     switch (m_devServer.state) {
         case DevServer::State::Running:
             m_report.Add("game servers", StageStatus::Ok, SecondsSince(devStart),
@@ -186,7 +209,8 @@ bool DemoFlow::WriteSettings() {
     return written.Ok();
 }
 
-std::optional<ClientRun> DemoFlow::RunClient(const std::string& name, const std::string& stopAt) {
+std::optional<ClientRun> DemoFlow::RunClient(const std::string& name, const std::string& stopAt,
+                                             const std::string& splitAt) {
     const std::filesystem::path folder = m_folder.Path();
     ChildOptions child;
     child.arguments = {m_program, "run", "--package", (folder / "v1/package").string(), "--sandbox",
@@ -195,7 +219,7 @@ std::optional<ClientRun> DemoFlow::RunClient(const std::string& name, const std:
                                      (folder / (name + ".log")).string(), "--stop-at", stopAt, "--seconds",
                                      kRunGuardSeconds};
     child.stderrFile = folder / (name + ".err");
-    if (m_options.screenshot && name == "first run")
+    if (m_options.screenshot)
         child.arguments.insert(child.arguments.end(), {"--screenshot", std::filesystem::absolute(*m_options.screenshot).string()});
     child.unsetEnvironment = kSettingVariables;
     // The resource check's progress shows on a terminal; a reader of --json gets only the result.
@@ -204,6 +228,7 @@ std::optional<ClientRun> DemoFlow::RunClient(const std::string& name, const std:
         child.environment.emplace_back("VELA_GAME_SERVER", "127.0.0.1:" + std::to_string(m_devServer.tcpPort));
         child.environment.emplace_back("VELA_GAME_SERVICES_URL",
                                        "http://127.0.0.1:" + std::to_string(m_devServer.httpPort) + "/");
+        child.environment.emplace_back("VELA_GAME_SERVICES_KEY", m_servicesKey);
     }
     const auto start = Clock::now();
     m_served.Take();  // what the server sent from here on is this run's
@@ -216,7 +241,16 @@ std::optional<ClientRun> DemoFlow::RunClient(const std::string& name, const std:
     while (!(exitCode = (*process)->Poll()) && !Stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!exitCode) return std::nullopt;  // stopped by a signal: the process goes with its object
     if (!m_options.json && ::isatty(1)) std::fputs("\n", stdout);
-    return ClientRun{*exitCode, SecondsSince(start), RunLogFile::Read(folder / (name + ".log")), m_served.Take()};
+    ClientRun run{*exitCode, SecondsSince(start), RunLogFile::Read(folder / (name + ".log")), {}, {}, false};
+    // The downloads before and after `splitAt` (the logout: the second check runs in the same
+    // client) are told apart by the time stamp of the line that reported it.
+    const std::vector<ServedFile> served = m_served.Take();
+    const LogLine* split = splitAt.empty() ? nullptr : run.log.PointLine(splitAt);
+    const double epoch = split ? split->epoch : std::numeric_limits<double>::infinity();
+    run.served = Sum(served, epoch, true);
+    run.servedAfter = Sum(served, epoch, false);
+    run.split = split != nullptr;
+    return run;
 }
 
 void DemoFlow::ReportRunFailure(const std::string& stage, const ClientRun& run, const std::string& stopAt) {
@@ -285,20 +319,27 @@ void DemoFlow::ReportFirstRun(const ClientRun& run) {
     m_report.roundTripMs = run.log.Figure("round-trip-ms");
 }
 
-void DemoFlow::ReportSecondRun(const ClientRun& run) {
-    m_report.secondCheck = run.served;
+// After the logout the same client checks again: versions equal, so only the version file comes,
+// and a fresh Lua state runs Client.lua again up to the second game start.
+void DemoFlow::ReportSecondCheck(const ClientRun& run) {
+    m_report.secondCheck = run.servedAfter;
     const std::string version = Engine::ReadFile(m_folder.Path() / "sandbox/ver.txt", 4096).ValueOr("<unreadable>");
-    const LogLine* summary = run.log.FirstStartingWith("vela run: extracted");
-    const bool nothing = summary && summary->text.find("downloaded nothing") != std::string::npos;
-    if (version != kUpdateVersion || !nothing)
-        m_report.Add("second check", StageStatus::Failed, run.seconds,
-                     "expected version 1.0.0.2 and nothing downloaded; the sandbox holds " +
-                         Engine::QuotedForLog(version) + ", the run says " +
-                         (summary ? Engine::QuotedForLog(summary->text) : std::string("nothing")));
+    std::size_t luaStarts = 0;
+    for (const LogLine& line : run.log.Lines())
+        if (line.text == "flow point: lua-start") ++luaStarts;
+    const LogLine* logout = run.log.PointLine("logout");
+    const double since = logout ? run.seconds - logout->seconds : 0;
+    if (version != kUpdateVersion || run.servedAfter.files > 1 || luaStarts < 2)
+        m_report.Add("second check", StageStatus::Failed, since,
+                     "expected version 1.0.0.2, at most the version file downloaded and Client.lua run again; the "
+                     "sandbox holds " + Engine::QuotedForLog(version) + ", the server sent " +
+                         std::to_string(run.servedAfter.files) + " file(s) after the logout, Client.lua started " +
+                         std::to_string(luaStarts) + " time(s)");
     else
-        m_report.Add("second check", StageStatus::Ok, run.seconds,
+        m_report.Add("second check", StageStatus::Ok, since,
                      "versions equal (1.0.0.2), nothing downloaded (the server sent " +
-                         std::to_string(run.served.files) + " file(s): the version file)");
+                         std::to_string(run.servedAfter.files) + " file(s): the version file); Client.lua ran "
+                         "again in a fresh Lua state");
     m_report.Add("quit", StageStatus::Ok, 0, "the client ended with exit code 0");
 }
 
@@ -313,23 +354,15 @@ void DemoFlow::Run() {
 
     std::fprintf(stderr, "vela demo: the client runs from an empty sandbox in %s\n",
                  Engine::PathForLog(m_folder.Path()).c_str());
-    std::optional<ClientRun> first = RunClient("first run", "logout");
-    if (!first) return;
-    if (first->exitCode != 0) {
-        ReportRunFailure("first run", *first, "the logout");
+    std::optional<ClientRun> run = RunClient("client", "first-window:2", "logout");
+    if (!run) return;
+    if (run->exitCode != 0) {
+        ReportRunFailure("client", *run, "the first window after the second check");
         return;
     }
-    ReportFirstRun(*first);
+    ReportFirstRun(*run);
     if (!m_report.Ok() || Stopped()) return;
-
-    std::fprintf(stderr, "vela demo: the client starts again for the second check\n");
-    std::optional<ClientRun> second = RunClient("second run", "game-start");
-    if (!second) return;
-    if (second->exitCode != 0) {
-        ReportRunFailure("second check", *second, "the game start");
-        return;
-    }
-    ReportSecondRun(*second);
+    ReportSecondCheck(*run);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // and a large extra file), the update served by the embedded static server (as `vela serve`), the
 // game's development server started when this build has it (`vela devserver`), and the client run
 // from an empty sandbox through the update, the game start and the scripts' flow to the logout,
-// then started again for the second check (versions equal, nothing downloaded). Prints what each
-// stage did and took.
+// after which the same client checks again (versions equal, nothing downloaded) and runs the
+// scripts afresh up to their first window. Prints what each stage did and took.
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +16,7 @@ struct DemoOptions {
     std::optional<std::filesystem::path> sample;  // the sample's source; default sample/ here or in the source tree
     bool json = false;                            // the result as JSON on stdout
     bool keep = false;                            // keep the demo's folder
-    std::optional<std::filesystem::path> screenshot;  // a PNG of the first run's last frame
+    std::optional<std::filesystem::path> screenshot;  // a PNG of the last frame (the second first window)
     std::filesystem::path program;                // argv[0], when /proc/self/exe cannot be read
 };
 

@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
     demoCommand->add_flag("--keep", demo.keep, "Keep the demo's folder (packs, sandbox, logs) and print its path");
     demoCommand
         ->add_option("--screenshot", demo.screenshot,
-                     "Write what the screen shows at the logout (the first window) as a PNG to this file")
+                     "Write what the screen shows at the end (the first window, shown again after the second check) as a PNG to this file")
         ->type_name("FILE");
     demoCommand->footer(
         "Everything the demo makes lives in one temporary folder, removed at the end unless --keep; every server "

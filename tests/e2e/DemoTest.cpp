@@ -80,7 +80,7 @@ TEST(DemoTest, KeepLeavesTheFolderAndAFailureSaysWhatFailed) {
     const std::filesystem::path folder = kept["folder"].get<std::string>();
     EXPECT_EQ(DemoFolders(tmp.Path()), std::vector<std::filesystem::path>{folder});
     EXPECT_EQ(ReadFile(folder / "sandbox/ver.txt"), "1.0.0.2");
-    EXPECT_THAT(ReadFile(folder / "first run.log"), HasSubstr("Client.Start: Vela sample, updated to 1.0.0.2"));
+    EXPECT_THAT(ReadFile(folder / "client.log"), HasSubstr("Client.Start: Vela sample, updated to 1.0.0.2"));
     // Throw-away settings, the user's alone.
     EXPECT_EQ(std::filesystem::status(folder / "settings.json").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

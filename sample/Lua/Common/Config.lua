@@ -9,5 +9,7 @@ end
 
 Config.GameServerHost, Config.GameServerPort = Split(os.getenv("VELA_GAME_SERVER"))
 Config.ServicesUrl = os.getenv("VELA_GAME_SERVICES_URL")
+-- The key of the game services' signatures: a setting of the deployment, never part of the scripts.
+Config.ServicesKey = os.getenv("VELA_GAME_SERVICES_KEY")
 -- Seconds the first window stays before the sample logs out.
 Config.LogoutAfter = 1.0

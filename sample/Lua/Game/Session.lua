@@ -48,16 +48,22 @@ function Session.SdkLogin(next)
     end)
 end
 
--- The game services confirm the SDK's token: GET <services>login?account=..&token=..&time=..&sign=
--- followed by the md5 of account .. token .. time (GameManager.LoginServerCheck appends it).
+-- Query text: every byte but letters, digits and "-._~" as %XX.
+local function Escape(text)
+    return (string.gsub(tostring(text), "[^%w%-%._~]", function(c) return string.format("%%%02X", string.byte(c)) end))
+end
+
+-- The game services confirm the SDK's token: GET <services>login?account=..&time=..&token=..&sign=
+-- followed by the md5 of the parameters in name order and the services' key
+-- ("account=A&time=T&token=K&key=KEY"; GameManager.LoginServerCheck appends it).
 function Session.CheckLogin(next)
     local game = LuaHelper.GetGameManager()
     if not Session.account then
         Flow.Skip("login", "no SDK login to check")
         return next()
     end
-    if not Config.ServicesUrl then
-        Flow.Skip("login", "no game services (VELA_GAME_SERVICES_URL is unset; `vela devserver` serves them)")
+    if not Config.ServicesUrl or not Config.ServicesKey then
+        Flow.Skip("login", "no game services (VELA_GAME_SERVICES_URL or VELA_GAME_SERVICES_KEY is unset; `vela devserver` serves them)")
         return next()
     end
     if IsNull(game) or not Flow.Has(game, "LoginServerCheck") then
@@ -65,10 +71,12 @@ function Session.CheckLogin(next)
         return next()
     end
     local time = tostring(os.time())
-    local url = Config.ServicesUrl .. "login?account=" .. Session.account .. "&token=" .. Session.token ..
-                "&time=" .. time .. "&sign="
+    local query = "account=" .. Escape(Session.account) .. "&time=" .. time .. "&token=" .. Escape(Session.token)
+    local url = Config.ServicesUrl .. "login?" .. query .. "&sign="
+    local signed = "account=" .. Session.account .. "&time=" .. time .. "&token=" .. Session.token ..
+                   "&key=" .. Config.ServicesKey
     local answer
-    game:LoginServerCheck(url, Session.account .. Session.token .. time, function(body) answer = body end)
+    game:LoginServerCheck(url, signed, function(body) answer = body end)
     Flow.WaitFor(function() return answer ~= nil end, ANSWER_SECONDS, function(answered)
         local decoded = answered and cjson.decode(answer)
         if not answered then

@@ -39,10 +39,12 @@ int PortInLine(const std::string& line) {
     return 0;
 }
 
-DevServer StartDevServer(const std::string& program, const std::filesystem::path& errorFile) {
+DevServer StartDevServer(const std::string& program, const std::filesystem::path& errorFile,
+                         const std::string& signKey) {
     DevServer server;
     ChildOptions options;
     options.arguments = {program, "devserver", "--port", "0", "--http-port", "0"};
+    options.environment.emplace_back("VELA_DEVSERVER_SIGN_KEY", signKey);
     options.stderrFile = errorFile;
     options.pipeStdout = true;
     auto started = ChildProcess::Start(options);

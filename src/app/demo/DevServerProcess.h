@@ -21,8 +21,10 @@ struct DevServer {
     std::unique_ptr<ChildProcess> process;
 };
 
-// `program` is the vela program; its stderr goes to `errorFile`.
-DevServer StartDevServer(const std::string& program, const std::filesystem::path& errorFile);
+// `program` is the vela program; its stderr goes to `errorFile`. `signKey` is the game services'
+// signature key, handed over in the environment (a command line shows in the process list).
+DevServer StartDevServer(const std::string& program, const std::filesystem::path& errorFile,
+                         const std::string& signKey);
 
 // The port of "127.0.0.1:PORT" in `line` (or of "localhost:PORT", "port PORT", "port=PORT"), when
 // it names one; 0 otherwise.

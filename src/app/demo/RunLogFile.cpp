@@ -59,15 +59,20 @@ RunLogFile RunLogFile::Read(const std::filesystem::path& file) {
         }
         if (!first) first = *at;
         last = *at - *first;
-        log.m_lines.push_back({last, line.substr(space + 1, colon - space - 1), line.substr(colon + 2)});
+        log.m_lines.push_back({last, *at, line.substr(space + 1, colon - space - 1), line.substr(colon + 2)});
     }
     return log;
 }
 
 std::optional<double> RunLogFile::PointTime(std::string_view point) const {
+    const LogLine* line = PointLine(point);
+    return line ? std::optional(line->seconds) : std::nullopt;
+}
+
+const LogLine* RunLogFile::PointLine(std::string_view point) const {
     for (const LogLine& line : m_lines)
-        if (FlowPointOf(line.text) == point) return line.seconds;
-    return std::nullopt;
+        if (FlowPointOf(line.text) == point) return &line;
+    return nullptr;
 }
 
 std::optional<std::string> RunLogFile::SkipReason(std::string_view point) const {

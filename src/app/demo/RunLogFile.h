@@ -14,6 +14,7 @@ namespace Vela::App::Demo {
 
 struct LogLine {
     double seconds = 0;  // since the first line of the file
+    double epoch = 0;    // the line's time stamp, in seconds since 1970
     std::string level;   // "info", "warning", "error"
     std::string text;
 };
@@ -26,6 +27,8 @@ public:
     const std::vector<LogLine>& Lines() const { return m_lines; }
     // When the point was first reported (seconds since the first line).
     std::optional<double> PointTime(std::string_view point) const;
+    // The line that first reported the point.
+    const LogLine* PointLine(std::string_view point) const;
     // Why a script skipped the point ("flow skip: NAME: why"), when it did.
     std::optional<std::string> SkipReason(std::string_view point) const;
     // The first line starting with `prefix`.
