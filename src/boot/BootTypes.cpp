@@ -7,6 +7,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/core/TypeRegistry.h"
 #include "lua/LuaTypes.h"
+#include "net/NetTypes.h"
 #include "registry/RegistryTypes.h"
 #include "scene/SceneTypes.h"
 #include "sdk/SdkTypes.h"
@@ -32,6 +33,7 @@ void RegisterClientTypes(Engine::TypeRegistry& registry) {
     Qorvn::RegisterAssetsTypes(registry);
     Tool::RegisterUtilTypes(registry);
     RegisterUiTypes(registry);
+    Core::Net::RegisterNetTypes(registry);
     Qorvn::RegisterLuaTypes(registry);
     RegisterAudioTypes(registry);
     RegisterSdkTypes(registry);

@@ -1,6 +1,7 @@
 #pragma once
 // Deployment settings: read from a JSON settings file and the environment, validated as a whole.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +24,12 @@ struct AppSettings {
     std::string mainQueueBudgetMs;  // "MainQueueBudgetMs": 0..1000, 0 = no limit
     std::string loadBudgetMs;       // "LoadBudgetMs": 0..1000, 0 = no limit
     std::string workerThreads;      // "WorkerThreads": 1..64
+    // The game-server connection's bounds and the socket scramble table; empty: the defaults
+    // (no table: scrambling fails, naming the setting).
+    std::string socketXorTable;        // "SocketXorTable": 510 hexadecimal digits (255 bytes)
+    std::string netMaxFrameBytes;      // "NetMaxFrameBytes": 6..2147483647, default 16 MiB
+    std::string netReceiveQueueBytes;  // "NetReceiveQueueBytes": 1..2147483647, default 32 MiB
+    std::string netSendQueueBytes;     // "NetSendQueueBytes": 1..2147483647, default 32 MiB
 
     static constexpr std::string_view kDefaultMainCodeModule = "GameMain";
     static constexpr std::string_view kDefaultFirstPassCodeModule = "GameFirstPass";
@@ -35,11 +42,14 @@ struct AppSettings {
     std::optional<double> MainQueueBudgetSeconds() const;
     std::optional<double> LoadBudgetSeconds() const;
     std::optional<unsigned> WorkerThreadCount() const;
+    // A connection bound's value; nothing when unset.
+    static std::optional<std::int64_t> NetBytes(const std::string& text);
 
     // The settings file's values, then the environment's (VELA_WEB_URL, VELA_CHANNEL_NAME,
     // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID, VELA_MAIN_QUEUE_BUDGET_MS, VELA_LOAD_BUDGET_MS,
     // VELA_WORKER_THREADS, VELA_BUNDLE_SCRAMBLE_KEY, VELA_MAIN_CODE_MODULE,
-    // VELA_FIRST_PASS_CODE_MODULE) over them, then `overrides` (keys as in the
+    // VELA_FIRST_PASS_CODE_MODULE, VELA_SOCKET_XOR_TABLE, VELA_NET_MAX_FRAME_BYTES,
+    // VELA_NET_RECEIVE_QUEUE_BYTES, VELA_NET_SEND_QUEUE_BYTES) over them, then `overrides` (keys as in the
     // file) over both. A channel code left unset is taken from the path of WebUrl.
     // On a missing or unreadable file, bad JSON, an unknown key or a malformed value: nothing,
     // and `error` names the file (or the environment variable) and the key.

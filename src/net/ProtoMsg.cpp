@@ -1,0 +1,31 @@
+#include "net/ProtoMsg.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "net/FrameCodec.h"
+#include "net/MsgSaving.h"
+
+namespace Core::Net {
+
+ProtoMsg& ProtoMsg::SetProtoMsg(std::span<const std::uint8_t> bytes, std::int32_t msgSize) {
+    if (msgSize < MsgSaving::MsgHeadLen)
+        throw std::length_error("SetProtoMsg: frame length " + std::to_string(msgSize) + " is below the " +
+                                std::to_string(MsgSaving::MsgHeadLen) + "-byte header");
+    if (static_cast<std::size_t>(msgSize) > bytes.size())
+        throw std::length_error("SetProtoMsg: frame length " + std::to_string(msgSize) + " but only " +
+                                std::to_string(bytes.size()) + " bytes given");
+    msgId = ReadBigEndian(bytes, 0, 4);
+    ProtoId = static_cast<std::uint16_t>(ReadBigEndian(bytes, 4, 2));
+    size = msgSize - MsgSaving::MsgHeadLen;
+    if (Bytes.size() != static_cast<std::size_t>(size)) Bytes = std::vector<std::uint8_t>(static_cast<std::size_t>(size));
+    std::copy_n(bytes.begin() + MsgSaving::MsgHeadLen, size, Bytes.begin());
+    return *this;
+}
+
+std::string ProtoMsg::ToString() const {
+    return "[Rec:protoId=" + std::to_string(ProtoId) + ",msgId=" + std::to_string(msgId) +
+           ",msgLen=" + std::to_string(size + MsgSaving::MsgHeadLen) + "]";
+}
+
+}  // namespace Core::Net
