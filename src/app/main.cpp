@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DevServerCommand.h"
 #include "app/PackCommand.h"
 #include "app/RunCommand.h"
 #include "engine/core/LogText.h"
@@ -73,7 +74,7 @@ std::string UnknownArgument(const CLI::App& app, const CLI::App* command) {
     const std::string quoted = Vela::Engine::QuotedForLog(first, 200);
     if (first.starts_with('-'))
         return (command ? "vela " + command->get_name() + ": unknown option " : "vela: unknown option ") + quoted;
-    if (!command) return "vela: unknown command " + quoted + " (the commands are run and pack)";
+    if (!command) return "vela: unknown command " + quoted + " (the commands are run, pack and devserver)";
     return "vela " + command->get_name() + ": unexpected argument " + quoted;
 }
 
@@ -190,11 +191,16 @@ int main(int argc, char** argv) {
         "Exit codes: 0 packed; 1 the pack failed (nothing complete-looking is left in OUT); 2 command-line "
         "error.");
 
+    Vela::App::DevServerOptions devserver;
+    CLI::App* devserverCommand = Vela::App::AddDevServerCommand(app, devserver);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        const CLI::App* command = runCommand->parsed() ? runCommand : packCommand->parsed() ? packCommand : nullptr;
+        const CLI::App* command = nullptr;
+        for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; }))
+            if (candidate->parsed()) command = candidate;
         std::string message = UnknownArgument(app, command);
         // The message may quote what was typed: escaped, so it cannot drive the terminal.
         if (message.empty()) message = Vela::Engine::EscapeForLog(e.what(), 1000);
@@ -202,6 +208,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (packCommand->parsed()) return Vela::App::RunPack(pack);
+    if (devserverCommand->parsed()) return Vela::App::RunDevServer(devserver);
     if (!runCommand->parsed()) return 2;
     // Checked by the validators above.
     if (frames->count()) run.frames = *Vela::Engine::ParseDecimalInteger(framesText);
