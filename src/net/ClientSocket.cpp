@@ -34,7 +34,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kReceivePass{15};
 constexpr std::chrono::milliseconds kHurtBeatInterval{5000};
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = 256 * 1024;
+// Records the receive thread takes from the pool at once (one lock instead of one per frame).
+constexpr std::size_t kRecordsPerTake = 256;
 
 // Wall-clock time in 100-nanosecond ticks.
 std::int64_t NowTicks() {
@@ -232,6 +234,7 @@ void ClientSocket::Closed() {
 void ClientSocket::Dispose() {
     Closed();
     recvieCallbacks.clear();
+    ++m_listenersVersion;
     JoinFinishedThreads();
 }
 
@@ -262,6 +265,7 @@ void ClientSocket::ClearRecvie() {
         std::lock_guard lock(RecLocker);
         cleared.swap(recvieList);
         m_queuedBytes = 0;
+        m_queuedCount.store(0);
     }
     for (auto& record : cleared) protoMsgPool.Store(std::move(record));
 }
@@ -302,66 +306,95 @@ int ClientSocket::RunningThreads() const {
 
 void ClientSocket::ReceiveLoop(std::shared_ptr<SocketSession> session) {
     std::vector<std::uint8_t> buffer(kReadChunk);
-    const auto onFrame = [this, &session](std::span<const std::uint8_t> frame, std::int32_t packSize) {
-        DeliverFrame(*session, frame, packSize);
+    std::vector<std::unique_ptr<ProtoMsg>> records;
+    std::vector<std::unique_ptr<ProtoMsg>> spare;  // taken from the pool, not filled yet
+    std::vector<std::string> large;
+    std::int64_t bytes = 0;
+    bool delayAnswer = false;
+    const auto onFrame = [&](std::span<const std::uint8_t> frame, std::int32_t packSize) {
+        if (spare.empty()) protoMsgPool.TakeUpTo(spare, kRecordsPerTake);
+        std::unique_ptr<ProtoMsg> record;
+        if (!spare.empty()) {
+            record = std::move(spare.back());
+            spare.pop_back();
+        }
+        record = MakeRecord(std::move(record), frame, packSize);
+        if (!record) return;
+        if (record->msgId == 2) delayAnswer = true;
+        if (packSize > ReceiveSizeWaring.load()) large.push_back(record->ToString());
+        bytes += packSize;
+        records.push_back(std::move(record));
     };
     std::string error;
     while (!session->Stopped()) {
-        bool full;
         {
-            std::lock_guard lock(RecLocker);
-            full = m_queuedBytes > session->Limits().receiveQueueBytes;
-        }
-        if (full) {
-            // Let TCP hold the rest back until the main thread has caught up.
-            session->SleepFor(kReceivePass);
-            continue;
+            // While the queue is over its bound, TCP holds the rest back; the next dispatch (or
+            // the end of a pass) lets this thread read on.
+            std::unique_lock lock(RecLocker);
+            if (m_queuedBytes > session->Limits().receiveQueueBytes) {
+                m_queueSpace.wait_for(lock, kReceivePass);
+                continue;
+            }
         }
         const ssize_t n = recv(session->Fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (n > 0) {
-            if (!session->assembler.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), onFrame, error))
-                return Fail(session, "ReceiveSorket: ", error);
+            const bool fed =
+                session->assembler.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), onFrame, error);
+            QueueRecords(*session, records, bytes);
+            bytes = 0;
+            if (delayAnswer) mDelayTime.store(static_cast<float>((NowTicks() - mSendTime.load()) / 10000));
+            delayAnswer = false;
+            for (const std::string& text : large) Log::Error("msg size error, packSize=" + text);
+            large.clear();
+            if (!fed) break;
             continue;
         }
         if (n == 0) {
             // The server's last messages are dispatched before the close returns what is queued.
             while (QueuedCount() > 0 && !session->SleepFor(kReceivePass)) {
             }
-            return Fail(session, "ReceiveSorket: ", "the server closed the connection");
+            error = "the server closed the connection";
+            break;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
             session->Wait(POLLIN, static_cast<int>(kReceivePass.count()));
             continue;
         }
-        return Fail(session, "ReceiveSorket: ", SystemError(errno));
+        error = SystemError(errno);
+        break;
     }
+    protoMsgPool.StoreAll(spare);
+    if (!session->Stopped()) Fail(session, "ReceiveSorket: ", error);
 }
 
-void ClientSocket::DeliverFrame(const SocketSession& session, std::span<const std::uint8_t> frame,
-                                std::int32_t packSize) {
-    std::unique_ptr<ProtoMsg> record = protoMsgPool.New();
+std::unique_ptr<ProtoMsg> ClientSocket::MakeRecord(std::unique_ptr<ProtoMsg> record, std::span<const std::uint8_t> frame,
+                                                   std::int32_t packSize) {
+    if (!record) record = protoMsgPool.New();
     try {
         record->SetProtoMsg(frame, packSize);
+        return record;
     } catch (const std::exception& e) {
         Log::Error(e.what());
         protoMsgPool.Store(std::move(record));
-        return;
+        return nullptr;
     }
-    const std::int32_t msgId = record->msgId;
-    const bool large = packSize > ReceiveSizeWaring.load();
-    const std::string text = large ? record->ToString() : std::string();
+}
+
+void ClientSocket::QueueRecords(const SocketSession& session, std::vector<std::unique_ptr<ProtoMsg>>& records,
+                                std::int64_t bytes) {
+    if (records.empty()) return;
     {
         std::lock_guard lock(RecLocker);
         // A stopped connection's last frames must not reach the next one.
-        if (session.Stopped()) {
-            protoMsgPool.Store(std::move(record));
+        if (!session.Stopped()) {
+            m_queuedBytes += bytes;
+            for (auto& record : records) recvieList.push_back(std::move(record));
+            m_queuedCount.store(recvieList.size());
+            records.clear();
             return;
         }
-        m_queuedBytes += packSize;
-        recvieList.push_back(std::move(record));
     }
-    if (msgId == 2) mDelayTime.store(static_cast<float>((NowTicks() - mSendTime.load()) / 10000));
-    if (large) Log::Error("msg size error, packSize=" + text);
+    protoMsgPool.StoreAll(records);
 }
 
 void ClientSocket::HurtBeatLoop(std::shared_ptr<SocketSession> session) {
@@ -393,10 +426,7 @@ std::int32_t ClientSocket::NextMsgId() {
     return id;
 }
 
-bool ClientSocket::HasCachedHurtBeat() const {
-    std::lock_guard lock(m_hurtBeatMutex);
-    return static_cast<bool>(hurtBeatMsg);
-}
+bool ClientSocket::HasCachedHurtBeat() const { return m_hurtBeatCached.load(); }
 
 void ClientSocket::SendHurtBeat(bool onMainThread) {
     if (!_connected.load()) return;
@@ -434,6 +464,7 @@ void ClientSocket::LuaSend(std::uint16_t cmd, const Bytes& serializedString, con
                 std::unique_ptr<MsgSaving> record = MsgSavingPool.New();
                 record->SetMsgSaving(cmd, std::span<const std::uint8_t>(serializedString), NextMsgId());
                 hurtBeatMsg = std::make_shared<const Bytes>(record->GetMsg());
+                m_hurtBeatCached.store(true);
                 record->Clear();
                 MsgSavingPool.Store(std::move(record));
             }
@@ -498,6 +529,7 @@ void ClientSocket::Run() {
 }
 
 void ClientSocket::HandleMsg() {
+    if (m_queuedCount.load() == 0) return;
     int n;
     {
         std::lock_guard lock(RecLocker);
@@ -516,22 +548,33 @@ void ClientSocket::HandleMsg() {
             recvieArr[static_cast<std::size_t>(i)] = std::move(recvieList.front());
             recvieList.pop_front();
         }
+        m_queuedCount.store(recvieList.size());
     }
+    m_queueSpace.notify_one();
     std::string failure;
+    // Runs of one protocol id look their chain up once; any change to the listeners looks again.
+    std::int64_t chainId = -1;
+    std::uint64_t chainVersion = 0;
+    std::shared_ptr<ProtoCallbackEvent> chain;
     for (int i = 0; i < n; ++i) {
         std::unique_ptr<ProtoMsg> record = std::move(recvieArr[static_cast<std::size_t>(i)]);
-        auto found = recvieCallbacks.find(record->ProtoId);
-        if (found != recvieCallbacks.end() && !found->second->Empty()) {
+        if (record->ProtoId != chainId || chainVersion != m_listenersVersion) {
+            auto found = recvieCallbacks.find(record->ProtoId);
             // Held here: a listener may remove the chain (Dispose) while it runs.
-            const std::shared_ptr<ProtoCallbackEvent> chain = found->second;
+            chain = found != recvieCallbacks.end() ? found->second : nullptr;
+            chainId = record->ProtoId;
+            chainVersion = m_listenersVersion;
+        }
+        if (chain && !chain->Empty()) {
             if (AppConst::DebugMode && msgNameFunc) msgNameFunc(record->ProtoId, true);
             failure.clear();
             if (!chain->Invoke(record->Bytes, failure) && !failure.empty())
                 Log::Error("ClientSocket: a listener of protocol " + std::to_string(record->ProtoId) +
                            " failed: " + failure);
         }
-        protoMsgPool.Store(std::move(record));
+        m_dispatched.push_back(std::move(record));
     }
+    protoMsgPool.StoreAll(m_dispatched);
 }
 
 void ClientSocket::SetHandleMsg(bool limit, int maxCount, int minCount, int perFrameRate) {
@@ -541,14 +584,12 @@ void ClientSocket::SetHandleMsg(bool limit, int maxCount, int minCount, int perF
     _perFrameRate = perFrameRate;
 }
 
-std::size_t ClientSocket::QueuedCount() const {
-    std::lock_guard lock(RecLocker);
-    return recvieList.size();
-}
+std::size_t ClientSocket::QueuedCount() const { return m_queuedCount.load(); }
 
 // ---- listeners -------------------------------------------------------------------------------
 
 void ClientSocket::AddEventListener(std::uint32_t name, ProtoListener e) {
+    ++m_listenersVersion;
     auto& chain = recvieCallbacks[name];
     if (!csMsgTypes.contains(name)) {
         chain = std::make_shared<ProtoCallbackEvent>();
@@ -559,11 +600,13 @@ void ClientSocket::AddEventListener(std::uint32_t name, ProtoListener e) {
 }
 
 void ClientSocket::RemoveEventListener(std::uint32_t name, const ProtoListener& e) {
+    ++m_listenersVersion;
     auto found = recvieCallbacks.find(name);
     if (found != recvieCallbacks.end()) found->second->Remove(e);
 }
 
 void ClientSocket::AddLuaEventListener(std::uint16_t name, ProtoListener e) {
+    ++m_listenersVersion;
     auto& chain = recvieCallbacks[name];
     if (!chain) chain = std::make_shared<ProtoCallbackEvent>();
     chain->Add(std::move(e));

@@ -12,6 +12,7 @@
 // rest when the object goes.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -127,7 +128,13 @@ private:
     void ReceiveLoop(std::shared_ptr<SocketSession> session);
     void HurtBeatLoop(std::shared_ptr<SocketSession> session);
     void WriteLoop(std::shared_ptr<SocketSession> session);
-    void DeliverFrame(const SocketSession& session, std::span<const std::uint8_t> frame, std::int32_t packSize);
+    // `record` (or one from the pool) filled from one frame, or null when the frame cannot be one
+    // (logged; the frame is dropped).
+    std::unique_ptr<ProtoMsg> MakeRecord(std::unique_ptr<ProtoMsg> record, std::span<const std::uint8_t> frame,
+                                         std::int32_t packSize);
+    // Queues the records of one read at once, unless `session` was stopped meanwhile.
+    void QueueRecords(const SocketSession& session, std::vector<std::unique_ptr<ProtoMsg>>& records,
+                      std::int64_t bytes);
 
     void SendHurtBeat(bool onMainThread);
     void SendHurtBeatPack(const std::shared_ptr<const Bytes>& frame);
@@ -146,10 +153,15 @@ private:
     void StartThread(std::function<void()> body);
     void JoinFinishedThreads();
 
-    // Guards the received-message queue.
+    // Guards the received-message queue; `m_queueSpace` tells the receive thread it was drained.
     static inline std::mutex RecLocker;
+    std::condition_variable m_queueSpace;
     std::deque<std::unique_ptr<ProtoMsg>> recvieList;
     std::int64_t m_queuedBytes = 0;  // under RecLocker
+    // The queue's length, for a look without the lock (set under it).
+    std::atomic<std::size_t> m_queuedCount{0};
+    // Records dispatched in this frame, returned to the pool at once.
+    std::vector<std::unique_ptr<ProtoMsg>> m_dispatched;
 
     bool handleMsgLimit = true;
     int maxCountPerFrame = 128;
@@ -160,6 +172,8 @@ private:
 
     std::map<std::uint32_t, std::shared_ptr<ProtoCallbackEvent>> recvieCallbacks;
     std::map<std::uint32_t, bool> csMsgTypes;
+    // Changes with every change to the listeners, so a dispatch knows its cached chain is stale.
+    std::uint64_t m_listenersVersion = 0;
 
     MsgNameFunc msgNameFunc;
     std::string host;
@@ -178,6 +192,7 @@ private:
     // Guards `hurtBeatMsg`: built on the main thread, read by the heartbeat thread.
     mutable std::mutex m_hurtBeatMutex;
     std::shared_ptr<const Bytes> hurtBeatMsg;
+    std::atomic<bool> m_hurtBeatCached{false};
 
     // Guards the pending texts, set by any thread and taken by `Run`.
     std::mutex m_textMutex;

@@ -4,7 +4,7 @@
 // arrives, back into frames.
 
 #include <cstdint>
-#include <functional>
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,13 +24,12 @@ public:
     // `maxFrameBytes` bounds a length field: a peer cannot make us allocate what it names.
     explicit FrameAssembler(std::int32_t maxFrameBytes);
 
-    // One complete frame: msgId, ProtoId and body (`packSize` bytes; may be fewer than 6).
-    using FrameSink = std::function<void(std::span<const std::uint8_t> frame, std::int32_t packSize)>;
-
-    // Feeds the next piece of the stream. False, with `error` set, on a length field that is
-    // negative or above the bound: the stream cannot be resynchronised, so nothing after it is
-    // read and every later call fails the same way.
-    bool Feed(std::span<const std::uint8_t> bytes, const FrameSink& onFrame, std::string& error);
+    // Feeds the next piece of the stream; `onFrame(frame, packSize)` gets each complete frame:
+    // msgId, ProtoId and body (`packSize` bytes; may be fewer than 6), valid during the call only.
+    // False, with `error` set, on a length field that is negative or above the bound: the stream
+    // cannot be resynchronised, so nothing after it is read and every later call fails the same way.
+    template <class OnFrame>
+    bool Feed(std::span<const std::uint8_t> bytes, OnFrame&& onFrame, std::string& error);
     // Back to waiting for a length field (a new connection).
     void Reset();
 
@@ -40,6 +39,9 @@ public:
     std::size_t BufferSize() const { return m_msgArr.size(); }
 
 private:
+    // Reads the length field once complete; false when it is refused.
+    bool TakeLength(std::string& error);
+
     std::int32_t m_maxFrameBytes;
     std::uint8_t m_offsetArr[sizeLen] = {};
     int m_offsetHave = 0;
@@ -48,5 +50,43 @@ private:
     std::vector<std::uint8_t> m_msgArr;
     std::string m_failure;
 };
+
+template <class OnFrame>
+bool FrameAssembler::Feed(std::span<const std::uint8_t> bytes, OnFrame&& onFrame, std::string& error) {
+    if (!m_failure.empty()) {
+        error = m_failure;
+        return false;
+    }
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (m_packSize < 0) {
+            const std::size_t take = std::min<std::size_t>(sizeLen - m_offsetHave, bytes.size() - at);
+            std::copy_n(bytes.data() + at, take, m_offsetArr + m_offsetHave);
+            m_offsetHave += static_cast<int>(take);
+            at += take;
+            if (m_offsetHave < sizeLen) return true;
+            if (!TakeLength(error)) return false;
+            // A frame wholly inside this piece goes out from where it lies, without a copy.
+            if (static_cast<std::size_t>(m_packSize) <= bytes.size() - at) {
+                const std::int32_t packSize = m_packSize;
+                m_packSize = -1;
+                onFrame(bytes.subspan(at, static_cast<std::size_t>(packSize)), packSize);
+                at += static_cast<std::size_t>(packSize);
+                continue;
+            }
+        }
+        const std::size_t take =
+            std::min<std::size_t>(static_cast<std::size_t>(m_packSize - m_receiveingMsgLen), bytes.size() - at);
+        std::copy_n(bytes.data() + at, take, m_msgArr.data() + m_receiveingMsgLen);
+        m_receiveingMsgLen += static_cast<std::int32_t>(take);
+        at += take;
+        if (m_receiveingMsgLen < m_packSize) return true;
+        const std::int32_t packSize = m_packSize;
+        m_packSize = -1;
+        m_receiveingMsgLen = 0;
+        onFrame(std::span<const std::uint8_t>(m_msgArr.data(), static_cast<std::size_t>(packSize)), packSize);
+    }
+    return true;
+}
 
 }  // namespace Core::Net

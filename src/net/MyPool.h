@@ -34,6 +34,28 @@ public:
         m_stack.push_back(std::move(t));
     }
 
+    // Moves up to `count` objects into `into` under one lock, each as `New` would hand it out
+    // (reset when set); fewer when the pool holds fewer. For a thread that takes many at once.
+    void TakeUpTo(std::vector<T>& into, std::size_t count) {
+        const std::size_t first = into.size();
+        {
+            std::lock_guard lock(m_mutex);
+            while (count-- > 0 && !m_stack.empty()) {
+                into.push_back(std::move(m_stack.back()));
+                m_stack.pop_back();
+            }
+        }
+        if (m_reset)
+            for (std::size_t i = first; i < into.size(); ++i) m_reset(into[i]);
+    }
+
+    // Stores every object of `items` under one lock (a batch returned at once) and empties it.
+    void StoreAll(std::vector<T>& items) {
+        std::lock_guard lock(m_mutex);
+        for (T& t : items) m_stack.push_back(std::move(t));
+        items.clear();
+    }
+
     void Clear() {
         std::vector<T> released;
         {

@@ -15,8 +15,9 @@ ProtoMsg& ProtoMsg::SetProtoMsg(std::span<const std::uint8_t> bytes, std::int32_
     if (static_cast<std::size_t>(msgSize) > bytes.size())
         throw std::length_error("SetProtoMsg: frame length " + std::to_string(msgSize) + " but only " +
                                 std::to_string(bytes.size()) + " bytes given");
-    msgId = ReadBigEndian(bytes, 0, 4);
-    ProtoId = static_cast<std::uint16_t>(ReadBigEndian(bytes, 4, 2));
+    msgId = static_cast<std::int32_t>((std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+                                      (std::uint32_t(bytes[2]) << 8) | bytes[3]);
+    ProtoId = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
     size = msgSize - MsgSaving::MsgHeadLen;
     if (Bytes.size() != static_cast<std::size_t>(size)) Bytes = std::vector<std::uint8_t>(static_cast<std::size_t>(size));
     std::copy_n(bytes.begin() + MsgSaving::MsgHeadLen, size, Bytes.begin());
