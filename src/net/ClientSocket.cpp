@@ -35,8 +35,6 @@ namespace {
 constexpr std::chrono::milliseconds kReceivePass{15};
 constexpr std::chrono::milliseconds kHurtBeatInterval{5000};
 constexpr std::size_t kReadChunk = 256 * 1024;
-// Records the receive thread takes from the pool at once (one lock instead of one per frame).
-constexpr std::size_t kRecordsPerTake = 256;
 
 // Wall-clock time in 100-nanosecond ticks.
 std::int64_t NowTicks() {
@@ -260,14 +258,12 @@ void ClientSocket::Fail(const std::shared_ptr<SocketSession>& session, std::stri
 }
 
 void ClientSocket::ClearRecvie() {
-    std::deque<std::unique_ptr<ProtoMsg>> cleared;
-    {
-        std::lock_guard lock(RecLocker);
-        cleared.swap(recvieList);
-        m_queuedBytes = 0;
-        m_queuedCount.store(0);
-    }
-    for (auto& record : cleared) protoMsgPool.Store(std::move(record));
+    std::lock_guard lock(RecLocker);
+    recvieList.clear();
+    m_recvieAt = 0;
+    m_recvieFrames = 0;
+    m_queuedBytes = 0;
+    m_queuedCount.store(0);
 }
 
 // ---- threads ---------------------------------------------------------------------------------
@@ -306,24 +302,24 @@ int ClientSocket::RunningThreads() const {
 
 void ClientSocket::ReceiveLoop(std::shared_ptr<SocketSession> session) {
     std::vector<std::uint8_t> buffer(kReadChunk);
-    std::vector<std::unique_ptr<ProtoMsg>> records;
-    std::vector<std::unique_ptr<ProtoMsg>> spare;  // taken from the pool, not filled yet
+    std::vector<std::uint8_t> pending;
+    std::size_t frames = 0;
     std::vector<std::string> large;
     std::int64_t bytes = 0;
     bool delayAnswer = false;
     const auto onFrame = [&](std::span<const std::uint8_t> frame, std::int32_t packSize) {
-        if (spare.empty()) protoMsgPool.TakeUpTo(spare, kRecordsPerTake);
-        std::unique_ptr<ProtoMsg> record;
-        if (!spare.empty()) {
-            record = std::move(spare.back());
-            spare.pop_back();
+        if (auto problem = ProtoMsg::FrameProblem(packSize, frame.size())) {
+            Log::Error(*problem);
+            return;
         }
-        record = MakeRecord(std::move(record), frame, packSize);
-        if (!record) return;
-        if (record->msgId == 2) delayAnswer = true;
-        if (packSize > ReceiveSizeWaring.load()) large.push_back(record->ToString());
+        if (ReadBigEndian(frame, 0, 4) == 2) delayAnswer = true;
+        if (packSize > ReceiveSizeWaring.load()) large.push_back(ProtoMsg::TextOf(frame, packSize));
+        const std::uint32_t length = static_cast<std::uint32_t>(packSize);
+        const auto* lengthBytes = reinterpret_cast<const std::uint8_t*>(&length);
+        pending.insert(pending.end(), lengthBytes, lengthBytes + sizeof length);
+        pending.insert(pending.end(), frame.begin(), frame.end());
         bytes += packSize;
-        records.push_back(std::move(record));
+        ++frames;
     };
     std::string error;
     while (!session->Stopped()) {
@@ -340,8 +336,9 @@ void ClientSocket::ReceiveLoop(std::shared_ptr<SocketSession> session) {
         if (n > 0) {
             const bool fed =
                 session->assembler.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), onFrame, error);
-            QueueRecords(*session, records, bytes);
+            QueueFrames(*session, pending, frames, bytes);
             bytes = 0;
+            frames = 0;
             if (delayAnswer) mDelayTime.store(static_cast<float>((NowTicks() - mSendTime.load()) / 10000));
             delayAnswer = false;
             for (const std::string& text : large) Log::Error("msg size error, packSize=" + text);
@@ -363,38 +360,33 @@ void ClientSocket::ReceiveLoop(std::shared_ptr<SocketSession> session) {
         error = SystemError(errno);
         break;
     }
-    protoMsgPool.StoreAll(spare);
     if (!session->Stopped()) Fail(session, "ReceiveSorket: ", error);
 }
 
-std::unique_ptr<ProtoMsg> ClientSocket::MakeRecord(std::unique_ptr<ProtoMsg> record, std::span<const std::uint8_t> frame,
-                                                   std::int32_t packSize) {
-    if (!record) record = protoMsgPool.New();
-    try {
-        record->SetProtoMsg(frame, packSize);
-        return record;
-    } catch (const std::exception& e) {
-        Log::Error(e.what());
-        protoMsgPool.Store(std::move(record));
-        return nullptr;
-    }
-}
-
-void ClientSocket::QueueRecords(const SocketSession& session, std::vector<std::unique_ptr<ProtoMsg>>& records,
-                                std::int64_t bytes) {
-    if (records.empty()) return;
+void ClientSocket::QueueFrames(const SocketSession& session, std::vector<std::uint8_t>& pending, std::size_t frames,
+                              std::int64_t bytes) {
+    if (frames == 0) return;
     {
         std::lock_guard lock(RecLocker);
         // A stopped connection's last frames must not reach the next one.
         if (!session.Stopped()) {
+            if (m_recvieAt == recvieList.size()) {
+                // All taken: hand the read over whole and keep the old buffer for the next one.
+                recvieList.swap(pending);
+                m_recvieAt = 0;
+            } else {
+                if (m_recvieAt > recvieList.size() / 2) {
+                    recvieList.erase(recvieList.begin(), recvieList.begin() + static_cast<std::ptrdiff_t>(m_recvieAt));
+                    m_recvieAt = 0;
+                }
+                recvieList.insert(recvieList.end(), pending.begin(), pending.end());
+            }
+            m_recvieFrames += frames;
             m_queuedBytes += bytes;
-            for (auto& record : records) recvieList.push_back(std::move(record));
-            m_queuedCount.store(recvieList.size());
-            records.clear();
-            return;
+            m_queuedCount.store(m_recvieFrames);
         }
     }
-    protoMsgPool.StoreAll(records);
+    pending.clear();
 }
 
 void ClientSocket::HurtBeatLoop(std::shared_ptr<SocketSession> session) {
@@ -533,7 +525,7 @@ void ClientSocket::HandleMsg() {
     int n;
     {
         std::lock_guard lock(RecLocker);
-        n = static_cast<int>(recvieList.size());
+        n = static_cast<int>(m_recvieFrames);
         if (n == 0) return;
         if (handleMsgLimit && n > minCountPerFrame) {
             const int q = _perFrameRate != 0 ? n / _perFrameRate : 0;
@@ -543,12 +535,7 @@ void ClientSocket::HandleMsg() {
             recvieArrLen = n + n / 3;
             recvieArr.resize(static_cast<std::size_t>(recvieArrLen));
         }
-        for (int i = 0; i < n; ++i) {
-            m_queuedBytes -= recvieList.front()->size + MsgSaving::MsgHeadLen;
-            recvieArr[static_cast<std::size_t>(i)] = std::move(recvieList.front());
-            recvieList.pop_front();
-        }
-        m_queuedCount.store(recvieList.size());
+        TakeFrames(n);
     }
     m_queueSpace.notify_one();
     std::string failure;
@@ -575,6 +562,33 @@ void ClientSocket::HandleMsg() {
         m_dispatched.push_back(std::move(record));
     }
     protoMsgPool.StoreAll(m_dispatched);
+}
+
+void ClientSocket::TakeFrames(int n) {
+    protoMsgPool.TakeUpTo(m_taken, static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t length;
+        std::copy_n(recvieList.data() + m_recvieAt, sizeof length, reinterpret_cast<std::uint8_t*>(&length));
+        m_recvieAt += sizeof length;
+        std::unique_ptr<ProtoMsg> record;
+        if (!m_taken.empty()) {
+            record = std::move(m_taken.back());
+            m_taken.pop_back();
+        } else {
+            record = protoMsgPool.New();
+        }
+        // The receive thread let only frames of 6 bytes or more through.
+        record->SetProtoMsg(std::span(recvieList.data() + m_recvieAt, length), static_cast<std::int32_t>(length));
+        m_recvieAt += length;
+        m_queuedBytes -= static_cast<std::int64_t>(length);
+        recvieArr[static_cast<std::size_t>(i)] = std::move(record);
+    }
+    m_recvieFrames -= static_cast<std::size_t>(n);
+    if (m_recvieAt == recvieList.size()) {
+        recvieList.clear();
+        m_recvieAt = 0;
+    }
+    m_queuedCount.store(m_recvieFrames);
 }
 
 void ClientSocket::SetHandleMsg(bool limit, int maxCount, int minCount, int perFrameRate) {

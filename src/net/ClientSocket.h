@@ -14,7 +14,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,13 +127,12 @@ private:
     void ReceiveLoop(std::shared_ptr<SocketSession> session);
     void HurtBeatLoop(std::shared_ptr<SocketSession> session);
     void WriteLoop(std::shared_ptr<SocketSession> session);
-    // `record` (or one from the pool) filled from one frame, or null when the frame cannot be one
-    // (logged; the frame is dropped).
-    std::unique_ptr<ProtoMsg> MakeRecord(std::unique_ptr<ProtoMsg> record, std::span<const std::uint8_t> frame,
-                                         std::int32_t packSize);
-    // Queues the records of one read at once, unless `session` was stopped meanwhile.
-    void QueueRecords(const SocketSession& session, std::vector<std::unique_ptr<ProtoMsg>>& records,
-                      std::int64_t bytes);
+    // Queues the frames of one read at once (`frames` of them in `pending`, `bytes` long in all),
+    // unless `session` was stopped meanwhile; `pending` comes back empty.
+    void QueueFrames(const SocketSession& session, std::vector<std::uint8_t>& pending, std::size_t frames,
+                     std::int64_t bytes);
+    // Fills the batch array's first `n` slots with records of the first `n` queued frames.
+    void TakeFrames(int n);
 
     void SendHurtBeat(bool onMainThread);
     void SendHurtBeatPack(const std::shared_ptr<const Bytes>& frame);
@@ -156,8 +154,16 @@ private:
     // Guards the received-message queue; `m_queueSpace` tells the receive thread it was drained.
     static inline std::mutex RecLocker;
     std::condition_variable m_queueSpace;
-    std::deque<std::unique_ptr<ProtoMsg>> recvieList;
-    std::int64_t m_queuedBytes = 0;  // under RecLocker
+    // The received frames waiting for dispatch (`recvieList`), each as its length (4 bytes, host
+    // order) and the frame: the receive thread appends a whole read's frames at once and the main
+    // thread turns the first ones into records when it dispatches them. Bytes rather than records
+    // keep what passes between the two threads one sequential stream, which is what lets a flood
+    // through at the speed of the socket. All under RecLocker.
+    std::vector<std::uint8_t> recvieList;
+    std::size_t m_recvieAt = 0;  // where the first frame not taken yet starts
+    std::size_t m_recvieFrames = 0;
+    std::int64_t m_queuedBytes = 0;
+    std::vector<std::unique_ptr<ProtoMsg>> m_taken;
     // The queue's length, for a look without the lock (set under it).
     std::atomic<std::size_t> m_queuedCount{0};
     // Records dispatched in this frame, returned to the pool at once.

@@ -8,13 +8,26 @@
 
 namespace Core::Net {
 
-ProtoMsg& ProtoMsg::SetProtoMsg(std::span<const std::uint8_t> bytes, std::int32_t msgSize) {
+std::optional<std::string> ProtoMsg::FrameProblem(std::int32_t msgSize, std::size_t given) {
     if (msgSize < MsgSaving::MsgHeadLen)
-        throw std::length_error("SetProtoMsg: frame length " + std::to_string(msgSize) + " is below the " +
-                                std::to_string(MsgSaving::MsgHeadLen) + "-byte header");
-    if (static_cast<std::size_t>(msgSize) > bytes.size())
-        throw std::length_error("SetProtoMsg: frame length " + std::to_string(msgSize) + " but only " +
-                                std::to_string(bytes.size()) + " bytes given");
+        return "SetProtoMsg: frame length " + std::to_string(msgSize) + " is below the " +
+               std::to_string(MsgSaving::MsgHeadLen) + "-byte header";
+    if (static_cast<std::size_t>(msgSize) > given)
+        return "SetProtoMsg: frame length " + std::to_string(msgSize) + " but only " + std::to_string(given) +
+               " bytes given";
+    return std::nullopt;
+}
+
+std::string ProtoMsg::TextOf(std::span<const std::uint8_t> frame, std::int32_t msgSize) {
+    ProtoMsg record;
+    record.msgId = ReadBigEndian(frame, 0, 4);
+    record.ProtoId = static_cast<std::uint16_t>(ReadBigEndian(frame, 4, 2));
+    record.size = msgSize - MsgSaving::MsgHeadLen;
+    return record.ToString();
+}
+
+ProtoMsg& ProtoMsg::SetProtoMsg(std::span<const std::uint8_t> bytes, std::int32_t msgSize) {
+    if (auto problem = FrameProblem(msgSize, bytes.size())) throw std::length_error(*problem);
     msgId = static_cast<std::int32_t>((std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
                                       (std::uint32_t(bytes[2]) << 8) | bytes[3]);
     ProtoId = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);

@@ -98,6 +98,7 @@ TEST_F(ConnectionTest, TheHeartbeatHookRunsEachFrameUntilAFrameIsCachedAndTheCac
     ASSERT_TRUE(RunUntil([&] { return server.ReceivedCount() == 2; }));
 
     socket->LuaSend(7, Body("ignored"));
+    ASSERT_TRUE(RunUntil([&] { return server.ReceivedCount() == 4; }));
     socket->Closed();
     ASSERT_TRUE(ConnectTo(server));
     socket->LuaSend(7, Body("ignored too"));
@@ -184,24 +185,35 @@ TEST_F(ConnectionTest, ClosedKeepsListenersAndDisposeForgetsThemButStaysUsable) 
     EXPECT_EQ(seen.size(), 1u);
 }
 
-TEST_F(ConnectionTest, ClosedReturnsQueuedMessagesAndStopsEveryThread) {
+TEST_F(ConnectionTest, ClosedDropsQueuedMessagesAndStopsEveryThread) {
     std::vector<std::uint8_t> stream;
     for (int i = 0; i < 10; ++i) {
         const auto frame = EncodeFrame(5, 3, "q");
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
     TestGameServer server(TestGameServer::SendPieces(stream, {}, TestGameServer::Then::StayOpen));
+    std::vector<std::string> seen;
+    socket->AddLuaEventListener(5, Recorder(seen));
     ASSERT_TRUE(ConnectTo(server));
     ASSERT_TRUE(QueuedAtLeast(10));
-    EXPECT_EQ(socket->RunningThreads(), 3);
-    const std::int64_t made = socket->RecordsMade();
+    // Receive, heartbeat and writer; the connect thread ends once it has started them.
+    EXPECT_TRUE(Testing::RunUntil([&] { return socket->RunningThreads() == 3; }));
     socket->Closed();
     EXPECT_EQ(socket->QueuedCount(), 0u);
+    socket->Run();
+    EXPECT_TRUE(seen.empty()) << "nothing queued before the close is dispatched after it";
     ASSERT_TRUE(ClosedAndQuiet());
 
-    // The records went back to the pool: the same frames again make none.
+    // The records of a dispatch go back to the pool: the same traffic again makes none.
     ASSERT_TRUE(ConnectTo(server));
     ASSERT_TRUE(QueuedAtLeast(10));
+    socket->Run();
+    EXPECT_EQ(seen.size(), 10u);
+    const std::int64_t made = socket->RecordsMade();
+    ASSERT_TRUE(ConnectTo(server));
+    ASSERT_TRUE(QueuedAtLeast(10));
+    socket->Run();
+    EXPECT_EQ(seen.size(), 20u);
     EXPECT_EQ(socket->RecordsMade(), made);
 }
 
@@ -217,7 +229,7 @@ TEST_F(ConnectionTest, AReplacedAttemptDeliversNothing) {
     ASSERT_TRUE(RunUntil([&] { return seen.size() == 1; }));
     for (int i = 0; i < 20; ++i) socket->Run();
     EXPECT_EQ(seen, std::vector<std::string>{"second"});
-    EXPECT_EQ(socket->RunningThreads(), 3) << "the first attempt's thread has ended";
+    EXPECT_TRUE(RunUntil([&] { return socket->RunningThreads() == 3; })) << "the first attempt's thread has ended";
 }
 
 }  // namespace
