@@ -220,7 +220,7 @@ struct RunningLua {
 VELA_BENCH_FIGURE("net.flood_1m_frames_vs_raw_recv") {
     Server server;
     std::vector<double> ours, raw;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         ours.push_back(FloodToCppListener(server.process.TcpPort()));
         raw.push_back(FloodToRawLoop(server.process.TcpPort()));
     }
@@ -236,7 +236,7 @@ VELA_BENCH_FIGURE("net.flood_1m_frames_lua_vs_cpp_listener") {
     RunningLua lua;
     lua.Run("floodCount = 0 function onFlood(body) floodCount = floodCount + 1 end");
     std::vector<double> luaTimes, cppTimes;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         luaTimes.push_back(FloodThroughConnection(
             server.process.TcpPort(),
             [&lua](ClientSocket&) { lua.Run("floodCount = 0 ClientSocket.AddLuaEventListener(113, onFlood)"); },

@@ -211,8 +211,9 @@ void ClientSocket::ConnectAttempt(std::shared_ptr<SocketSession> session, std::s
         return;
     }
     session->MarkConnected();
-    _connected.store(true);
+    // The warning first: whoever sees the connection open also finds its warning pending.
     SetWarning("服务器连接成功...host=" + target + ",port=" + std::to_string(targetPort));
+    _connected.store(true);
     StartThread([this, session] { ReceiveLoop(session); });
     StartThread([this, session] { HurtBeatLoop(session); });
     StartThread([this, session] { WriteLoop(session); });
@@ -308,8 +309,8 @@ void ClientSocket::ReceiveLoop(std::shared_ptr<SocketSession> session) {
     std::int64_t bytes = 0;
     bool delayAnswer = false;
     const auto onFrame = [&](std::span<const std::uint8_t> frame, std::int32_t packSize) {
-        if (auto problem = ProtoMsg::FrameProblem(packSize, frame.size())) {
-            Log::Error(*problem);
+        if (packSize < MsgSaving::MsgHeadLen) {
+            Log::Error(*ProtoMsg::FrameProblem(packSize, frame.size()));
             return;
         }
         if (ReadBigEndian(frame, 0, 4) == 2) delayAnswer = true;

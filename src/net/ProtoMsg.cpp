@@ -27,7 +27,8 @@ std::string ProtoMsg::TextOf(std::span<const std::uint8_t> frame, std::int32_t m
 }
 
 ProtoMsg& ProtoMsg::SetProtoMsg(std::span<const std::uint8_t> bytes, std::int32_t msgSize) {
-    if (auto problem = FrameProblem(msgSize, bytes.size())) throw std::length_error(*problem);
+    if (msgSize < MsgSaving::MsgHeadLen || static_cast<std::size_t>(msgSize) > bytes.size())
+        throw std::length_error(*FrameProblem(msgSize, bytes.size()));
     msgId = static_cast<std::int32_t>((std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
                                       (std::uint32_t(bytes[2]) << 8) | bytes[3]);
     ProtoId = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
