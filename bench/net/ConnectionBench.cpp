@@ -217,37 +217,38 @@ struct RunningLua {
     }
 };
 
+// Five floods each way, taken in turn; the medians, with the frames per second of both.
+template <class Ours, class Reference>
+Vela::Bench::Figure FloodFigure(Ours ours, Reference reference, double target) {
+    std::vector<double> oursTimes, referenceTimes;
+    for (int i = 0; i < 5; ++i) {
+        oursTimes.push_back(ours());
+        referenceTimes.push_back(reference());
+    }
+    const double vela = Median(oursTimes), base = Median(referenceTimes);
+    return {.vela = vela,
+            .reference = base,
+            .unit = "s/1M frames (" + FramesPerSecond(vela) + " vs " + FramesPerSecond(base) + " frames/s)",
+            .target = target};
+}
+
 VELA_BENCH_FIGURE("net.flood_1m_frames_vs_raw_recv") {
     Server server;
-    std::vector<double> ours, raw;
-    for (int i = 0; i < 5; ++i) {
-        ours.push_back(FloodToCppListener(server.process.TcpPort()));
-        raw.push_back(FloodToRawLoop(server.process.TcpPort()));
-    }
-    const double vela = Median(ours), reference = Median(raw);
-    return {.vela = vela,
-            .reference = reference,
-            .unit = "s/1M frames (" + FramesPerSecond(vela) + " vs " + FramesPerSecond(reference) + " frames/s)",
-            .target = 2};
+    const std::uint16_t port = server.process.TcpPort();
+    return FloodFigure([port] { return FloodToCppListener(port); }, [port] { return FloodToRawLoop(port); }, 2);
 }
 
 VELA_BENCH_FIGURE("net.flood_1m_frames_lua_vs_cpp_listener") {
     Server server;
+    const std::uint16_t port = server.process.TcpPort();
     RunningLua lua;
     lua.Run("floodCount = 0 function onFlood(body) floodCount = floodCount + 1 end");
-    std::vector<double> luaTimes, cppTimes;
-    for (int i = 0; i < 5; ++i) {
-        luaTimes.push_back(FloodThroughConnection(
-            server.process.TcpPort(),
-            [&lua](ClientSocket&) { lua.Run("floodCount = 0 ClientSocket.AddLuaEventListener(113, onFlood)"); },
-            [&lua] { return static_cast<std::size_t>(lua.Number("floodCount")); }));
-        cppTimes.push_back(FloodToCppListener(server.process.TcpPort()));
-    }
-    const double vela = Median(luaTimes), reference = Median(cppTimes);
-    return {.vela = vela,
-            .reference = reference,
-            .unit = "s/1M frames (" + FramesPerSecond(vela) + " vs " + FramesPerSecond(reference) + " frames/s)",
-            .target = 3};
+    const auto luaFlood = [&lua, port] {
+        return FloodThroughConnection(
+            port, [&lua](ClientSocket&) { lua.Run("floodCount = 0 ClientSocket.AddLuaEventListener(113, onFlood)"); },
+            [&lua] { return static_cast<std::size_t>(lua.Number("floodCount")); });
+    };
+    return FloodFigure(luaFlood, [port] { return FloodToCppListener(port); }, 3);
 }
 
 VELA_BENCH_FIGURE("net.round_trip_60fps_p99_vs_bound") {
