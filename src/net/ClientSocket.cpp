@@ -543,20 +543,20 @@ void ClientSocket::HandleMsg() {
     // Runs of one protocol id look their chain up once; any change to the listeners looks again.
     std::int64_t chainId = -1;
     std::uint64_t chainVersion = 0;
-    std::shared_ptr<ProtoCallbackEvent> chain;
+    ProtoCallbackEvent::Listeners listeners;
     for (int i = 0; i < n; ++i) {
         std::unique_ptr<ProtoMsg> record = std::move(recvieArr[static_cast<std::size_t>(i)]);
         if (record->ProtoId != chainId || chainVersion != m_listenersVersion) {
             auto found = recvieCallbacks.find(record->ProtoId);
-            // Held here: a listener may remove the chain (Dispose) while it runs.
-            chain = found != recvieCallbacks.end() ? found->second : nullptr;
+            // Held here: the listeners may change (even all go, Dispose) while they run.
+            listeners = found != recvieCallbacks.end() ? found->second->Snapshot() : nullptr;
             chainId = record->ProtoId;
             chainVersion = m_listenersVersion;
         }
-        if (chain && !chain->Empty()) {
+        if (listeners && !listeners->empty()) {
             if (AppConst::DebugMode && msgNameFunc) msgNameFunc(record->ProtoId, true);
             failure.clear();
-            if (!chain->Invoke(record->Bytes, failure) && !failure.empty())
+            if (!ProtoCallbackEvent::Invoke(*listeners, record->Bytes, failure) && !failure.empty())
                 Log::Error("ClientSocket: a listener of protocol " + std::to_string(record->ProtoId) +
                            " failed: " + failure);
         }

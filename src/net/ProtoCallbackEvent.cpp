@@ -10,37 +10,31 @@ bool operator==(const ProtoListener& a, const ProtoListener& b) {
     return a.m_key && a.m_key == b.m_key;
 }
 
+ProtoCallbackEvent::Listeners ProtoCallbackEvent::Empty() {
+    static const Listeners empty = std::make_shared<const std::vector<ProtoListener>>();
+    return empty;
+}
+
 void ProtoCallbackEvent::Add(ProtoListener listener) {
-    m_listeners.push_back(std::make_shared<const ProtoListener>(std::move(listener)));
+    auto changed = std::make_shared<std::vector<ProtoListener>>(*m_listeners);
+    changed->push_back(std::move(listener));
+    m_listeners = std::move(changed);
 }
 
 bool ProtoCallbackEvent::Remove(const ProtoListener& listener) {
-    auto found = std::find_if(m_listeners.rbegin(), m_listeners.rend(),
-                              [&](const auto& entry) { return *entry == listener; });
-    if (found == m_listeners.rend()) return false;
-    m_listeners.erase(std::next(found).base());
+    const auto& current = *m_listeners;
+    auto found = std::find(current.rbegin(), current.rend(), listener);
+    if (found == current.rend()) return false;
+    auto changed = std::make_shared<std::vector<ProtoListener>>(current);
+    changed->erase(changed->begin() + (std::distance(found, current.rend()) - 1));
+    m_listeners = std::move(changed);
     return true;
 }
 
-bool ProtoCallbackEvent::Invoke(const Vela::Engine::Bytes& body, std::string& failure) const {
-    if (m_listeners.size() == 1) {
-        // The usual case: one listener, nothing to snapshot.
-        std::shared_ptr<const ProtoListener> only = m_listeners.front();
-        const auto& function = only->Callable();
-        try {
-            if (function.IsScript())
-                return function.Script().Call(Vela::Engine::Detail::TypedArguments<Vela::Engine::Bytes>(body));
-            function(body);
-            return true;
-        } catch (const std::exception& e) {
-            failure = e.what();
-            return false;
-        }
-    }
-    const std::vector<std::shared_ptr<const ProtoListener>> snapshot = m_listeners;
-    for (const auto& entry : snapshot) {
-        if (std::find(m_listeners.begin(), m_listeners.end(), entry) == m_listeners.end()) continue;
-        const auto& function = entry->Callable();
+bool ProtoCallbackEvent::Invoke(const std::vector<ProtoListener>& listeners, const Vela::Engine::Bytes& body,
+                                std::string& failure) {
+    for (const ProtoListener& listener : listeners) {
+        const auto& function = listener.Callable();
         try {
             if (function.IsScript()) {
                 if (!function.Script().Call(Vela::Engine::Detail::TypedArguments<Vela::Engine::Bytes>(body)))

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Callback.h"
@@ -37,21 +38,31 @@ private:
 
 class ProtoCallbackEvent {
 public:
+    // The listeners as they are now. A change makes a new list, so a snapshot being called stays
+    // as it was: listeners may change the chain while it runs.
+    using Listeners = std::shared_ptr<const std::vector<ProtoListener>>;
+
     void Add(ProtoListener listener);
     // Takes out the last listener equal to `listener`; false when there is none.
     bool Remove(const ProtoListener& listener);
-    void Clear() { m_listeners.clear(); }
-    std::size_t Count() const { return m_listeners.size(); }
-    bool Empty() const { return m_listeners.empty(); }
+    void Clear() { m_listeners = Empty(); }
+    std::size_t Count() const { return m_listeners->size(); }
+    bool IsEmpty() const { return m_listeners->empty(); }
+    const Listeners& Snapshot() const { return m_listeners; }
 
     // Calls the listeners in order with the body. A listener that fails (throws, or a script
     // function that raised an error) ends the chain for this body; `failure` then says why (empty
-    // when the script layer has logged it already). Listeners may change the chain while it runs:
-    // the ones present at the start are called unless removed meanwhile.
-    bool Invoke(const Vela::Engine::Bytes& body, std::string& failure) const;
+    // when the script layer has logged it already).
+    static bool Invoke(const std::vector<ProtoListener>& listeners, const Vela::Engine::Bytes& body,
+                       std::string& failure);
+    bool Invoke(const Vela::Engine::Bytes& body, std::string& failure) const {
+        const Listeners held = m_listeners;
+        return Invoke(*held, body, failure);
+    }
 
 private:
-    std::vector<std::shared_ptr<const ProtoListener>> m_listeners;
+    static Listeners Empty();
+    Listeners m_listeners = Empty();
 };
 
 }  // namespace Core::Net
