@@ -70,6 +70,25 @@ TEST_F(ConnectionTest, MsgIdsRunFromTwoToOneThousandOneAndWrap) {
     EXPECT_EQ(server.Received().back().msgId, 2);
 }
 
+TEST_F(ConnectionTest, DebugModeAsksTheNameHookOnSendsAndDispatches) {
+    TestGameServer server(TestGameServer::Collect(true));
+    std::vector<std::pair<std::uint16_t, bool>> asked;
+    socket->Init([&asked](std::uint16_t id, bool getName) -> std::optional<std::string> {
+        asked.emplace_back(id, getName);
+        return "name";
+    });
+    std::vector<std::string> seen;
+    socket->AddLuaEventListener(20, Recorder(seen));
+    ASSERT_TRUE(ConnectTo(server));
+    socket->LuaSend(21, Body("not listened to"));
+    AppConst::DebugMode = true;
+    socket->LuaSend(20, Body("x"));
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 1; }));
+    AppConst::DebugMode = false;
+    EXPECT_EQ(asked, (std::vector<std::pair<std::uint16_t, bool>>{{20, true}, {20, true}}))
+        << "the send, then the dispatch; a message without listeners asks nothing";
+}
+
 TEST_F(ConnectionTest, ObjectMessagesAreSerialisedByTheHook) {
     TestGameServer server(TestGameServer::Collect(false));
     ASSERT_TRUE(ConnectTo(server));
