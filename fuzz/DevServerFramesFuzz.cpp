@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "devserver/ConfirmedLogins.h"
 #include "devserver/Connection.h"
 #include "devserver/GameRules.h"
-#include "devserver/SessionTokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Vela::DevServer;
     constexpr std::size_t kMaxFrame = 4096;
     constexpr std::size_t kMaxOutput = 65536;
     if (size == 0) return 0;
-    static const SessionTokens tokens;
+    static const ConfirmedLogins logins;
     std::vector<std::uint64_t> dirty;
     Connection client(2, -1, "fuzz", kMaxFrame, kMaxOutput, dirty);
-    GameRules rules(tokens, kMaxOutput / 4, [&](const auto& visit) {
+    GameRules rules(logins, kMaxOutput / 4, [&](const auto& visit) {
         if (!client.Dropping()) visit(client);
     });
     const std::size_t segment = data[0] + 1u;

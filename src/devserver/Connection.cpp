@@ -19,10 +19,16 @@ void PutUint32(char* at, std::uint32_t value) {
 
 Connection::Connection(std::uint64_t id, int fd, std::string peer, std::size_t maxFrameLength,
                        std::size_t maxOutputBytes, std::vector<std::uint64_t>& dirty)
-    : m_id(id), m_fd(fd), m_peer(std::move(peer)), m_reader(maxFrameLength), m_maxOutputBytes(maxOutputBytes),
+    : m_id(id),
+      m_fd(fd),
+      m_peer(std::move(peer)),
+      m_reader(maxFrameLength),
+      m_maxOutputBytes(maxOutputBytes),
       m_dirty(dirty) {}
 
-Connection::~Connection() { ::close(m_fd); }
+Connection::~Connection() {
+    ::close(m_fd);
+}
 
 void Connection::Send(std::uint16_t protoId, std::int32_t msgId, std::string_view body) {
     if (m_dropping) return;

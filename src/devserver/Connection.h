@@ -22,8 +22,8 @@ struct PlayerSession {
 class Connection {
 public:
     // `dirty` collects the ids of connections that got output since the server last wrote.
-    Connection(std::uint64_t id, int fd, std::string peer, std::size_t maxFrameLength, std::size_t maxOutputBytes,
-               std::vector<std::uint64_t>& dirty);
+    Connection(std::uint64_t id, int fd, std::string peer, std::size_t maxFrameLength,
+               std::size_t maxOutputBytes, std::vector<std::uint64_t>& dirty);
     ~Connection();  // closes the socket
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

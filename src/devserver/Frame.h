@@ -50,9 +50,9 @@ public:
 
 private:
     static std::int32_t ReadInt32(const char* p) {
-        return static_cast<std::int32_t>((std::uint32_t(std::uint8_t(p[0])) << 24) |
-                                         (std::uint32_t(std::uint8_t(p[1])) << 16) |
-                                         (std::uint32_t(std::uint8_t(p[2])) << 8) | std::uint32_t(std::uint8_t(p[3])));
+        return static_cast<std::int32_t>(
+            (std::uint32_t(std::uint8_t(p[0])) << 24) | (std::uint32_t(std::uint8_t(p[1])) << 16) |
+            (std::uint32_t(std::uint8_t(p[2])) << 8) | std::uint32_t(std::uint8_t(p[3])));
     }
     bool CheckLength(std::int32_t length);
 
@@ -81,7 +81,8 @@ bool FrameReader::Feed(std::string_view bytes, OnFrame&& onFrame) {
         Frame frame;
         frame.msgId = ReadInt32(at + 4);
         frame.protoId = static_cast<std::uint16_t>((std::uint8_t(at[8]) << 8) | std::uint8_t(at[9]));
-        frame.body = std::string_view(at + kLengthFieldSize + kHeaderSize, static_cast<std::size_t>(length) - kHeaderSize);
+        frame.body = std::string_view(at + kLengthFieldSize + kHeaderSize,
+                                      static_cast<std::size_t>(length) - kHeaderSize);
         m_offset += whole;
         if (!onFrame(static_cast<const Frame&>(frame))) break;
     }

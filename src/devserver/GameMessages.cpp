@@ -1,5 +1,7 @@
 #include "devserver/GameMessages.h"
 
+#include <google/protobuf/stubs/logging.h>
+
 #include "chat.pb.h"
 #include "common.pb.h"
 #include "login.pb.h"
@@ -10,6 +12,13 @@ namespace {
 
 template <class Message>
 bool ParseWhole(Message& message, std::string_view body) {
+    // protobuf prints a line for every string that is not UTF-8: a client could fill the server's
+    // log with them. A body that does not parse is answered as such instead.
+    static const bool quiet = [] {
+        google::protobuf::SetLogHandler(nullptr);
+        return true;
+    }();
+    (void)quiet;
     return message.ParseFromArray(body.data(), static_cast<int>(body.size()));
 }
 
@@ -63,19 +72,18 @@ std::string LoginAnswerBody(const LoginAnswer& answer) {
     return message.SerializeAsString();
 }
 
-std::optional<ChatRequest> ParseChatRequest(std::string_view body) {
-    game::ChatRequest message;
+std::optional<ChatMessage> ParseChatMessage(std::string_view body) {
+    game::ChatMessage message;
     if (!ParseWhole(message, body)) return std::nullopt;
-    return ChatRequest{message.channel(), message.text()};
+    return ChatMessage{message.channel(), message.sender(), message.text(), message.time()};
 }
 
 std::string ChatMessageBody(const ChatMessage& chat) {
     game::ChatMessage message;
     message.set_channel(chat.channel);
-    message.set_role_id(chat.roleId);
-    message.set_name(chat.name);
+    message.set_sender(chat.sender);
     message.set_text(chat.text);
-    message.set_server_time(chat.serverTime);
+    message.set_time(chat.time);
     return message.SerializeAsString();
 }
 

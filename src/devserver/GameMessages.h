@@ -10,8 +10,15 @@
 namespace Vela::DevServer {
 
 // Error codes of game.ErrorCode.
-enum class ErrorCode : int { Ok = 0, BadPassword = 1, ServerFull = 2, Banned = 3, VersionTooOld = 4,
-                             BadRequest = 5, NotLoggedIn = 6 };
+enum class ErrorCode : int {
+    Ok = 0,
+    BadPassword = 1,
+    ServerFull = 2,
+    Banned = 3,
+    VersionTooOld = 4,
+    BadRequest = 5,
+    NotLoggedIn = 6
+};
 
 struct LoginRequest {
     std::string account;
@@ -31,17 +38,11 @@ struct LoginAnswer {
     std::string notice;
 };
 
-struct ChatRequest {
-    std::int32_t channel = 0;
-    std::string text;
-};
-
 struct ChatMessage {
-    std::int32_t channel = 0;
-    std::int64_t roleId = 0;
-    std::string name;
+    std::string channel;
+    std::string sender;
     std::string text;
-    std::int64_t serverTime = 0;
+    std::int64_t time = 0;  // seconds since 1970
 };
 
 // The heartbeat's answer: the server's time and the request's seq (0 when the request's body is
@@ -51,7 +52,7 @@ std::string HeartbeatAnswerBody(std::string_view requestBody, std::int64_t serve
 // Empty when the body is not a whole, valid message.
 std::optional<LoginRequest> ParseLoginRequest(std::string_view body);
 std::string LoginAnswerBody(const LoginAnswer& answer);
-std::optional<ChatRequest> ParseChatRequest(std::string_view body);
+std::optional<ChatMessage> ParseChatMessage(std::string_view body);
 std::string ChatMessageBody(const ChatMessage& message);
 std::string ErrorNoticeBody(ErrorCode code, std::uint16_t protoId, std::string_view text);
 

@@ -2,13 +2,15 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 
+#include "devserver/ConfirmedLogins.h"
 #include "devserver/GameMessages.h"
 #include "devserver/PlayerText.h"
 #include "devserver/Protocol.h"
-#include "devserver/SessionTokens.h"
 
 namespace Vela::DevServer {
 
@@ -16,10 +18,17 @@ namespace {
 
 constexpr std::size_t kMaxAccountBytes = 64;
 constexpr std::size_t kMaxChatBytes = 512;
-constexpr std::int32_t kLastChatChannel = 2;
+constexpr std::string_view kChatChannels[] = {"world", "guild", "team"};
+
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -45,15 +54,26 @@ void Refuse(Connection& client, ErrorCode code, std::uint16_t protoId, std::stri
 void GameRules::Handle(Connection& from, const Frame& frame) {
     switch (frame.protoId) {
         case Protocol::kHeartbeat:
-            from.Send(Protocol::kHeartbeat, Protocol::kHeartbeatAnswerMsgId, HeartbeatAnswerBody(frame.body, NowMs()));
+            from.Send(Protocol::kHeartbeat, Protocol::kHeartbeatAnswerMsgId,
+                      HeartbeatAnswerBody(frame.body, NowMs()));
             return;
-        case Protocol::kEcho: from.Send(Protocol::kEcho, Protocol::kPushMsgId, frame.body); return;
+        case Protocol::kEcho:
+            from.Send(Protocol::kEcho, Protocol::kPushMsgId, frame.body);
+            return;
         case Protocol::kBroadcast:
-            m_forEachClient([&](Connection& client) { client.Send(Protocol::kBroadcast, Protocol::kPushMsgId, frame.body); });
+            m_forEachClient([&](Connection& client) {
+                client.Send(Protocol::kBroadcast, Protocol::kPushMsgId, frame.body);
+            });
             return;
-        case Protocol::kLogin: Login(from, frame); return;
-        case Protocol::kFlood: Flood(from, frame); return;
-        case Protocol::kChat: Chat(from, frame); return;
+        case Protocol::kLogin:
+            Login(from, frame);
+            return;
+        case Protocol::kFlood:
+            Flood(from, frame);
+            return;
+        case Protocol::kChat:
+            Chat(from, frame);
+            return;
         default:
             Refuse(from, ErrorCode::BadRequest, frame.protoId,
                    "unknown protocol id " + std::to_string(frame.protoId));
@@ -68,20 +88,21 @@ void GameRules::Login(Connection& from, const Frame& frame) {
         answer.code = ErrorCode::BadRequest;
     } else if (!CheckPlayerText(request->account, kMaxAccountBytes).empty()) {
         answer.code = ErrorCode::BadRequest;
-    } else if (!m_tokens.Verify(request->account, request->token)) {
+    } else if (!m_logins.Matches(request->account, request->token)) {
         answer.code = ErrorCode::BadPassword;
     } else {
         answer.roleId = RoleIdOf(request->account);
         answer.name = request->account;
         answer.notice = "Welcome to the Vela sample server";
         unsigned char key[16];
-        if (RAND_bytes(key, sizeof key) == 1) answer.sessionKey.assign(reinterpret_cast<char*>(key), sizeof key);
+        if (RAND_bytes(key, sizeof key) == 1)
+            answer.sessionKey.assign(reinterpret_cast<char*>(key), sizeof key);
         PlayerSession& session = from.Session();
         session.loggedIn = true;
         session.name = answer.name;
         session.roleId = answer.roleId;
     }
-    from.Send(Protocol::kLogin, Protocol::kPushMsgId, LoginAnswerBody(answer));
+    from.Send(Protocol::kLoginAnswer, Protocol::kPushMsgId, LoginAnswerBody(answer));
 }
 
 void GameRules::Flood(Connection& from, const Frame& frame) {
@@ -98,8 +119,9 @@ void GameRules::Flood(Connection& from, const Frame& frame) {
     const std::uint32_t size = ReadUint32(frame.body.data() + 4);
     const std::size_t maxSize = m_maxFloodBodySize;
     if (size > maxSize) {
-        Refuse(from, ErrorCode::BadRequest, frame.protoId,
-               "flood frame size " + std::to_string(size) + " is above the bound of " + std::to_string(maxSize));
+        Refuse(
+            from, ErrorCode::BadRequest, frame.protoId,
+            "flood frame size " + std::to_string(size) + " is above the bound of " + std::to_string(maxSize));
         return;
     }
     from.StartFlood(count, size);
@@ -111,7 +133,7 @@ void GameRules::Chat(Connection& from, const Frame& frame) {
         Refuse(from, ErrorCode::NotLoggedIn, frame.protoId, "chat needs a login first");
         return;
     }
-    const auto request = ParseChatRequest(frame.body);
+    const auto request = ParseChatMessage(frame.body);
     if (!request) {
         Refuse(from, ErrorCode::BadRequest, frame.protoId, "the chat request does not decode");
         return;
@@ -120,15 +142,16 @@ void GameRules::Chat(Connection& from, const Frame& frame) {
         Refuse(from, ErrorCode::BadRequest, frame.protoId, "the chat text " + fault);
         return;
     }
-    if (request->channel < 0 || request->channel > kLastChatChannel) {
-        Refuse(from, ErrorCode::BadRequest, frame.protoId,
-               "chat channel " + std::to_string(request->channel) + " is not 0, 1 or 2");
+    if (std::find(std::begin(kChatChannels), std::end(kChatChannels), request->channel) ==
+        std::end(kChatChannels)) {
+        Refuse(from, ErrorCode::BadRequest, frame.protoId, "the chat channel is not world, guild or team");
         return;
     }
-    ChatMessage message{request->channel, session.roleId, session.name, request->text, NowMs()};
+    // The sender is the player logged in on this connection, whatever the message claims.
+    ChatMessage message{request->channel, session.name, request->text, NowSeconds()};
     const std::string body = ChatMessageBody(message);
     m_forEachClient([&](Connection& client) {
-        if (client.Session().loggedIn) client.Send(Protocol::kChatMessage, Protocol::kPushMsgId, body);
+        if (client.Session().loggedIn) client.Send(Protocol::kChat, Protocol::kPushMsgId, body);
     });
 }
 

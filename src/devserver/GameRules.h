@@ -10,7 +10,7 @@
 
 namespace Vela::DevServer {
 
-class SessionTokens;
+class ConfirmedLogins;
 
 class GameRules {
 public:
@@ -18,8 +18,8 @@ public:
     using ForEachClient = std::function<void(const std::function<void(Connection&)>&)>;
 
     // `maxFloodBodySize`: the largest flood frame body a client may ask for.
-    GameRules(const SessionTokens& tokens, std::size_t maxFloodBodySize, ForEachClient forEachClient)
-        : m_tokens(tokens), m_maxFloodBodySize(maxFloodBodySize), m_forEachClient(std::move(forEachClient)) {}
+    GameRules(const ConfirmedLogins& logins, std::size_t maxFloodBodySize, ForEachClient forEachClient)
+        : m_logins(logins), m_maxFloodBodySize(maxFloodBodySize), m_forEachClient(std::move(forEachClient)) {}
 
     void Handle(Connection& from, const Frame& frame);
 
@@ -28,7 +28,7 @@ private:
     void Flood(Connection& from, const Frame& frame);
     void Chat(Connection& from, const Frame& frame);
 
-    const SessionTokens& m_tokens;
+    const ConfirmedLogins& m_logins;
     std::size_t m_maxFloodBodySize;
     ForEachClient m_forEachClient;
 };

@@ -54,9 +54,9 @@ std::string PeerText(const sockaddr_in& address) {
 
 }  // namespace
 
-GameServer::GameServer(ServerOptions options, const SessionTokens& tokens)
+GameServer::GameServer(ServerOptions options, const ConfirmedLogins& logins)
     : m_options(std::move(options)),
-      m_rules(tokens, MaxFloodBodySize(m_options), [this](const std::function<void(Connection&)>& visit) {
+      m_rules(logins, MaxFloodBodySize(m_options), [this](const std::function<void(Connection&)>& visit) {
           for (auto& [id, client] : m_clients)
               if (!client->Dropping()) visit(*client);
       }) {}
@@ -77,7 +77,8 @@ Engine::Status GameServer::Listen() {
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
         if (::getaddrinfo(m_options.host.c_str(), nullptr, &hints, &found) != 0 || !found)
-            return Engine::Failure{"cannot resolve host " + Engine::QuotedForLog(m_options.host) + " to an IPv4 address"};
+            return Engine::Failure{"cannot resolve host " + Engine::QuotedForLog(m_options.host) +
+                                   " to an IPv4 address"};
         address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
         ::freeaddrinfo(found);
     }
@@ -87,8 +88,8 @@ Engine::Status GameServer::Listen() {
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_listenFd, SOMAXCONN) != 0)
-        return Engine::Failure{"cannot listen on " + m_options.host + ":" + std::to_string(m_options.port) + ": " +
-                               std::strerror(errno)};
+        return Engine::Failure{"cannot listen on " + Engine::EscapeForLog(m_options.host) + ":" +
+                               std::to_string(m_options.port) + ": " + std::strerror(errno)};
     socklen_t size = sizeof address;
     ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &size);
     m_port = ntohs(address.sin_port);
@@ -96,7 +97,8 @@ Engine::Status GameServer::Listen() {
     m_address = peer.substr(0, peer.rfind(':'));
 
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
-    if (m_epollFd < 0) return Engine::Failure{std::string("cannot make an epoll set: ") + std::strerror(errno)};
+    if (m_epollFd < 0)
+        return Engine::Failure{std::string("cannot make an epoll set: ") + std::strerror(errno)};
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = kListenTag;
@@ -145,7 +147,8 @@ void GameServer::AcceptAll() {
     for (;;) {
         sockaddr_in address{};
         socklen_t size = sizeof address;
-        const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd =
+            ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE) {
                 // The listening socket would stay readable and spin the loop: it is not watched

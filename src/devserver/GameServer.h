@@ -5,7 +5,7 @@
 // being assembled (the frame bound) and the bytes waiting for it (the output bound; a client that
 // stops reading is dropped once it is passed). Floods are made as they are written.
 //
-//   GameServer server(options, tokens);
+//   GameServer server(options, logins);
 //   if (auto listening = server.Listen(); !listening) Fail(listening.Error());
 //   Print(server.Port());
 //   server.Serve(stopFd);   // returns once stopFd is readable (a signalfd, an eventfd)
@@ -23,7 +23,7 @@
 namespace Vela::DevServer {
 
 class Connection;
-class SessionTokens;
+class ConfirmedLogins;
 
 struct ServerOptions {
     std::string host = "127.0.0.1";  // an IPv4 address: the client speaks IPv4 only
@@ -35,7 +35,7 @@ struct ServerOptions {
 
 class GameServer {
 public:
-    GameServer(ServerOptions options, const SessionTokens& tokens);
+    GameServer(ServerOptions options, const ConfirmedLogins& logins);
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;

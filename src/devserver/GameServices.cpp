@@ -36,25 +36,26 @@ GameServices::GameServices(ServiceAnswers& answers) : m_server(std::make_unique<
     http.Get("/", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.AddressEcho(request.remote_addr));
     });
-    http.Get("/login/check", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/login", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.LoginCheck(ParametersOf(request.params)));
     });
-    http.Get("/pay/check", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/pay", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.PayCheck(ParametersOf(request.params)));
     });
-    http.Get("/dirty/check", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/dirty", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.DirtyCheck(ParametersOf(request.params)));
     });
-    http.Post("/dirty/check2", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/dirty2", [&answers](const httplib::Request& request, httplib::Response& response) {
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
-            Answer(response, ServiceAnswer{415, "the form must be application/x-www-form-urlencoded\n", "text/plain"});
+            Answer(response,
+                   ServiceAnswer{415, "the form must be application/x-www-form-urlencoded\n", "text/plain"});
             return;
         }
         httplib::Params form;
         httplib::detail::parse_query_text(request.body, form);
         Answer(response, answers.DirtyCheckForm(ParametersOf(form)));
     });
-    http.Get("/chat/check", [&answers](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/chat", [&answers](const httplib::Request& request, httplib::Response& response) {
         Answer(response, answers.ChatCheck(ParametersOf(request.params)));
     });
     http.Get("/report", [&answers](const httplib::Request& request, httplib::Response& response) {
@@ -62,7 +63,9 @@ GameServices::GameServices(ServiceAnswers& answers) : m_server(std::make_unique<
     });
 }
 
-GameServices::~GameServices() { Stop(); }
+GameServices::~GameServices() {
+    Stop();
+}
 
 Engine::Status GameServices::Start(const std::string& host, std::uint16_t port) {
     httplib::Server& http = m_server->http;
@@ -71,8 +74,7 @@ Engine::Status GameServices::Start(const std::string& host, std::uint16_t port) 
         bound = http.bind_to_any_port(host);
     else if (http.bind_to_port(host, port))
         bound = port;
-    if (bound <= 0)
-        return Engine::Failure{"cannot listen for HTTP on " + host + ":" + std::to_string(port)};
+    if (bound <= 0) return Engine::Failure{"cannot listen for HTTP on " + host + ":" + std::to_string(port)};
     m_port = static_cast<std::uint16_t>(bound);
     m_server->thread = std::thread([&http] { http.listen_after_bind(); });
     // stop() does nothing to a server that has not begun listening yet: wait until it has.

@@ -1,13 +1,14 @@
 #include "devserver/ServiceAnswers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "devserver/ConfirmedLogins.h"
 #include "devserver/PlayerText.h"
-#include "devserver/SessionTokens.h"
 #include "engine/core/LogText.h"
 #include "engine/core/NumberText.h"
 
@@ -19,6 +20,7 @@ enum Code { kOk = 0, kBadSign = 1, kBadRequest = 2, kStale = 3, kOrderSeen = 4 }
 
 constexpr std::size_t kMaxNameBytes = 64;
 constexpr std::size_t kMaxContentBytes = 4096;
+constexpr std::size_t kMaxTokenBytes = 256;
 constexpr std::size_t kMaxOrders = 100000;
 
 std::string Refusal(int code, std::string_view message) {
@@ -54,17 +56,23 @@ bool OrderIdFits(std::string_view order) {
     return true;
 }
 
-ServiceAnswer Json(std::string body) { return ServiceAnswer{200, std::move(body), "application/json"}; }
+ServiceAnswer Json(std::string body) {
+    return ServiceAnswer{200, std::move(body), "application/json"};
+}
 
 }  // namespace
 
-ServiceAnswers::ServiceAnswers(ServiceKeys keys, WordFilter words, const SessionTokens& tokens, LogLine log,
+ServiceAnswers::ServiceAnswers(ServiceKeys keys, WordFilter words, ConfirmedLogins& logins, LogLine log,
                                Clock clock)
-    : m_keys(std::move(keys)), m_words(std::move(words)), m_tokens(tokens), m_log(std::move(log)),
+    : m_keys(std::move(keys)),
+      m_words(std::move(words)),
+      m_logins(logins),
+      m_log(std::move(log)),
       m_clock(std::move(clock)) {
     if (!m_clock)
         m_clock = [] {
-            return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            return std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
                 .count();
         };
 }
@@ -83,19 +91,32 @@ std::string ServiceAnswers::RefuseUnsigned(const QueryParameters& query, std::st
     return {};
 }
 
-ServiceAnswer ServiceAnswers::LoginCheck(const QueryParameters& query) const {
+ServiceAnswer ServiceAnswers::LoginCheck(const QueryParameters& query) {
     if (std::string refusal = RefuseBadNames(query, {"account"}); !refusal.empty()) return Json(refusal);
+    // The store SDK's token, when the client brings one; without it a token is issued.
+    std::string token;
+    if (std::any_of(query.begin(), query.end(),
+                    [](const auto& parameter) { return parameter.first == "token"; })) {
+        const auto given = Single(query, "token");
+        if (!given) return Json(Refusal(kBadRequest, "token is given more than once"));
+        if (std::string fault = CheckPlayerText(*given, kMaxTokenBytes); !fault.empty())
+            return Json(Refusal(kBadRequest, "token " + fault));
+        token = *given;
+    }
     if (std::string refusal = RefuseUnsigned(query, m_keys.sign); !refusal.empty()) return Json(refusal);
     const std::string account = *Single(query, "account");
-    return Json(nlohmann::json{{"code", kOk}, {"msg", "ok"}, {"account", account}, {"token", m_tokens.Issue(account)}}
-                    .dump());
+    const auto confirmed = m_logins.Confirm(account, token);
+    if (!confirmed) return Json(Refusal(kBadRequest, "the server holds 100000 confirmed logins; restart it"));
+    return Json(
+        nlohmann::json{{"code", kOk}, {"msg", "ok"}, {"account", account}, {"token", *confirmed}}.dump());
 }
 
 ServiceAnswer ServiceAnswers::PayCheck(const QueryParameters& query) {
     if (std::string refusal = RefuseBadNames(query, {"account", "order", "amount"}); !refusal.empty())
         return Json(refusal);
     const std::string order = *Single(query, "order");
-    if (!OrderIdFits(order)) return Json(Refusal(kBadRequest, "order is not 1 to 64 letters, digits, _ or -"));
+    if (!OrderIdFits(order))
+        return Json(Refusal(kBadRequest, "order is not 1 to 64 letters, digits, _ or -"));
     const auto amount = Engine::ParseDecimalInteger(*Single(query, "amount"), 1, 1'000'000'000);
     if (!amount) return Json(Refusal(kBadRequest, "amount: " + amount.Error()));
     if (std::string refusal = RefuseUnsigned(query, m_keys.pay); !refusal.empty()) return Json(refusal);
@@ -107,12 +128,13 @@ ServiceAnswer ServiceAnswers::PayCheck(const QueryParameters& query) {
             return Json(Refusal(kBadRequest, "the server holds 100000 checked orders; restart it"));
         m_orders.insert(order);
     }
-    return Json(nlohmann::json{{"code", kOk},
-                               {"msg", "ok"},
-                               {"account", *Single(query, "account")},
-                               {"order", order},
-                               {"amount", *amount}}
-                    .dump());
+    return Json(nlohmann::json{
+        {"code", kOk},
+        {"msg", "ok"},
+        {"account", *Single(query, "account")},
+        {"order", order},
+        {"amount",
+         *amount}}.dump());
 }
 
 std::string ServiceAnswers::FilterAnswer(const QueryParameters& parameters) const {
@@ -121,7 +143,9 @@ std::string ServiceAnswers::FilterAnswer(const QueryParameters& parameters) cons
     if (std::string fault = CheckPlayerText(*content, kMaxContentBytes, true); !fault.empty())
         return Refusal(kBadRequest, "content " + fault);
     const std::string filtered = m_words.Filter(*content);
-    return nlohmann::json{{"code", kOk}, {"msg", "ok"}, {"clean", filtered == *content}, {"content", filtered}}.dump();
+    return nlohmann::json{
+        {"code", kOk}, {"msg", "ok"}, {"clean", filtered == *content}, {"content", filtered}}
+        .dump();
 }
 
 ServiceAnswer ServiceAnswers::DirtyCheck(const QueryParameters& query) const {
@@ -129,9 +153,13 @@ ServiceAnswer ServiceAnswers::DirtyCheck(const QueryParameters& query) const {
     return Json(FilterAnswer(query));
 }
 
-ServiceAnswer ServiceAnswers::DirtyCheckForm(const QueryParameters& form) const { return Json(FilterAnswer(form)); }
+ServiceAnswer ServiceAnswers::DirtyCheckForm(const QueryParameters& form) const {
+    return Json(FilterAnswer(form));
+}
 
-ServiceAnswer ServiceAnswers::ChatCheck(const QueryParameters& query) const { return Json(FilterAnswer(query)); }
+ServiceAnswer ServiceAnswers::ChatCheck(const QueryParameters& query) const {
+    return Json(FilterAnswer(query));
+}
 
 ServiceAnswer ServiceAnswers::Report(const QueryParameters& query) const {
     if (std::string refusal = RefuseBadNames(query, {"account", "event", "ip"}); !refusal.empty())

@@ -19,7 +19,7 @@
 
 namespace Vela::DevServer {
 
-class SessionTokens;
+class ConfirmedLogins;
 
 struct ServiceAnswer {
     int status = 200;
@@ -37,13 +37,14 @@ public:
     using Clock = std::function<std::int64_t()>;  // seconds since 1970
     using LogLine = std::function<void(const std::string&)>;
 
-    ServiceAnswers(ServiceKeys keys, WordFilter words, const SessionTokens& tokens, LogLine log, Clock clock = {});
+    ServiceAnswers(ServiceKeys keys, WordFilter words, ConfirmedLogins& logins, LogLine log,
+                   Clock clock = {});
 
-    ServiceAnswer LoginCheck(const QueryParameters& query) const;
+    ServiceAnswer LoginCheck(const QueryParameters& query);
     ServiceAnswer PayCheck(const QueryParameters& query);
-    ServiceAnswer DirtyCheck(const QueryParameters& query) const;  // signed GET
+    ServiceAnswer DirtyCheck(const QueryParameters& query) const;     // signed GET
     ServiceAnswer DirtyCheckForm(const QueryParameters& form) const;  // form POST, unsigned
-    ServiceAnswer ChatCheck(const QueryParameters& query) const;  // GET, unsigned
+    ServiceAnswer ChatCheck(const QueryParameters& query) const;      // GET, unsigned
     ServiceAnswer Report(const QueryParameters& query) const;
     ServiceAnswer AddressEcho(std::string_view remoteAddress) const;
 
@@ -57,7 +58,7 @@ private:
 
     ServiceKeys m_keys;
     WordFilter m_words;
-    const SessionTokens& m_tokens;
+    ConfirmedLogins& m_logins;
     LogLine m_log;
     Clock m_clock;
     std::mutex m_ordersLock;  // guards m_orders

@@ -4,7 +4,7 @@
 // name=value (the value as it was before URL-encoding), joined by "&", followed by "&key=" and
 // the sign key:
 //
-//   /login/check?account=alice&time=1767000000&sign=md5("account=alice&time=1767000000&key=KEY")
+//   /login?account=alice&time=1767000000&sign=md5("account=alice&time=1767000000&key=KEY")
 
 #include <string>
 #include <string_view>

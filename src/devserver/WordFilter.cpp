@@ -21,11 +21,15 @@ std::string LowerAscii(std::string_view text) {
     return lowered;
 }
 
-bool ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool ContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 }  // namespace
 
-WordFilter WordFilter::Sample() { return WordFilter({"badword", "damn", "idiot", "笨蛋", "傻瓜"}); }
+WordFilter WordFilter::Sample() {
+    return WordFilter({"badword", "damn", "idiot", "笨蛋", "傻瓜"});
+}
 
 Engine::Result<WordFilter> WordFilter::FromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,10 +51,11 @@ Engine::Result<WordFilter> WordFilter::FromFile(const std::string& path) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
         if (std::string fault = CheckPlayerText(line, kMaxWordBytes); !fault.empty())
-            return Engine::Failure{"the word list " + Engine::QuotedForLog(path) + ", line " + std::to_string(lineNumber) +
-                                   ": the word " + fault};
+            return Engine::Failure{"the word list " + Engine::QuotedForLog(path) + ", line " +
+                                   std::to_string(lineNumber) + ": the word " + fault};
         if (words.size() == kMaxWords)
-            return Engine::Failure{"the word list " + Engine::QuotedForLog(path) + " holds more than 10000 words"};
+            return Engine::Failure{"the word list " + Engine::QuotedForLog(path) +
+                                   " holds more than 10000 words"};
         words.emplace_back(line);
     }
     return WordFilter(std::move(words));
@@ -68,7 +73,8 @@ std::string WordFilter::Filter(std::string_view text) const {
     for (const std::string& word : m_words)
         for (std::size_t at = lowered.find(word); at != std::string::npos; at = lowered.find(word, at + 1))
             // A match must start and end on character boundaries (the text is valid UTF-8).
-            if (!ContinuationByte(text[at]) && (at + word.size() == text.size() || !ContinuationByte(text[at + word.size()])))
+            if (!ContinuationByte(text[at]) &&
+                (at + word.size() == text.size() || !ContinuationByte(text[at + word.size()])))
                 for (std::size_t i = at; i < at + word.size(); ++i) blocked[i] = true;
     std::string filtered;
     for (std::size_t i = 0; i < text.size(); ++i) {

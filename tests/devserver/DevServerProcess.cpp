@@ -114,7 +114,9 @@ int DevServerProcess::Wait() {
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
-std::string DevServerProcess::Log() const { return ReadAll(m_stdout) + ReadAll(m_stderr); }
+std::string DevServerProcess::Log() const {
+    return ReadAll(m_stdout) + ReadAll(m_stderr);
+}
 
 long DevServerProcess::PeakMemoryKiB() const {
     std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");

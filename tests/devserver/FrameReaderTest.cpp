@@ -35,12 +35,12 @@ std::vector<Seen> FeedInPieces(FrameReader& reader, const std::string& stream, s
 }
 
 TEST(FrameReaderTest, AssemblesFramesInEverySplit) {
-    const std::vector<Seen> sent = {{2, 7, ""}, {3, 110, std::string("a\0b", 3)}, {-5, 65535, std::string(300, 'z')},
-                                    {1001, 0, "x"}};
+    const std::vector<Seen> sent = {
+        {2, 7, ""}, {3, 110, std::string("a\0b", 3)}, {-5, 65535, std::string(300, 'z')}, {1001, 0, "x"}};
     std::string stream;
     for (const Seen& frame : sent) stream += FrameBytes(frame.msgId, frame.protoId, frame.body);
-    for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(9), std::size_t(10), std::size_t(11),
-                              std::size_t(64), stream.size()}) {
+    for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(9), std::size_t(10),
+                              std::size_t(11), std::size_t(64), stream.size()}) {
         FrameReader reader;
         EXPECT_EQ(FeedInPieces(reader, stream, piece), sent) << "pieces of " << piece;
         EXPECT_FALSE(reader.Partial());
@@ -81,7 +81,8 @@ TEST(FrameReaderTest, TakesTheBoundItselfAndHoldsOnlyWhatArrived) {
     const std::string frame = FrameBytes(2, 9, std::string(1024 - 6, 'b'));
     int frames = 0;
     // Half a maximal frame: held as it is, no more.
-    EXPECT_TRUE(reader.Feed(std::string_view(frame).substr(0, 500), [&](const Frame&) { return ++frames, true; }));
+    EXPECT_TRUE(
+        reader.Feed(std::string_view(frame).substr(0, 500), [&](const Frame&) { return ++frames, true; }));
     EXPECT_TRUE(reader.Partial());
     EXPECT_EQ(reader.HeldBytes(), 500u);
     EXPECT_TRUE(reader.Feed(std::string_view(frame).substr(500), [&](const Frame& f) {

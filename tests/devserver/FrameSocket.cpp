@@ -67,6 +67,14 @@ std::optional<ReceivedFrame> FrameSocket::Read() {
     return frame;
 }
 
+std::optional<std::string> FrameSocket::Echo(std::string_view body) {
+    constexpr std::uint16_t kEcho = 110;
+    if (!Send(2, kEcho, body)) return std::nullopt;
+    auto frame = Read();
+    if (!frame || frame->protoId != kEcho) return std::nullopt;
+    return std::move(frame->body);
+}
+
 bool FrameSocket::ClosedByServer() {
     char byte;
     return ::recv(m_fd, &byte, 1, 0) == 0 || errno == ECONNRESET;
@@ -86,7 +94,8 @@ std::string Uint32Bytes(std::uint32_t first, std::uint32_t second) {
 }
 
 std::uint32_t ReadUint32(std::string_view bytes, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
+           (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
            (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
 }
 

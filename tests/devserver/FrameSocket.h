@@ -32,6 +32,9 @@ public:
 
     // The next frame; empty when the connection ended (or the wait passed its bound).
     std::optional<ReceivedFrame> Read();
+    // Sends an echo request (protocol 110) and reads the next frame: its body when it is the echo's
+    // answer, else empty. Proves the server still serves this connection.
+    std::optional<std::string> Echo(std::string_view body);
     // True when the server closes the connection (end of stream or reset) before sending more.
     bool ClosedByServer();
 

@@ -17,7 +17,7 @@ namespace Vela::Testing {
 namespace {
 
 constexpr std::uint16_t kHeartbeat = 7, kError = 99, kEcho = 110, kBroadcast = 111, kFlood = 112,
-                        kFloodFrame = 113, kFloodEnd = 114, kChat = 120;
+                        kFloodFrame = 113, kFloodEnd = 114, kChat = 201;
 
 class GameServerTest : public ::testing::Test {
 protected:
@@ -59,7 +59,8 @@ TEST_F(GameServerTest, AnswersTheHeartbeatWithMsgId2AndItsSeq) {
 
 TEST_F(GameServerTest, EchoesEveryBodyAsItIsInAnySplit) {
     FrameSocket client(server.TcpPort());
-    const std::vector<std::string> bodies = {"", "a", std::string("\0\x01\xff", 3), std::string(200'000, 'q')};
+    const std::vector<std::string> bodies = {"", "a", std::string("\0\x01\xff", 3),
+                                             std::string(200'000, 'q')};
     std::string stream;
     for (const std::string& body : bodies) stream += FrameBytes(1001, kEcho, body);
     // A byte at a time for the first frames, then the rest at once.
@@ -77,10 +78,7 @@ TEST_F(GameServerTest, EchoesEveryBodyAsItIsInAnySplit) {
 TEST_F(GameServerTest, BroadcastReachesEveryClientTheSenderIncluded) {
     FrameSocket first(server.TcpPort()), second(server.TcpPort());
     // The echo answer proves both are connected before the broadcast goes out.
-    for (FrameSocket* client : {&first, &second}) {
-        ASSERT_TRUE(client->Send(2, kEcho, "ready"));
-        ASSERT_TRUE(client->Read());
-    }
+    for (FrameSocket* client : {&first, &second}) ASSERT_EQ(client->Echo("ready"), "ready");
     ASSERT_TRUE(second.Send(3, kBroadcast, "to everyone"));
     for (FrameSocket* client : {&first, &second}) {
         auto frame = client->Read();
@@ -133,10 +131,7 @@ TEST_F(GameServerTest, RefusesBadFloodRequestsAndGoesOn) {
     }
     ASSERT_TRUE(client.Send(2, 4242, "?"));
     EXPECT_EQ(ReadErrorNotice(client).text(), "unknown protocol id 4242");
-    ASSERT_TRUE(client.Send(3, kEcho, "still here"));
-    auto frame = client.Read();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->body, "still here");
+    EXPECT_EQ(client.Echo("still here"), "still here");
 }
 
 TEST_F(GameServerTest, ChatNeedsALogin) {
@@ -172,10 +167,7 @@ TEST(GameServerBoundsTest, ClosesTheConnectionOfALengthOutOfBoundsAndServesOther
         EXPECT_TRUE(client.ClosedByServer()) << c.length;
         EXPECT_NE(server.Log().find(c.logged), std::string::npos) << server.Log();
     }
-    ASSERT_TRUE(bystander.Send(2, kEcho, "unharmed"));
-    auto frame = bystander.Read();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->body, "unharmed");
+    EXPECT_EQ(bystander.Echo("unharmed"), "unharmed");
 }
 
 TEST(GameServerBoundsTest, DropsAClientThatStopsReadingWithoutGrowing) {
@@ -194,10 +186,7 @@ TEST(GameServerBoundsTest, DropsAClientThatStopsReadingWithoutGrowing) {
     EXPECT_NE(server.Log().find("it does not read"), std::string::npos) << server.Log();
     // The kernel's socket buffers hold some megabytes; the server itself holds about one.
     EXPECT_LT(server.PeakMemoryKiB() - before, 64 * 1024) << "before " << before;
-    ASSERT_TRUE(reader.Send(2, kEcho, "served"));
-    auto frame = reader.Read();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->body, "served");
+    EXPECT_EQ(reader.Echo("served"), "served");
 }
 
 TEST(GameServerBoundsTest, AFloodLeavesRoomForAnswersUnderASmallOutputBound) {
@@ -250,10 +239,7 @@ TEST(GameServerManyTest, RefusesClientsPastTheBound) {
     DevServerProcess server("--port 0 --max-clients 2");
     ASSERT_TRUE(server.Started()) << server.Log();
     FrameSocket first(server.TcpPort()), second(server.TcpPort());
-    for (FrameSocket* client : {&first, &second}) {
-        ASSERT_TRUE(client->Send(2, kEcho, "in"));
-        ASSERT_TRUE(client->Read());
-    }
+    for (FrameSocket* client : {&first, &second}) ASSERT_EQ(client->Echo("in"), "in");
     FrameSocket third(server.TcpPort());
     EXPECT_TRUE(third.ClosedByServer());
     EXPECT_NE(server.Log().find("2 clients are connected, the bound"), std::string::npos) << server.Log();
@@ -297,7 +283,13 @@ TEST(GameServerCommandLineTest, SaysWhenItCannotListen) {
     ASSERT_TRUE(holder.Started());
     DevServerProcess second("--port " + std::to_string(holder.TcpPort()));
     EXPECT_EQ(second.Wait(), 1);
-    EXPECT_NE(second.Log().find("vela devserver: cannot listen on 127.0.0.1:"), std::string::npos) << second.Log();
+    EXPECT_NE(second.Log().find("vela devserver: cannot listen on 127.0.0.1:"), std::string::npos)
+        << second.Log();
+    // An address that is not this machine's (TEST-NET-1).
+    DevServerProcess foreign("--port 0 --host 192.0.2.1");
+    EXPECT_EQ(foreign.Wait(), 1);
+    EXPECT_NE(foreign.Log().find("vela devserver: cannot listen on 192.0.2.1:0: "), std::string::npos)
+        << foreign.Log();
 }
 
 }  // namespace
