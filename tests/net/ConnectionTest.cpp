@@ -35,6 +35,7 @@ TEST_F(ConnectionTest, ConnectingLogsBothWarningsAndEchoesArriveInOrder) {
     ASSERT_TRUE(ConnectTo(server));
     socket->Run();
     const std::string where = "host=127.0.0.1,port=" + std::to_string(server.Port());
+    // Connected before the first frame ran: only the last text set is logged.
     EXPECT_EQ(log.Messages(Engine::LogLevel::Warning), std::vector<std::string>{"服务器连接成功..." + where})
         << "only the last text set before the frame is logged";
 
@@ -42,9 +43,11 @@ TEST_F(ConnectionTest, ConnectingLogsBothWarningsAndEchoesArriveInOrder) {
     ASSERT_TRUE(RunUntil([&] { return bodies.size() == 50; }));
     for (int i = 0; i < 50; ++i) EXPECT_EQ(bodies[static_cast<std::size_t>(i)], "m" + std::to_string(i));
 
+    // A failed attempt sets no warning of its own, so the first one is what the next frame logs.
+    socket->SetIp("127.0.0.1", 0);
     socket->Connect();
-    socket->Run();
-    EXPECT_EQ(log.Messages(Engine::LogLevel::Warning).back(), "开始连接服务器..." + where);
+    ASSERT_TRUE(RunUntil([&] { return !Errors("ConnectCallback:").empty(); }));
+    EXPECT_EQ(log.Messages(Engine::LogLevel::Warning).back(), "开始连接服务器...host=127.0.0.1,port=0");
 }
 
 TEST_F(ConnectionTest, MsgIdsRunFromTwoToOneThousandOneAndWrap) {
