@@ -218,3 +218,8 @@ private:
 };
 
 }  // namespace Core::Net
+
+namespace Vela {
+// The framework's own code names the connection from its namespace.
+using Core::Net::ClientSocket;
+}  // namespace Vela
