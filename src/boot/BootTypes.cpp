@@ -8,6 +8,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "lua/LuaTypes.h"
 #include "net/NetHelperTypes.h"
+#include "net/NetTypes.h"
 #include "registry/RegistryTypes.h"
 #include "scene/SceneTypes.h"
 #include "sdk/SdkTypes.h"
@@ -34,6 +35,7 @@ void RegisterClientTypes(Engine::TypeRegistry& registry) {
     RegisterNetHelperTypes(registry);
     Tool::RegisterUtilTypes(registry);
     RegisterUiTypes(registry);
+    Core::Net::RegisterNetTypes(registry);
     Qorvn::RegisterLuaTypes(registry);
     RegisterAudioTypes(registry);
     RegisterSdkTypes(registry);

@@ -5,6 +5,9 @@
 #include "engine/core/SceneObject.h"
 #include "net/ClientSocket.h"
 #include "net/NetUtils.h"
+#include "lua/LuaManager.h"
+#include "registry/AppFacade.h"
+#include "registry/ManagerName.h"
 
 namespace Vela {
 
@@ -26,7 +29,14 @@ TotalManager::~TotalManager() {
 
 void TotalManager::OnCreate() {
     _timerManager = &TimerManager::GetInstance();
-    _clientSocket = &ClientSocket::GetInstance();
+    using Core::Net::NetUtils;
+    // The connection's script hooks reach the scripts through the Lua manager.
+    NetUtils::SetScriptCall([](std::string_view name, const Engine::FieldList& args) -> std::optional<Engine::FieldList> {
+        auto lua = AppFacade::Instance().GetManager<Qorvn::LuaManager>(ManagerName::Lua);
+        if (!lua) return std::nullopt;
+        return lua->CallFunction(name, args);
+    });
+    _clientSocket = &Core::Net::ClientSocket::GetInstance();
     _clientSocket->Init(&NetUtils::MsgNameFun);
     _clientSocket->SetSendAction(&NetUtils::SendHurtBeat, &NetUtils::SendProtoCount, &NetUtils::SendProtoClean,
                                  &NetUtils::SendOperationVerify, nullptr, nullptr);

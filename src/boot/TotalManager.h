@@ -4,10 +4,13 @@
 
 #include "engine/core/Component.h"
 
+namespace Core::Net {
+class ClientSocket;
+}
+
 namespace Vela {
 
 class TimerManager;
-class ClientSocket;
 
 class TotalManager : public Engine::Component {
 public:
@@ -26,7 +29,7 @@ public:
 private:
     static inline TotalManager* _instance = nullptr;
     TimerManager* _timerManager = nullptr;
-    ClientSocket* _clientSocket = nullptr;
+    Core::Net::ClientSocket* _clientSocket = nullptr;
 };
 
 }  // namespace Vela

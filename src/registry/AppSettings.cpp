@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/LogText.h"
@@ -44,6 +45,11 @@ constexpr Key kKeys[] = {
     {"ServicePostTimeoutSeconds", "VELA_SERVICE_POST_TIMEOUT_SECONDS",
      &AppSettings::servicePostTimeoutSeconds, true},
     {"PinnedPublicKey", "VELA_PINNED_PUBLIC_KEY", &AppSettings::pinnedPublicKey},
+    // The game-server connection.
+    {"SocketXorTable", "VELA_SOCKET_XOR_TABLE", &AppSettings::socketXorTable},
+    {"NetMaxFrameBytes", "VELA_NET_MAX_FRAME_BYTES", &AppSettings::netMaxFrameBytes, true},
+    {"NetReceiveQueueBytes", "VELA_NET_RECEIVE_QUEUE_BYTES", &AppSettings::netReceiveQueueBytes, true},
+    {"NetSendQueueBytes", "VELA_NET_SEND_QUEUE_BYTES", &AppSettings::netSendQueueBytes, true},
 };
 
 constexpr double kMaxBudgetMs = 1000;
@@ -262,6 +268,16 @@ std::optional<std::string> AppSettings::Validate() const {
         return "CrashReportAppId: expected 10 hexadecimal digits";
     if (!bundleScrambleKey.empty() && !AllOf(bundleScrambleKey, 15, IsPrintableAscii))
         return "BundleScrambleKey: expected 15 printable ASCII characters";
+    if (!socketXorTable.empty() && !AllOf(socketXorTable, 510, IsHex))
+        return "SocketXorTable: expected 510 hexadecimal digits";
+    for (auto [name, text, least] : {std::tuple{"NetMaxFrameBytes", &netMaxFrameBytes, 6},
+                                     std::tuple{"NetReceiveQueueBytes", &netReceiveQueueBytes, 1},
+                                     std::tuple{"NetSendQueueBytes", &netSendQueueBytes, 1}}) {
+        if (text->empty()) continue;
+        if (auto bytes = Engine::ParseDecimalInteger(*text, least, INT32_MAX); !bytes)
+            return std::string(name) + ": expected a whole number of bytes from " + std::to_string(least) +
+                   " to 2147483647 (" + bytes.Error() + ")";
+    }
     for (auto [name, text] : {std::pair{"MainCodeModule", &mainCodeModule},
                               std::pair{"FirstPassCodeModule", &firstPassCodeModule}}) {
         if (!text->empty() && !IsCodeModuleName(*text))
@@ -361,6 +377,12 @@ std::size_t AppSettings::ServiceMaxBodyByteCount() const {
 double AppSettings::ServicePostTimeout() const {
     auto seconds = Engine::ParseDecimalReal(servicePostTimeoutSeconds, kMaxServicePostTimeoutSeconds);
     return seconds && *seconds > 0 ? *seconds : kDefaultServicePostTimeoutSeconds;
+}
+
+std::optional<std::int64_t> AppSettings::NetBytes(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    auto bytes = Engine::ParseDecimalInteger(text, 1, INT32_MAX);
+    return bytes ? std::optional(*bytes) : std::nullopt;
 }
 
 std::optional<AppSettings> AppSettings::Load(const std::optional<std::filesystem::path>& file,

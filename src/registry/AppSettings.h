@@ -39,6 +39,12 @@ struct AppSettings {
     std::string serviceMaxBodyBytes;        // "ServiceMaxBodyBytes": 1..1073741824; empty: 16 MiB
     std::string servicePostTimeoutSeconds;  // "ServicePostTimeoutSeconds": above 0, at most 3600; empty: 15
     std::string pinnedPublicKey;            // "PinnedPublicKey": the pinned server key, upper-case hex DER
+    // The game-server connection's bounds and the socket scramble table; empty: the defaults
+    // (no table: scrambling fails, naming the setting).
+    std::string socketXorTable;        // "SocketXorTable": 510 hexadecimal digits (255 bytes)
+    std::string netMaxFrameBytes;      // "NetMaxFrameBytes": 6..2147483647, default 16 MiB
+    std::string netReceiveQueueBytes;  // "NetReceiveQueueBytes": 1..2147483647, default 32 MiB
+    std::string netSendQueueBytes;     // "NetSendQueueBytes": 1..2147483647, default 32 MiB
 
     static constexpr std::string_view kDefaultMainCodeModule = "GameMain";
     static constexpr std::string_view kDefaultFirstPassCodeModule = "GameFirstPass";
@@ -55,6 +61,8 @@ struct AppSettings {
     std::optional<double> MainQueueBudgetSeconds() const;
     std::optional<double> LoadBudgetSeconds() const;
     std::optional<unsigned> WorkerThreadCount() const;
+    // A connection bound's value; nothing when unset.
+    static std::optional<std::int64_t> NetBytes(const std::string& text);
 
     static constexpr std::string_view kDefaultFtpUser = "ftpuser";
     static constexpr double kDefaultFtpTimeoutSeconds = 30;
@@ -72,9 +80,10 @@ struct AppSettings {
     // VELA_FTP_PASSWORD, VELA_CRASH_REPORT_APP_ID, VELA_MAIN_QUEUE_BUDGET_MS, VELA_LOAD_BUDGET_MS,
     // VELA_WORKER_THREADS, VELA_BUNDLE_SCRAMBLE_KEY, VELA_MAIN_CODE_MODULE,
     // VELA_FIRST_PASS_CODE_MODULE, VELA_SIMULATED_SDK_FILE, VELA_FTP_USER, VELA_FTP_TIMEOUT_SECONDS,
-    // VELA_FTP_MAX_DOWNLOAD_MIB, VELA_UTIL_KEY) over them, then `overrides` (keys as in the
-    // VELA_FIRST_PASS_CODE_MODULE, VELA_IP_ECHO_URL, VELA_SERVICE_MAX_BODY_BYTES,
-    // VELA_SERVICE_POST_TIMEOUT_SECONDS, VELA_PINNED_PUBLIC_KEY) over them, then `overrides` (keys as in the
+    // VELA_FTP_MAX_DOWNLOAD_MIB, VELA_UTIL_KEY, VELA_IP_ECHO_URL, VELA_SERVICE_MAX_BODY_BYTES,
+    // VELA_SERVICE_POST_TIMEOUT_SECONDS, VELA_PINNED_PUBLIC_KEY, VELA_SOCKET_XOR_TABLE,
+    // VELA_NET_MAX_FRAME_BYTES, VELA_NET_RECEIVE_QUEUE_BYTES, VELA_NET_SEND_QUEUE_BYTES) over them,
+    // then `overrides` (keys as in the
     // file) over both. A channel code left unset is taken from the path of WebUrl.
     // On a missing or unreadable file, bad JSON, an unknown key or a malformed value: nothing,
     // and `error` names the file (or the environment variable) and the key.

@@ -22,6 +22,7 @@
 namespace Vela::Testing {
 namespace {
 
+using Core::Net::ClientSocket;
 using ::testing::ElementsAre;
 
 const std::vector<std::string> kBootManagers = {"LuaManager",    "SoundManager", "ResourceManager",

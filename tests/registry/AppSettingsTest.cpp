@@ -22,7 +22,10 @@ protected:
         for (const char* name : {"VELA_WEB_URL", "VELA_CHANNEL_NAME", "VELA_FTP_PASSWORD", "VELA_CRASH_REPORT_APP_ID",
                                  "VELA_MAIN_QUEUE_BUDGET_MS", "VELA_LOAD_BUDGET_MS", "VELA_WORKER_THREADS",
                                  "VELA_BUNDLE_SCRAMBLE_KEY", "VELA_MAIN_CODE_MODULE", "VELA_FIRST_PASS_CODE_MODULE",
-                                 "VELA_SIMULATED_SDK_FILE"})
+                                 "VELA_SIMULATED_SDK_FILE",
+
+                                 "VELA_SOCKET_XOR_TABLE", "VELA_NET_MAX_FRAME_BYTES", "VELA_NET_RECEIVE_QUEUE_BYTES",
+                                 "VELA_NET_SEND_QUEUE_BYTES"})
             ::unsetenv(name);
     }
     std::filesystem::path Write(const std::string& json) {
@@ -76,6 +79,36 @@ TEST_F(AppSettingsTest, EngineBudgetsAndThreadsAreNumbersInRange) {
     ::setenv("VELA_WORKER_THREADS", "nan", 1);
     EXPECT_FALSE(AppSettings::Load(std::nullopt, {}, error));
     EXPECT_THAT(error, HasSubstr("environment variable VELA_WORKER_THREADS: WorkerThreads"));
+}
+
+TEST_F(AppSettingsTest, TheConnectionBoundsAreWholeByteCountsAndTheTableIsNeverEchoed) {
+    auto file = Write(R"({"NetMaxFrameBytes": 6, "NetReceiveQueueBytes": "1048576", "NetSendQueueBytes": 2147483647})");
+    std::string error;
+    auto settings = AppSettings::Load(file, {}, error);
+    ASSERT_TRUE(settings) << error;
+    EXPECT_EQ(AppSettings::NetBytes(settings->netMaxFrameBytes), 6);
+    EXPECT_EQ(AppSettings::NetBytes(settings->netReceiveQueueBytes), 1048576);
+    EXPECT_EQ(AppSettings::NetBytes(settings->netSendQueueBytes), 2147483647);
+    EXPECT_FALSE(AppSettings::NetBytes(""));
+
+    struct Case {
+        std::string json;
+        const char* message;
+    };
+    const Case bad[] = {
+        {R"({"NetMaxFrameBytes": 5})", "NetMaxFrameBytes: expected a whole number of bytes from 6 to 2147483647"},
+        {R"({"NetReceiveQueueBytes": 0})", "NetReceiveQueueBytes: expected a whole number of bytes from 1"},
+        {R"({"NetSendQueueBytes": 2147483648})", "NetSendQueueBytes: expected"},
+        {R"({"NetSendQueueBytes": "-1"})", "NetSendQueueBytes: expected"},
+        {R"({"SocketXorTable": "Secretsecret"})", "SocketXorTable: expected 510 hexadecimal digits"},
+        {R"({"SocketXorTable": ")" + std::string(508, 'a') + R"(Secretsecret"})", "SocketXorTable: expected 510"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_FALSE(AppSettings::Load(Write(c.json), {}, error)) << c.json;
+        EXPECT_THAT(error, HasSubstr(c.message)) << c.json;
+        EXPECT_THAT(error, Not(HasSubstr("Secretsecret")));
+    }
+    EXPECT_TRUE(AppSettings::Load(Write(R"({"SocketXorTable": ")" + std::string(510, 'F') + R"("})"), {}, error)) << error;
 }
 
 TEST_F(AppSettingsTest, NothingSetIsAllowed) {
