@@ -43,7 +43,7 @@ TEST(DemoTest, TheWholeFlowRunsAndIsReportedAsJson) {
     ASSERT_TRUE(result.is_object()) << result;
     EXPECT_EQ(exitCode, 0) << result.dump(2);
     EXPECT_EQ(result["ok"], true) << result.dump(2);
-    // The stages in flow order; a step this build lacks may be skipped, never missing or failed.
+    // The stages in flow order, none missing or failed.
     const std::vector<std::string> order = {"pack", "update server", "game servers", "extraction", "version check",
                                             "base pass", "download", "game start", "lua", "sdk login",
                                             "login check", "game server", "first window", "logout",
@@ -55,14 +55,12 @@ TEST(DemoTest, TheWholeFlowRunsAndIsReportedAsJson) {
         EXPECT_GE(stage["seconds"].get<double>(), 0.0) << stage.dump();
     }
     EXPECT_EQ(names, order);
-    // What this build always has must have run.
-    for (const nlohmann::json& stage : result["stages"]) {
-        const std::string name = stage["name"];
-        if (name == "download" || name == "first window" || name == "second check" || name == "extraction" ||
-            name == "game start") {
-            EXPECT_EQ(stage["status"], "ok") << stage.dump();
-        }
-    }
+    // Every piece of the flow is in this build: nothing may be skipped.
+    for (const nlohmann::json& stage : result["stages"]) EXPECT_EQ(stage["status"], "ok") << stage.dump();
+    // The game server took part: login, chat and heartbeat went both ways, and the delay was timed.
+    EXPECT_GE(result["messages"]["sent"].get<int>(), 3) << result.dump(2);
+    EXPECT_GE(result["messages"]["received"].get<int>(), 3) << result.dump(2);
+    EXPECT_GT(result["roundTripMs"].get<double>(), 0.0) << result.dump(2);
     // The update carries a 16 MB file; the second check fetches the version file only.
     EXPECT_GT(result["downloaded"]["bytes"].get<std::uint64_t>(), 16u * 1024 * 1024);
     EXPECT_GE(result["downloaded"]["files"].get<int>(), 3);

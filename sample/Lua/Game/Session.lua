@@ -93,7 +93,7 @@ end
 -- Connects, logs in to the game server, says one chat line and waits for the answers and a
 -- heartbeat round trip.
 function Session.PlayOnline(next)
-    if ClientSocket == nil or not Flow.Has(ClientSocket, "GetInstance") then
+    if ClientSocket == nil or not Flow.Has(ClientSocket, "Connect") then
         Flow.Skip("connected", "ClientSocket is not in this build")
         return next()
     end
@@ -106,18 +106,17 @@ function Session.PlayOnline(next)
         Flow.Skip("connected", "the message types did not load: " .. tostring(why))
         return next()
     end
-    local socket = ClientSocket.GetInstance()
     local loginAnswer, chatEcho, roundTrip
     Protocol.Listen(Protocol.LOGIN_ANSWER, "game.LoginAnswer", function(m) loginAnswer = m end)
     Protocol.Listen(Protocol.CHAT, "game.ChatMessage", function(m) chatEcho = m end)
     Protocol.Listen(Protocol.HEARTBEAT, "game.HeartbeatAnswer", function()
         if LoginProtocol.heartbeatSentAt then roundTrip = Flow.Now() - LoginProtocol.heartbeatSentAt end
     end)
-    socket:SetIp(Config.GameServerHost, Config.GameServerPort)
-    socket:Connect()
+    ClientSocket.SetIp(Config.GameServerHost, Config.GameServerPort)
+    ClientSocket.Connect()
     Flow.Sequence({
         function(step)
-            Flow.WaitFor(function() return socket.IsConnected end, ANSWER_SECONDS, function(connected)
+            Flow.WaitFor(function() return ClientSocket.IsConnected() end, ANSWER_SECONDS, function(connected)
                 if not connected then
                     print("Session: no connection to " .. Config.GameServerHost .. ":" .. Config.GameServerPort)
                     return next()

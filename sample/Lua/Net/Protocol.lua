@@ -34,14 +34,14 @@ end
 function Protocol.Send(id, typeName, message)
     local bytes, why = pb.encode(typeName, message)
     if not bytes then return false, why end
-    ClientSocket.GetInstance():LuaSend(id, bytes, nil, false, false)
+    ClientSocket.LuaSend(id, bytes)
     Protocol.sent = Protocol.sent + 1
     return true
 end
 
 -- Registers `handler(message)` for a protocol id, decoding the body as `typeName`.
 function Protocol.Listen(id, typeName, handler)
-    ClientSocket.GetInstance():AddLuaEventListener(id, function(body)
+    ClientSocket.AddLuaEventListener(id, function(body)
         Protocol.received = Protocol.received + 1
         local message, why = pb.decode(typeName, body)
         if message then handler(message) else print("protocol " .. id .. ": " .. tostring(why)) end
