@@ -300,6 +300,15 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
              rows[1]->Owner().SetActive(false);
              column->MarkDirty();
          }},
+        {"a row gains a child stretched over it", [&] {
+             Ref<RectTransform> inner = Child(rows[2]->OwnerRef(), "Inner");
+             inner->SetAnchorMin({0, 0});
+             inner->SetAnchorMax({1, 1});
+             inner->SetPivot({0, 0});
+             inner->SetSizeDelta({-4, -4});
+         }},
+        {"that row grows under its child", [&] { rows[2]->preferredHeight = 33; rows[2]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"a row above it grows", [&] { rows[0]->preferredHeight = 17; rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
         {"two rows change at once",
          [&] {
              rows[0]->preferredHeight = 3;

@@ -163,9 +163,8 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
     return true;
 }
 
-void LayoutPlan::PlaceChild(int node, int axis, float position, float size) const {
+void LayoutPlan::WriteChild(int node, int axis, float position, float size) const {
     Kept& kept = m_kept[static_cast<std::size_t>(node)];
-    if (!m_everything && kept.position[axis] == position && kept.size[axis] == size) return;
     kept.position[axis] = position;
     kept.size[axis] = size;
     RectTransform& rect = Rect(node);
