@@ -316,6 +316,10 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
              rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty();
              rows[5]->Owner().GetComponent<RectTransform>()->MarkDirty();
          }},
+        {"the column stops sizing its rows", [&] { columnGroup->childControlHeight = false; column->MarkDirty(); }},
+        {"a row the column does not size resized by a script", [&] { rows[4]->Owner().GetComponent<RectTransform>()->SetSizeDelta({20, 55}); }},
+        {"the column sizes its rows again", [&] { columnGroup->childControlHeight = true; column->MarkDirty(); }},
+        {"a row grows once more", [&] { rows[4]->preferredHeight = 41; rows[4]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.label);

@@ -156,6 +156,8 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
         if (rewritten) {
             kept.position[axis] = kept.size[axis] = NAN;
             parentMarks |= axis == 0 ? kReplace0 : kReplace1;
+            // A group that does not size its children counts their own sizes: it sums again.
+            if (rect.sizeDelta[axis] != kept.wroteSize[axis]) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
             MarkResized(node, axis);
         }
         if (n.parent >= 0 && parentMarks) AddMarks(n.parent, parentMarks);
