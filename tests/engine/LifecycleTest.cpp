@@ -178,6 +178,20 @@ TEST_F(LifecycleTest, DestroyingAComponentKeepsItsObject) {
     EXPECT_NE(SceneObject::Find("Keeper"), nullptr);
 }
 
+TEST_F(LifecycleTest, ADeferredDestroyMarksTheComponentAtOnce) {
+    Ref<SceneObject> object = SceneObject::Create("Marked");
+    Ref<Recorder> recorder = object->AddComponent<Recorder>();
+    Ref<Recorder> other = object->AddComponent<Recorder>();
+    engine->Step();
+    engine->Destroy(recorder);
+    EXPECT_TRUE(recorder->IsDestroying()) << "gone for scripts from the call on";
+    EXPECT_FALSE(other->IsDestroying());
+    EXPECT_EQ(object->GetComponent<Recorder>(), recorder) << "found until the end of the frame";
+    engine->Step();
+    EXPECT_FALSE(recorder);
+    EXPECT_FALSE(other->IsDestroying());
+}
+
 TEST_F(LifecycleTest, DestroyingTwiceInOneFrameDestroysOnce) {
     Ref<SceneObject> object = SceneObject::Create("Twice");
     object->AddComponent<Recorder>();

@@ -85,6 +85,29 @@ TEST_F(TextLayoutTest, LatinSentenceWrapsGreedilyAtSpaces) {
     EXPECT_GT(laid.lines[1].baselineY, laid.lines[0].baselineY + 10);
 }
 
+TEST_F(TextLayoutTest, RepeatedRunsPlaceTheirOwnCharactersAlike) {
+    // Each repeat of a word is shaped once per layout; every repeat still names its own
+    // characters and keeps the spacing the first one got, bold ones widened as bold.
+    const std::string text = "Away 你好 Away 你好 <b>Away</b> Away";
+    TextSettings settings;
+    settings.fontSize = 16;
+    settings.horizontalOverflow = HorizontalOverflow::Overflow;
+    settings.verticalOverflow = VerticalOverflow::Overflow;
+    const LaidOutText laid = Lay(text, settings);
+    EXPECT_EQ(Trimmed(Placed(laid, text)), U"Away 你好 Away 你好 Away Away");
+    const std::vector<char32_t> decoded = DecodeUtf8(text, kMaxLayoutCharacters);
+    std::vector<std::size_t> starts;  // the glyph of each "A"
+    for (std::size_t g = 0; g < laid.glyphs.size(); ++g)
+        if (decoded[laid.glyphs[g].source] == U'A') starts.push_back(g);
+    ASSERT_EQ(starts.size(), 4u);
+    auto span = [&](std::size_t g) { return laid.glyphs[g + 3].x - laid.glyphs[g].x; };
+    EXPECT_EQ(span(starts[1]), span(starts[0]));
+    EXPECT_EQ(span(starts[3]), span(starts[0]));
+    EXPECT_GT(span(starts[2]), span(starts[0])) << "the bold word is wider";
+    for (std::size_t k = 1; k < 4; ++k)
+        EXPECT_EQ(laid.glyphs[starts[k] + 1].glyph, laid.glyphs[starts[0] + 1].glyph);
+}
+
 TEST_F(TextLayoutTest, ChineseWrapsBetweenAnyTwoCharacters) {
     const std::string text = "你好世界你好世界你好世界";
     TextSettings settings;

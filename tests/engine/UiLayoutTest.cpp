@@ -300,6 +300,15 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
              rows[1]->Owner().SetActive(false);
              column->MarkDirty();
          }},
+        {"a row gains a child stretched over it", [&] {
+             Ref<RectTransform> inner = Child(rows[2]->OwnerRef(), "Inner");
+             inner->SetAnchorMin({0, 0});
+             inner->SetAnchorMax({1, 1});
+             inner->SetPivot({0, 0});
+             inner->SetSizeDelta({-4, -4});
+         }},
+        {"that row grows under its child", [&] { rows[2]->preferredHeight = 33; rows[2]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"a row above it grows", [&] { rows[0]->preferredHeight = 17; rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
         {"two rows change at once",
          [&] {
              rows[0]->preferredHeight = 3;
@@ -307,6 +316,10 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
              rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty();
              rows[5]->Owner().GetComponent<RectTransform>()->MarkDirty();
          }},
+        {"the column stops sizing its rows", [&] { columnGroup->childControlHeight = false; column->MarkDirty(); }},
+        {"a row the column does not size resized by a script", [&] { rows[4]->Owner().GetComponent<RectTransform>()->SetSizeDelta({20, 55}); }},
+        {"the column sizes its rows again", [&] { columnGroup->childControlHeight = true; column->MarkDirty(); }},
+        {"a row grows once more", [&] { rows[4]->preferredHeight = 41; rows[4]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.label);

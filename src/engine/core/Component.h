@@ -33,8 +33,9 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const { return m_live; }
-    // Destroyed, or queued to be at the end of the frame: scripts see it as gone at once.
-    bool IsDestroying() const { return m_destroying; }
+    // Destroyed, or queued to be at the end of the frame: scripts see it as gone at once. A queued
+    // component is still found by `GetComponent` and still runs its frame calls until then.
+    bool IsDestroying() const { return m_destroying || ObjectTable::Instance().Doomed(Id()); }
 
     // Stepwise tasks hosted by this component (see Task.h); they end when it is destroyed.
     TaskHandle StartTask(Task task);

@@ -79,10 +79,23 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(const LayoutContext& conte
     if (axis == 0) context.plan.LayoutChildren(context.node, m_children);
     const auto& children = m_children;
     std::vector<LayoutSizes>& childSizes = m_childSizes[axis];
-    childSizes.clear();
-    for (const int child : children) {
-        const LayoutSizes sizes = ChildSizes(context, child, axis);
-        childSizes.push_back(sizes);
+    const LayoutPlan& plan = context.plan;
+    // A child that was not marked and has no layout components of its own kept its sizes (a
+    // group or fitter under it may have moved them during the pass: those are read again).
+    const bool keep = !plan.Everything() && !(plan.Marks(context.node) & LayoutPlan::kChanged) &&
+                      childSizes.size() == children.size() && m_sizedChildren[axis] == children;
+    if (keep) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const LayoutPlan::Node& node = plan.Nodes()[static_cast<std::size_t>(children[i])];
+            if ((plan.Marks(children[i]) & LayoutPlan::kChanged) || node.firstController != node.endController)
+                childSizes[i] = ChildSizes(context, children[i], axis);
+        }
+    } else {
+        childSizes.clear();
+        for (const int child : children) childSizes.push_back(ChildSizes(context, child, axis));
+        m_sizedChildren[axis] = children;
+    }
+    for (const LayoutSizes& sizes : childSizes) {
         if (alongOther) {
             total.min = std::max(sizes.min + padding, total.min);
             total.preferred = std::max(sizes.preferred + padding, total.preferred);

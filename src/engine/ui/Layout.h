@@ -167,6 +167,9 @@ private:
     // axis, the sizes they ask for. Children are nodes of the pass's plan.
     std::vector<int> m_children;
     std::array<std::vector<LayoutSizes>, 2> m_childSizes;
+    // The children `m_childSizes` were read for, per axis: while they stay the same, a pass after a
+    // few changes reads afresh only the sizes of the children it marked.
+    std::array<std::vector<int>, 2> m_sizedChildren;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {

@@ -156,6 +156,8 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
         if (rewritten) {
             kept.position[axis] = kept.size[axis] = NAN;
             parentMarks |= axis == 0 ? kReplace0 : kReplace1;
+            // A group that does not size its children counts their own sizes: it sums again.
+            if (rect.sizeDelta[axis] != kept.wroteSize[axis]) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
             MarkResized(node, axis);
         }
         if (n.parent >= 0 && parentMarks) AddMarks(n.parent, parentMarks);
@@ -163,9 +165,8 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
     return true;
 }
 
-void LayoutPlan::PlaceChild(int node, int axis, float position, float size) const {
+void LayoutPlan::WriteChild(int node, int axis, float position, float size) const {
     Kept& kept = m_kept[static_cast<std::size_t>(node)];
-    if (!m_everything && kept.position[axis] == position && kept.size[axis] == size) return;
     kept.position[axis] = position;
     kept.size[axis] = size;
     RectTransform& rect = Rect(node);

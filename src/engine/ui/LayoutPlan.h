@@ -52,7 +52,7 @@ public:
     const std::vector<int>& ControlledNodes() const { return m_controlledNodes; }
     RectTransform& Rect(int node) const { return *m_nodes[static_cast<std::size_t>(node)].rect; }
     int ChildAt(std::uint32_t index) const { return m_children[index]; }
-    // Each node's rectangle as the last pass placed it.
+    // The rectangle of each node with children as the last pass placed it.
     std::vector<Vela::Engine::Rect>& Placed() { return m_placed; }
 
     // The sizes of a node's rectangle along `axis`, as `GetLayoutSizes` gives them; a node
@@ -84,7 +84,12 @@ public:
     bool Everything() const { return m_everything; }
     // Places a child along an axis as `SetChildAlongAxis` does, unless the group asked the same of
     // it last pass and nothing else changed it since.
-    void PlaceChild(int node, int axis, float position, float size = -1) const;
+    void PlaceChild(int node, int axis, float position, float size = -1) const {
+        const Kept& kept = m_kept[static_cast<std::size_t>(node)];
+        // Most children of a long group are asked what they were asked last pass.
+        if (!m_everything && kept.position[axis] == position && kept.size[axis] == size) return;
+        WriteChild(node, axis, position, size);
+    }
 
     // Per-pass marks, by node.
     enum Mark : std::uint16_t {
@@ -123,6 +128,7 @@ private:
     // what was kept.
     int Remember(int node) const;
     bool Ignored(int node) const;
+    void WriteChild(int node, int axis, float position, float size) const;
 
     std::vector<Node> m_nodes;
     std::vector<Behaviour> m_behaviours;

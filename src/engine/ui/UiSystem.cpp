@@ -206,11 +206,15 @@ void UiSystem::LayOut(SceneObject& root, const Dirty* changes) {
         const LayoutPlan::Node& node = nodes[i];
         const Rect parent =
             node.parent >= 0 ? placedRects[static_cast<std::size_t>(node.parent)] : node.rect->ParentRect();
-        const Rect placed = node.rect->RectFor(parent);
-        if (!everything && !(placed == placedRects[i]))
-            for (std::uint32_t c = node.firstChild; c < node.endChild; ++c)
-                m_parentMoved[static_cast<std::size_t>(plan.ChildAt(c))] = 1;
-        placedRects[i] = placed;
+        // Only the rectangles of nodes with children are kept: nothing else is placed from them
+        // (a node that gains children gives a new plan). In a long list that is most of them.
+        if (node.firstChild != node.endChild) {
+            const Rect placed = node.rect->RectFor(parent);
+            if (!everything && !(placed == placedRects[i]))
+                for (std::uint32_t c = node.firstChild; c < node.endChild; ++c)
+                    m_parentMoved[static_cast<std::size_t>(plan.ChildAt(c))] = 1;
+            placedRects[i] = placed;
+        }
         if (node.hasCanvas)
             node.rect->ApplyToTransform(parent);
         else

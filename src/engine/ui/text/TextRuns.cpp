@@ -98,9 +98,38 @@ void SplitRuns(std::span<const SetCharacter> text, std::vector<TextRun>& runs) {
 RunShaper::RunShaper() : m_buffer(hb_buffer_create()) {}
 RunShaper::~RunShaper() { hb_buffer_destroy(m_buffer); }
 
+std::size_t RunShaper::RunKeyHash::operator()(const RunKey& key) const {
+    return std::hash<std::u32string>{}(key.characters) ^ (std::hash<const void*>{}(key.font) * 31);
+}
+
+const RunShaper::ShapedRun& RunShaper::ShapeOnce(hb_font_t* font) {
+    RunKey key{font, m_characters};
+    if (auto found = m_shaped.find(key); found != m_shaped.end()) return found->second;
+    hb_buffer_clear_contents(m_buffer);
+    static_assert(sizeof(char32_t) == sizeof(hb_codepoint_t));
+    hb_buffer_add_codepoints(m_buffer, reinterpret_cast<const hb_codepoint_t*>(m_characters.data()),
+                             static_cast<int>(m_characters.size()), 0, static_cast<int>(m_characters.size()));
+    hb_buffer_guess_segment_properties(m_buffer);
+    // Lines are laid out left to right; text set right to left is not supported.
+    hb_buffer_set_direction(m_buffer, HB_DIRECTION_LTR);
+    hb_shape(font, m_buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(m_buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(m_buffer, &count);
+    ShapedRun shaped;
+    for (unsigned g = 0; g < count; ++g) {
+        shaped.glyphs.push_back(infos[g].codepoint);
+        shaped.clusters.push_back(infos[g].cluster);
+        shaped.advances.push_back(static_cast<float>(positions[g].x_advance) / 64.0f);
+        shaped.offsetsX.push_back(static_cast<float>(positions[g].x_offset) / 64.0f);
+        shaped.offsetsY.push_back(static_cast<float>(positions[g].y_offset) / 64.0f);
+    }
+    return m_shaped.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
 void RunShaper::Shape(std::span<const SetCharacter> text, std::span<const TextRun> runs,
                       std::vector<ShapedGlyph>& out) {
-    std::vector<hb_codepoint_t>& characters = m_characters;
+    m_shaped.clear();
     for (const TextRun& run : runs) {
         const SetCharacter& first = text[run.begin];
         if (IsLineBreak(first.styled.character)) {
@@ -109,28 +138,18 @@ void RunShaper::Shape(std::span<const SetCharacter> text, std::span<const TextRu
             out.push_back(lineBreak);
             continue;
         }
-        characters.clear();
-        for (std::size_t i = run.begin; i < run.end; ++i) characters.push_back(text[i].styled.character);
-        hb_buffer_clear_contents(m_buffer);
-        hb_buffer_add_codepoints(m_buffer, characters.data(), static_cast<int>(characters.size()), 0,
-                                 static_cast<int>(characters.size()));
-        hb_buffer_guess_segment_properties(m_buffer);
-        // Lines are laid out left to right; text set right to left is not supported.
-        hb_buffer_set_direction(m_buffer, HB_DIRECTION_LTR);
-        hb_shape(first.font.font->Shaper(), m_buffer, nullptr, 0);
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(m_buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(m_buffer, &count);
+        m_characters.clear();
+        for (std::size_t i = run.begin; i < run.end; ++i) m_characters.push_back(text[i].styled.character);
+        const ShapedRun& shaped = ShapeOnce(first.font.font->Shaper());
         // Emboldening widens each glyph by the stroke FreeType adds (a 24th of the size).
         const float boldWidening = first.font.syntheticBold ? static_cast<float>(first.pixelSize) / 24.0f : 0.0f;
-        for (unsigned g = 0; g < count; ++g) {
-            const std::size_t character = run.begin + infos[g].cluster;
+        for (std::size_t g = 0; g < shaped.glyphs.size(); ++g) {
             out.push_back({.font = first.font,
-                           .glyph = infos[g].codepoint,
-                           .advance = static_cast<float>(positions[g].x_advance) / 64.0f + boldWidening,
-                           .offsetX = static_cast<float>(positions[g].x_offset) / 64.0f,
-                           .offsetY = static_cast<float>(positions[g].y_offset) / 64.0f,
-                           .character = static_cast<std::uint32_t>(character)});
+                           .glyph = shaped.glyphs[g],
+                           .advance = shaped.advances[g] + boldWidening,
+                           .offsetX = shaped.offsetsX[g],
+                           .offsetY = shaped.offsetsY[g],
+                           .character = static_cast<std::uint32_t>(run.begin + shaped.clusters[g])});
         }
     }
 }

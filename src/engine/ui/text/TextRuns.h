@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Result.h"
@@ -59,9 +60,28 @@ public:
     void Shape(std::span<const SetCharacter> text, std::span<const TextRun> runs, std::vector<ShapedGlyph>& out);
 
 private:
+    // What HarfBuzz made of a run: glyphs with their cluster (the character's place in the run).
+    struct ShapedRun {
+        std::vector<std::uint32_t> glyphs, clusters;
+        std::vector<float> advances, offsetsX, offsetsY;  // in pixels, before emboldening
+    };
+    // A run's font and code points; shaping depends on nothing else (runs are shaped alone).
+    struct RunKey {
+        const void* font;
+        std::u32string characters;
+        bool operator==(const RunKey&) const = default;
+    };
+    struct RunKeyHash {
+        std::size_t operator()(const RunKey& key) const;
+    };
+    const ShapedRun& ShapeOnce(hb_font_t* font);
+
     hb_buffer_t* m_buffer;
     // A run's code points, kept between calls so a layout does not allocate them again.
-    std::vector<std::uint32_t> m_characters;
+    std::u32string m_characters;
+    // The runs shaped in this call: chat and quest texts repeat their words and names, and each
+    // repeat of a run in the same font is shaped once. Cleared per call, so it holds one text.
+    std::unordered_map<RunKey, ShapedRun, RunKeyHash> m_shaped;
 };
 
 inline bool IsLineBreak(char32_t c) { return c == U'\n'; }
