@@ -141,9 +141,13 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
     Kept& kept = m_kept[static_cast<std::size_t>(node)];
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     const bool plain = n.firstController == n.endController;
-    // Its sizes are read afresh; its parent's group works its sizes out again along an axis only
-    // if they moved there (a controlled node finds that out when it is laid out).
-    const int sizesMoved = Remember(node) | (plain ? 0 : 3);
+    // Its sizes are read afresh when a group above it counts them (reading a text's sizes lays the
+    // text out, which a list recycling its labels would pay every frame for nothing); that group
+    // works its sizes out again along an axis only if they moved there (a controlled node finds
+    // that out when it is laid out).
+    const bool counted = n.parent >= 0 && m_nodes[static_cast<std::size_t>(n.parent)].firstController !=
+                                              m_nodes[static_cast<std::size_t>(n.parent)].endController;
+    const int sizesMoved = (counted ? Remember(node) : 0) | (plain ? 0 : 3);
     for (int axis = 0; axis < 2; ++axis) {
         // Something else wrote its rectangle along this axis: its group places it again, and the
         // groups under it place theirs.
