@@ -8,6 +8,7 @@
 #include "UiTestSupport.h"
 #include "TempFolder.h"
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/render/PngCodec.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -166,6 +167,37 @@ TEST_F(ScreenRendererTest, TextDrawsItsGlyphsWithItsEffectsAndStatesItsSize) {
     EXPECT_GT(width, 40);
     EXPECT_LT(width, 120);
     EXPECT_NEAR(width, label->PreferredWidth(), 1e-3);
+}
+
+// A world-space canvas is seen through the camera: a perspective of 90 degrees on a 64 x 48
+// screen puts a point (x, y, z) in front of it at pixel (32 + 24 x / z, 24 + 24 y / z).
+TEST_F(ScreenRendererTest, AWorldSpaceCanvasIsDrawnThroughItsCamerasProjection) {
+    Ref<SceneObject> eye = SceneObject::Create("Eye");
+    Ref<Camera> camera = eye->AddComponent<Camera>();
+    camera->fieldOfView = 90;
+    Ref<SceneObject> world = SceneObject::Create("World");
+    Ref<Canvas> worldCanvas = world->AddComponent<Canvas>();
+    worldCanvas->renderMode = RenderMode::WorldSpace;
+    Ref<ColorRect> panel = Place<ColorRect>(world, "Panel", {0, 0}, {4, 2}, {1, 0, 0, 1});
+    engine->Step();
+    // Placed so that its world corners are (2, 1, 8) .. (6, 3, 8) whatever the canvas's rectangle is.
+    Ref<RectTransform> rect = panel->Owner().GetComponent<RectTransform>();
+    const glm::vec3 lowerLeft = rect->WorldCorners()[0];
+    world->GetTransform().SetPosition(world->GetTransform().Position() + glm::vec3(2, 1, 8) - lowerLeft);
+    Bitmap shot = Shot();
+    // On the screen: x from 32 + 6 = 38 to 32 + 18 = 50, y from 24 + 3 = 27 to 24 + 9 = 33.
+    EXPECT_EQ(At(shot, 39, 28), kRed);
+    EXPECT_EQ(At(shot, 49, 32), kRed);
+    EXPECT_EQ(At(shot, 37, 30), kBlack) << "left of the projected rectangle";
+    EXPECT_EQ(At(shot, 44, 34), kBlack) << "above it";
+    EXPECT_EQ(At(shot, 50, 30), kBlack) << "right of it";
+    EXPECT_EQ(At(shot, 4, 4), kBlack);
+
+    // Behind the camera nothing is drawn (the same rectangle mirrored through the eye would be).
+    world->GetTransform().SetPosition(world->GetTransform().Position() - glm::vec3(0, 0, 16));
+    shot = Shot();
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(At(shot, x, y), kBlack) << x << ", " << y;
 }
 
 }  // namespace

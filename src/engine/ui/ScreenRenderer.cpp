@@ -14,7 +14,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/PngCodec.h"
 #include "engine/render/Rasterizer.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/ViewFrustum.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Images.h"
@@ -24,6 +26,46 @@
 #include "engine/ui/UiSystem.h"
 
 namespace Vela::Engine {
+
+// A camera's projection of world points to bitmap pixels (y down).
+struct WorldView {
+    glm::mat4 worldToCamera{1.0f};
+    bool orthographic = false;
+    float nearPlane = 0, farPlane = 0;
+    glm::vec2 halfExtent{1.0f};  // of the view at distance 1 (perspective) or of the box (orthographic)
+    Rect viewport;               // in bitmap pixels
+
+    // Null for a camera that sees nothing.
+    static std::shared_ptr<const WorldView> Of(const Camera& camera) {
+        const ViewFrustum frustum = ViewFrustum::Of(camera);
+        if (frustum.Empty()) return nullptr;
+        auto view = std::make_shared<WorldView>();
+        view->worldToCamera = frustum.WorldToCamera();
+        view->orthographic = camera.orthographic;
+        view->nearPlane = camera.nearClipPlane;
+        view->farPlane = camera.farClipPlane;
+        const float aspect = camera.Aspect();
+        const float halfHeight = camera.orthographic
+                                     ? camera.orthographicSize
+                                     : std::tan(glm::radians(camera.fieldOfView) / 2);
+        view->halfExtent = {halfHeight * aspect, halfHeight};
+        const float width = float(Screen::Width()), height = float(Screen::Height());
+        view->viewport = Rect{camera.rect.x * width, height - (camera.rect.y + camera.rect.height) * height,
+                              camera.rect.width * width, camera.rect.height * height};
+        return view;
+    }
+
+    // The point on the bitmap; none when it lies outside the depth range it sees (behind included).
+    std::optional<glm::vec2> Project(const glm::vec3& world) const {
+        const glm::vec4 c = worldToCamera * glm::vec4(world, 1.0f);
+        if (!(c.z >= nearPlane) || !(c.z <= farPlane)) return std::nullopt;
+        const float depth = orthographic ? 1.0f : c.z;
+        const glm::vec2 ndc{c.x / (depth * halfExtent.x), c.y / (depth * halfExtent.y)};
+        return glm::vec2(viewport.x + (ndc.x + 1) / 2 * viewport.width,
+                         viewport.y + (1 - ndc.y) / 2 * viewport.height);
+    }
+};
+
 namespace {
 
 struct DrawItem {
@@ -32,6 +74,7 @@ struct DrawItem {
     std::optional<Rect> clip;                    // in bitmap pixels
     std::shared_ptr<const CoverageMap> stencil;  // the shapes of the masks above, or null
     glm::vec2 origin{0.0f};                      // the canvas camera's viewport origin on the screen
+    std::shared_ptr<const WorldView> view;       // a world-space canvas's camera, or null
 };
 
 // The graphic's rectangle as a quad of bitmap pixels (y down).
@@ -39,6 +82,20 @@ Quad BitmapQuad(const RectTransform& rect, glm::vec2 origin, float height) {
     const auto c = rect.WorldCorners();  // lower left, upper left, upper right, lower right
     auto flip = [&](const glm::vec3& p) { return glm::vec2(p.x + origin.x, height - (p.y + origin.y)); };
     return Quad{{flip(c[1]), flip(c[2]), flip(c[3]), flip(c[0])}};
+}
+
+// Through a world-space canvas's camera; none when a corner is outside its depth range.
+std::optional<Quad> PlacedQuad(const RectTransform& rect, glm::vec2 origin, float height, const WorldView* view) {
+    if (!view) return BitmapQuad(rect, origin, height);
+    const auto c = rect.WorldCorners();
+    Quad quad;
+    const int order[4] = {1, 2, 3, 0};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<glm::vec2> p = view->Project(c[order[i]]);
+        if (!p) return std::nullopt;
+        quad.corners[i] = *p;
+    }
+    return quad;
 }
 
 Rect Bounds(const Quad& quad) {
@@ -63,6 +120,7 @@ struct Collector {
     glm::vec2 origin;
     float height;
     const StencilMaker& makeStencil;
+    std::shared_ptr<const WorldView> view;
 
     void Visit(SceneObject& object, int sortingOrder, std::optional<Rect> clip,
                std::shared_ptr<const CoverageMap> stencil, bool root) {
@@ -76,12 +134,13 @@ struct Collector {
         for (const Ref<Graphic>& graphic : object.GetComponents<Graphic>()) {
             if (!graphic->IsActiveAndEnabled()) continue;
             if (mask && mask->Enabled() && !mask->showMaskGraphic) continue;
-            items.push_back({graphic.Get(), sortingOrder, clip, stencil, origin});
+            items.push_back({graphic.Get(), sortingOrder, clip, stencil, origin, view});
         }
         const bool clips = (object.GetComponent<RectMask>() && object.GetComponent<RectMask>()->Enabled()) ||
                            (mask && mask->Enabled());
         if (clips && rect) {
-            const Rect own = Bounds(BitmapQuad(*rect, origin, height));
+            const std::optional<Quad> placed = PlacedQuad(*rect, origin, height, view.get());
+            const Rect own = placed ? Bounds(*placed) : Rect{0, 0, 0, 0};
             clip = clip ? Intersect(*clip, own) : own;
             // A stencil mask clips to its graphic's shape as well: what it covers, how much.
             if (mask && mask->Enabled()) stencil = makeStencil(object, origin, stencil);
@@ -157,6 +216,11 @@ void ScreenRenderer::DrawMesh(Rasterizer& raster, Graphic& graphic, const Quad& 
     const glm::vec2 origin{quad.corners[0].x - worldTopLeft.x, height - quad.corners[0].y - worldTopLeft.y};
     auto toBitmap = [&](const glm::vec3& p) {
         const glm::vec4 w = world * glm::vec4(p, 1.0f);
+        if (m_view) {
+            // The quad was placed, so its rectangle is in front; a vertex outside it lands far away.
+            const std::optional<glm::vec2> seen = m_view->Project(glm::vec3(w));
+            return seen ? *seen : glm::vec2(-1e6f);
+        }
         return glm::vec2(w.x + origin.x, height - (w.y + origin.y));
     };
     const Bitmap* main = nullptr;
@@ -284,8 +348,9 @@ std::shared_ptr<const CoverageMap> ScreenRenderer::Stencil(SceneObject& masking,
     const float height = float(Screen::Height());
     for (const Ref<Graphic>& graphic : masking.GetComponents<Graphic>()) {
         Ref<RectTransform> rect = graphic->GetRectTransform();
-        if (graphic->IsActiveAndEnabled() && rect)
-            DrawGraphic(raster, *graphic, BitmapQuad(*rect, origin, height));
+        if (!graphic->IsActiveAndEnabled() || !rect) continue;
+        if (const std::optional<Quad> quad = PlacedQuad(*rect, origin, height, m_view))
+            DrawGraphic(raster, *graphic, *quad);
     }
     auto stencil = std::make_shared<CoverageMap>(CoverageMap::FromAlpha(*scratch));
     // Nested masks: what both let through.
@@ -342,19 +407,36 @@ Result<Bitmap> ScreenRenderer::Render(Color background) {
     };
     std::vector<Ref<Canvas>> roots;
     for (const Ref<Canvas>& canvas : m_engine.Ui().Canvases())
-        if (canvas->IsRootCanvas() && canvas->renderMode != RenderMode::WorldSpace &&
-            canvas->Owner().ActiveInHierarchy())
+        if (canvas->IsRootCanvas() && canvas->Owner().ActiveInHierarchy())
             roots.push_back(canvas);
     for (const Ref<Canvas>& canvas : roots) {
         glm::vec2 origin{0.0f};
         std::optional<Rect> clip;
-        if (const Camera* camera = canvas->RenderCamera()) {
+        std::shared_ptr<const WorldView> view;
+        if (canvas->renderMode == RenderMode::WorldSpace) {
+            // Seen through its camera, or the first enabled one; with no camera it is not seen.
+            const Camera* camera = canvas->worldCamera.Get();
+            if (!camera || !camera->IsActiveAndEnabled()) {
+                camera = nullptr;
+                for (const Ref<Camera>& candidate : m_engine.Rendering().Cameras())
+                    if (candidate->IsActiveAndEnabled()) {
+                        camera = candidate.Get();
+                        break;
+                    }
+            }
+            if (!camera) continue;
+            view = WorldView::Of(*camera);
+            if (!view) continue;
+            clip = view->viewport;
+        } else if (const Camera* camera = canvas->RenderCamera()) {
             origin = ViewportOrigin(camera);
             clip = Rect{origin.x, float(height) - origin.y - camera->rect.height * float(height),
                         camera->rect.width * float(width), camera->rect.height * float(height)};
         }
-        Collector{items, origin, float(height), makeStencil}.Visit(canvas->Owner(), canvas->sortingOrder,
-                                                                   clip, nullptr, true);
+        m_view = view.get();
+        Collector{items, origin, float(height), makeStencil, view}.Visit(canvas->Owner(), canvas->sortingOrder,
+                                                                         clip, nullptr, true);
+        m_view = nullptr;
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
@@ -374,8 +456,11 @@ Result<Bitmap> ScreenRenderer::Render(Color background) {
         if (!rect) continue;
         if (item.clip) raster.PushClip(*item.clip);
         raster.SetOpacity(CanvasGroup::EffectiveAlpha(graphic.Owner()));
-        const Quad quad = BitmapQuad(*rect, item.origin, float(height));
-        DrawGraphic(raster, graphic, quad);
+        m_view = item.view.get();
+        // A world-space graphic with a corner behind the camera (or past its far plane) is not drawn.
+        if (const std::optional<Quad> quad = PlacedQuad(*rect, item.origin, float(height), m_view))
+            DrawGraphic(raster, graphic, *quad);
+        m_view = nullptr;
         if (item.clip) raster.PopClip();
     }
     return bitmap;

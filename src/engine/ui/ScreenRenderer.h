@@ -4,8 +4,9 @@
 // in hierarchy order, clipped by the rectangle masks above them and by the shapes of the stencil
 // masks above them (a `Mask` lets through what its own graphic covers, in proportion to its alpha;
 // with `showMaskGraphic` off that graphic shapes the mask but is not drawn), and faded by their
-// canvas groups. World-space canvases need a camera projection and are
-// not drawn yet. Pictures are read from the engine's assets as PNG files and kept for the
+// canvas groups. A world-space canvas is seen through its world camera (or the first enabled
+// camera): its graphics' corners are projected to the camera's viewport, and a graphic with a
+// corner outside the camera's depth range is skipped. Pictures are read from the engine's assets as PNG files and kept for the
 // renderer's life; a picture that cannot be read is logged once and not drawn.
 //
 // A graphic that draws from its vertices (or has a mesh modifier) is drawn quad by quad: by its
@@ -33,6 +34,7 @@ class SceneObject;
 class Sprite;
 class Text;
 struct Quad;
+struct WorldView;
 
 class ScreenRenderer {
 public:
@@ -55,6 +57,8 @@ private:
                                                const std::shared_ptr<const CoverageMap>& outer);
 
     Engine& m_engine;
+    // The camera projection of the world-space canvas being collected or drawn, or null.
+    const WorldView* m_view = nullptr;
     std::map<std::string, Bitmap, std::less<>> m_pictures;
     std::set<std::string, std::less<>> m_missing;
 };
