@@ -17,6 +17,7 @@
 
 #include "lua/util/Util.h"
 #include "registry/AppConst.h"
+#include "runner/BenchFolder.h"
 #include "runner/BenchRunner.h"
 #include "support/FtpServer.h"
 
@@ -24,36 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using Vela::Bench::BenchFolder;
+using Vela::Bench::Seconds;
+using Vela::Bench::Detail::Median;
 
 constexpr std::size_t kHashFileBytes = std::size_t{256} << 20;
 constexpr std::size_t kFtpFileBytes = std::size_t{8} << 20;
 constexpr int kFtpDownloads = 10;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-class BenchFolder {
-public:
-    explicit BenchFolder(const std::string& name)
-        : m_path(fs::temp_directory_path() / ("vela-bench-" + name + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 // xorshift bytes: cheap to make, not compressible.
 void WriteNoise(const fs::path& file, std::size_t size) {

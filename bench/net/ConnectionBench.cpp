@@ -30,11 +30,14 @@
 #include "net/ClientSocket.h"
 #include "net/NetTypes.h"
 #include "registry/AppConst.h"
+#include "runner/BenchFolder.h"
 #include "runner/BenchRunner.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Vela::Bench::Seconds;
+using Vela::Bench::Detail::Median;
 using Core::Net::ClientSocket;
 using Core::Net::ProtoListener;
 using Vela::Engine::Bytes;
@@ -51,13 +54,6 @@ constexpr std::uint16_t kFloodDone = 114;
 
 constexpr std::uint32_t kFloodFrames = 1'000'000;
 constexpr std::uint32_t kFloodBody = 64;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void Put32(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/BenchFolder.h"
 #include "runner/BenchRunner.h"
 #include "update/CompressUtil.h"
 
@@ -23,38 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using Vela::Bench::BenchFolder;
+using Vela::Bench::Seconds;
+using Vela::Bench::Detail::Median;
 using Vela::Common::zip::CompressUtil;
 
 constexpr std::size_t kMixedBytes = std::size_t{64} << 20;
 constexpr int kSamples = 5;
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-class BenchFolder {
-public:
-    explicit BenchFolder(const std::string& name)
-        : m_path(fs::temp_directory_path() / ("vela-bench-" + name + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 void Run(const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);

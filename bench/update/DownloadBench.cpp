@@ -30,6 +30,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "registry/AppConst.h"
 #include "registry/TaskMgr.h"
+#include "runner/BenchFolder.h"
 #include "runner/BenchRunner.h"
 #include "support/NginxServer.h"
 #include "support/ReleaseFolder.h"
@@ -41,19 +42,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using Vela::Bench::BenchFolder;
+using Vela::Bench::Seconds;
+using Vela::Bench::Detail::Median;
 
 constexpr int kQueueFiles = 2000;
 constexpr std::size_t kQueueFileBytes = 16 * 1024;
 constexpr std::size_t kLargeFileBytes = std::size_t{256} << 20;
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // xorshift bytes: different in every file, cheap to make, not compressible.
 std::string Bytes(std::size_t size, std::uint64_t seed) {
@@ -67,25 +62,6 @@ std::string Bytes(std::size_t size, std::uint64_t seed) {
     }
     return bytes;
 }
-
-class BenchFolder {
-public:
-    explicit BenchFolder(const std::string& name)
-        : m_path(fs::temp_directory_path() / ("vela-bench-" + name + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
