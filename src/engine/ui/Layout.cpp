@@ -84,17 +84,27 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(const LayoutContext& conte
     // group or fitter under it may have moved them during the pass: those are read again).
     const bool keep = !plan.Everything() && !(plan.Marks(context.node) & LayoutPlan::kChanged) &&
                       childSizes.size() == children.size() && m_sizedChildren[axis] == children;
+    std::size_t firstChanged = keep ? children.size() : 0;
     if (keep) {
         for (std::size_t i = 0; i < children.size(); ++i) {
             const LayoutPlan::Node& node = plan.Nodes()[static_cast<std::size_t>(children[i])];
-            if ((plan.Marks(children[i]) & LayoutPlan::kChanged) || node.firstController != node.endController)
-                childSizes[i] = ChildSizes(context, children[i], axis);
+            const bool marked = plan.Marks(children[i]) & LayoutPlan::kChanged;
+            if (!marked && node.firstController == node.endController) continue;
+            const LayoutSizes sizes = ChildSizes(context, children[i], axis);
+            const LayoutSizes& before = childSizes[i];
+            // A marked child may have been written by something else: it is placed again.
+            if (marked || sizes.min != before.min || sizes.preferred != before.preferred ||
+                sizes.flexible != before.flexible)
+                firstChanged = std::min(firstChanged, i);
+            childSizes[i] = sizes;
         }
     } else {
         childSizes.clear();
         for (const int child : children) childSizes.push_back(ChildSizes(context, child, axis));
         m_sizedChildren[axis] = children;
     }
+    m_sizedInPass[axis] = plan.PassSerial();
+    m_firstChanged[axis] = firstChanged;
     for (const LayoutSizes& sizes : childSizes) {
         if (alongOther) {
             total.min = std::max(sizes.min + padding, total.min);
@@ -155,11 +165,24 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(const LayoutContext& context, in
     float minToPreferred = 0;
     if (total.min != total.preferred)
         minToPreferred = std::clamp((size - total.min) / (total.preferred - total.min), 0.0f, 1.0f);
-    for (size_t i = 0; i < count; ++i) {
+    // When nothing the cells depend on moved but the children's sizes, the children before the
+    // first one whose sizes changed are where they were: a long list after one change places only
+    // what follows the change.
+    const Terms terms{position, minToPreferred, flexibleShare, count};
+    std::vector<float>& cellStarts = m_cellStarts[axis];
+    size_t from = 0;
+    if (!context.plan.Everything() && !reverseArrangement && terms == m_terms[axis] &&
+        cellStarts.size() == count && m_sizedInPass[axis] == context.plan.PassSerial())
+        from = std::min(m_firstChanged[axis], count);
+    m_terms[axis] = terms;
+    cellStarts.resize(count);
+    if (from > 0) position = cellStarts[from];
+    for (size_t i = from; i < count; ++i) {
         const int node = m_children[at(i)];
         const LayoutSizes sizes = m_childSizes[axis][at(i)];
         const float childSize =
             sizes.min + (sizes.preferred - sizes.min) * minToPreferred + sizes.flexible * flexibleShare;
+        cellStarts[i] = position;
         if (control) {
             context.plan.PlaceChild(node, axis, position, childSize);
         } else {

@@ -170,6 +170,18 @@ private:
     // The children `m_childSizes` were read for, per axis: while they stay the same, a pass after a
     // few changes reads afresh only the sizes of the children it marked.
     std::array<std::vector<int>, 2> m_sizedChildren;
+    // Along the group's own axis: where each child's cell started last time, what the placement
+    // depended on besides the children's sizes, and (for the pass named) the first child whose
+    // sizes may have changed since. The children before it keep their places.
+    struct Terms {
+        float start = NAN, minToPreferred = NAN, flexibleShare = NAN;
+        std::size_t count = 0;
+        bool operator==(const Terms&) const = default;
+    };
+    std::array<std::vector<float>, 2> m_cellStarts;
+    std::array<Terms, 2> m_terms;
+    std::array<std::uint64_t, 2> m_sizedInPass{};
+    std::array<std::size_t, 2> m_firstChanged{};
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
