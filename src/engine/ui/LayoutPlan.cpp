@@ -127,6 +127,7 @@ void LayoutPlan::StartPass(bool everything) {
     m_everything = everything;
     // Unique across plans, so a component moved to another plan never mistakes a pass for its own.
     m_pass = g_nextSerial++;
+    m_changed.clear();
     std::fill(m_marks.begin(), m_marks.end(), std::uint16_t{0});
     if (!everything) return;
     // Everything is read afresh.
@@ -141,6 +142,7 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
     std::uint16_t& marks = m_marks[static_cast<std::size_t>(node)];
     if (marks & kChanged) return true;
     marks |= kChanged | kPlace;
+    m_changed.push_back(node);
     Kept& kept = m_kept[static_cast<std::size_t>(node)];
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     const bool plain = n.firstController == n.endController;

@@ -83,6 +83,8 @@ public:
     // rectangle or layout values changed since the last pass (false: the plan does not hold it).
     void StartPass(bool everything);
     bool MarkChanged(const RectTransform& rect);
+    // The nodes marked this pass, in the order they were.
+    const std::vector<int>& ChangedNodes() const { return m_changed; }
     bool Everything() const { return m_everything; }
     // Which pass this is, for components keeping what they found within one pass.
     std::uint64_t PassSerial() const { return m_pass; }
@@ -144,6 +146,7 @@ private:
     mutable std::vector<Kept> m_kept;
     mutable std::vector<std::uint16_t> m_marks;
     std::vector<Vela::Engine::Rect> m_placed;
+    std::vector<int> m_changed;
     bool m_everything = true;
     std::uint64_t m_serial = 0;  // which plan a rectangle's note names
     std::uint64_t m_pass = 0;
