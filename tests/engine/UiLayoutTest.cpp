@@ -330,6 +330,11 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
         {"the column sizes its rows again", [&] { columnGroup->childControlHeight = true; column->MarkDirty(); }},
         {"a row grows once more", [&] { rows[4]->preferredHeight = 41; rows[4]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
         {"the last row grows", [&] { rows[5]->preferredHeight = 8; rows[5]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"the spacing changed as a late row grows", [&] {
+             columnGroup->spacing = 4;
+             rows[5]->preferredHeight = 12;
+             rows[5]->Owner().GetComponent<RectTransform>()->MarkDirty();
+         }},
         {"the last shared row grows", [&] { sharedRows[2]->preferredHeight = 90; sharedRows[2]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
         {"a shared row asks for less", [&] { sharedRows[1]->preferredHeight = 5; sharedRows[1]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
     };
