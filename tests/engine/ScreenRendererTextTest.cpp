@@ -17,8 +17,12 @@
 namespace Vela::Engine::Testing {
 namespace {
 
-// Where a shot is inked (not black), in screen points (y up), each pixel weighed by its brightest
-// channel.
+int Brightest(Rgba8 p) {
+    return std::max({p.r, p.g, p.b});
+}
+
+// Where a shot is inked, in screen points (y up): the pixels whose ink (by default the brightest
+// channel) is at least 40, each weighed by it.
 struct Ink {
     int pixels = 0;
     int left = 1 << 20, right = -1, bottom = 1 << 20, top = -1;  // inclusive
@@ -28,14 +32,13 @@ struct Ink {
     int Width() const { return right - left + 1; }
     int Height() const { return top - bottom + 1; }
 
-    static Ink Of(const Bitmap& shot) {
+    static Ink Of(const Bitmap& shot, int (*inkOf)(Rgba8) = Brightest) {
         Ink ink;
         double weight = 0, xx = 0, yy = 0, xy = 0;
         glm::dvec2 sum{0.0};
         for (int row = 0; row < shot.Height(); ++row)
             for (int x = 0; x < shot.Width(); ++x) {
-                const Rgba8 p = shot.At(x, row);
-                const int value = std::max({p.r, p.g, p.b});
+                const int value = inkOf(shot.At(x, row));
                 if (value < 40) continue;
                 const int y = shot.Height() - 1 - row;
                 ++ink.pixels;
@@ -140,6 +143,29 @@ TEST_F(TurnedTextTest, ALabelTurnedByThirtyDegreesSlantsItsInkAndKeepsItsGlyphs)
             outside += std::abs(dx * c + dy * s) > 51 || std::abs(-dx * s + dy * c) > 11 ? 1 : 0;
         }
     EXPECT_EQ(outside, 0) << "inked pixels outside the turned rectangle";
+}
+
+// A blue shadow under white text: where its visible part lies from the text turns with the text.
+TEST_F(TurnedTextTest, AShadowTurnsWithItsText) {
+    Ref<Text> label = Label(canvas, "Shadowed words");
+    Ref<Shadow> shadow = label->Owner().AddComponent<Shadow>();
+    shadow->effectColor = {0, 0, 1, 1};
+    shadow->effectDistance = {3, -2};
+    auto offset = [&] {
+        const Bitmap shot = Shot();
+        const Ink text = Ink::Of(shot, [](Rgba8 p) { return int(p.r); });
+        const Ink shade = Ink::Of(shot, [](Rgba8 p) { return p.b - p.r; });
+        EXPECT_GT(shade.pixels, 50);
+        return shade.centre - text.centre;
+    };
+    const glm::dvec2 upright = offset();
+    EXPECT_GT(upright.x, 0) << "right of the text";
+    EXPECT_LT(upright.y, 0) << "and under it";
+    Turn(label, 30);
+    const glm::dvec2 turned = offset();
+    const double degrees = 180 / std::numbers::pi;
+    EXPECT_NEAR(std::atan2(turned.y, turned.x) * degrees, std::atan2(upright.y, upright.x) * degrees + 30, 6);
+    EXPECT_NEAR(glm::length(turned), glm::length(upright), 0.5);
 }
 
 // Scaled twice as wide, the text is laid out at the width's scale and drawn squeezed to the
