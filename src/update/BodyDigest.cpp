@@ -48,6 +48,18 @@ void BodyDigest::Update(std::string_view bytes) {
     }
 }
 
+void BodyDigest::Take(std::string& block) {
+    if (block.size() != kBlockBytes || !m_block.empty()) {
+        Update(block);
+        block.clear();
+        return;
+    }
+    std::swap(block, m_block);
+    HandOn();
+    // HandOn left a spare block with room for a whole one in `m_block`: it is the caller's now.
+    std::swap(block, m_block);
+}
+
 void BodyDigest::HandOn() {
     std::string next;
     {

@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "update/CompressUtil.h"
+#include "update/GzipMembers.h"
 
 namespace Vela::Common::zip {
 namespace {
@@ -28,20 +29,17 @@ struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-ByteArray Compress(ByteView bytes, Format format, const char* operation) {
+ByteArray CompressZlib(ByteView bytes, const char* operation) {
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
         libdeflate_alloc_compressor(kDefaultLevel));
     if (!compressor) {
         Engine::Log::Error(std::string("CompressUtil.") + operation + ": out of memory for the compressor");
         return {};
     }
-    const bool gzip = format == Format::Gzip;
-    ByteArray out(gzip ? libdeflate_gzip_compress_bound(compressor.get(), bytes.size())
-                       : libdeflate_zlib_compress_bound(compressor.get(), bytes.size()));
+    ByteArray out(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()));
     // The bound always fits, so a zero size cannot happen; checked all the same.
     const size_t written =
-        gzip ? libdeflate_gzip_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size())
-             : libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
+        libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
     if (written == 0) {
         Engine::Log::Error(std::string("CompressUtil.") + operation + ": the compressed stream did not fit");
         return {};
@@ -144,43 +142,22 @@ ByteArray Inflate(ByteView bytes, Format format, std::uint64_t maxBytes, const c
     return out;
 }
 
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
-};
-
-// The common case at libdeflate's speed: one gzip member whose trailer gives its inflated size
-// (within the bound), inflated straight into a buffer of that size. Nothing when the stream is
-// anything else (several members, a trailer that lies, corrupt data): the stream inflater then
-// takes it and says what is wrong.
-std::optional<ByteArray> InflateOneGzipMember(ByteView bytes, std::uint64_t maxBytes) {
-    if (bytes.size() < 18) return std::nullopt;
-    const std::uint8_t* trailer = bytes.data() + bytes.size() - 4;
-    const std::uint64_t size = std::uint64_t(trailer[0]) | std::uint64_t(trailer[1]) << 8 |
-                               std::uint64_t(trailer[2]) << 16 | std::uint64_t(trailer[3]) << 24;
-    if (size > maxBytes) return std::nullopt;
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
-    if (!decompressor) return std::nullopt;
-    ByteArray out(static_cast<std::size_t>(size));
-    std::size_t readBytes = 0, written = 0;
-    const libdeflate_result result = libdeflate_gzip_decompress_ex(decompressor.get(), bytes.data(), bytes.size(),
-                                                                   out.data(), out.size(), &readBytes, &written);
-    if (result != LIBDEFLATE_SUCCESS || readBytes != bytes.size() || written != out.size()) return std::nullopt;
-    return out;
-}
-
 }  // namespace
 
 ByteArray CompressUtil::CompressInGzip(ByteView bytes) {
-    return Compress(bytes, Format::Gzip, "CompressInGzip");
+    std::string error;
+    ByteArray out = CompressGzipMembers(bytes, kDefaultLevel, error);
+    if (!error.empty()) Engine::Log::Error("CompressUtil.CompressInGzip: " + error);
+    return out;
 }
 
 ByteArray CompressUtil::DecompressFromGzip(ByteView bytes, std::uint64_t maxBytes) {
-    if (std::optional<ByteArray> whole = InflateOneGzipMember(bytes, maxBytes)) return std::move(*whole);
+    if (std::optional<ByteArray> whole = InflateGzipMembers(bytes, maxBytes)) return std::move(*whole);
     return Inflate(bytes, Format::Gzip, maxBytes, "DecompressFromGzip");
 }
 
 ByteArray CompressUtil::CompressInZlib(ByteView bytes) {
-    return Compress(bytes, Format::Zlib, "CompressInZlib");
+    return CompressZlib(bytes, "CompressInZlib");
 }
 
 ByteArray CompressUtil::DecompressFromZlib(ByteView bytes, std::uint64_t maxBytes) {

@@ -5,11 +5,13 @@
 //
 // Libraries: whole-buffer compression uses libdeflate, which compresses a buffer it can see whole
 // about twice as fast as zlib's stream at the same level (same formats, output a few per cent
-// larger). Inflating uses zlib's stream: the size of the result is not known in advance and must
-// stay under a bound, which a stream through a small buffer gives and libdeflate (which wants the
-// output size up front) does not; except for a gzip stream of one member whose trailer states a
-// size within the bound, which libdeflate inflates straight into a buffer of that size, about
-// twice as fast (a stream it does not take whole goes to zlib). Zip archives use libzip.
+// smaller). A gzip stream is written as members of 1 MiB of input each, compressed on a few
+// threads (GzipMembers.h): gunzip and every gzip reader join members, and the bytes do not depend
+// on the number of threads. Inflating a zlib stream uses zlib's: the size of the result is not
+// known in advance and must stay under a bound, which a stream through a small buffer gives.
+// A gzip stream goes first to libdeflate, member after member straight into the result (its last
+// trailer gives the size of a one-member stream), about twice as fast; a stream it does not take
+// whole, or one over the bound, goes to zlib, which says what is wrong. Zip archives use libzip.
 //
 // Everything here takes outside input (server files, downloaded archives) and fails cleanly: a
 // corrupt, truncated or oversized stream logs an error naming the operation and the reason and
@@ -42,7 +44,7 @@ public:
     // filling a phone.
     static constexpr std::uint64_t kDefaultMaxExtractedBytes = 2ull << 30;
 
-    // The gzip stream of `bytes` (default level 6).
+    // The gzip stream of `bytes` (default level 6), one member per MiB of input.
     static ByteArray CompressInGzip(ByteView bytes);
     // The inflated bytes of a gzip stream; members written one after another are joined, as
     // gunzip does. Empty, with an error logged, for a stream that is corrupt, truncated, followed by

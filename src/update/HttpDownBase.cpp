@@ -1,5 +1,8 @@
 #include "update/HttpDownBase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -74,11 +77,9 @@ void HttpDownBase::Prepare() {
     if (Engine::Status folder = Engine::CreateFolders(partial.parent_path()); !folder) {
         problem = folder.Error();
     } else {
-        // A new transfer starts at 0 (`v_DownLoadSize`); "wb" creates the file or empties it.
-        m_Filestream = std::fopen(m_Savepath.c_str(), "wb");
-        if (!m_Filestream) problem = std::strerror(errno);
-        // The body arrives in chunks of 4096 bytes; the file takes them in larger writes.
-        else std::setvbuf(m_Filestream, nullptr, _IOFBF, kFileBufferBytes);
+        // A new transfer starts at 0 (`v_DownLoadSize`): the file is created or emptied.
+        m_Filestream = ::open(m_Savepath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_Filestream < 0) problem = std::strerror(errno);
     }
     if (!problem.empty())
         Engine::Log::Error(Engine::EscapeForLog(m_Savepath, 1000) + "文件句柄访问出现问题，问题信息为" +
@@ -86,15 +87,17 @@ void HttpDownBase::Prepare() {
 }
 
 bool HttpDownBase::WriteChunk(const char* data, std::size_t size, void* easy) {
-    if (!m_Filestream) {
+    if (m_Filestream < 0) {
         m_writeError = "the partial file " + Engine::PathForLog(m_Savepath) + " is not open";
         return false;
     }
-    if (std::fwrite(data, 1, size, m_Filestream) != size) {
-        m_writeError = "cannot write " + Engine::PathForLog(m_Savepath) + ": " + std::strerror(errno);
-        return false;
+    for (std::size_t at = 0; at < size;) {
+        // The buffer is written when exactly full, so the digest gets whole blocks.
+        const std::size_t taken = std::min(size - at, kFileBufferBytes - m_buffer.size());
+        m_buffer.append(data + at, taken);
+        at += taken;
+        if (m_buffer.size() == kFileBufferBytes && !FlushBuffer()) return false;
     }
-    if (m_digest) m_digest->Update(std::string_view(data, size));
     m_downLoadSize += static_cast<std::int64_t>(size);
     curl_off_t total = -1;
     curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
@@ -107,6 +110,30 @@ bool HttpDownBase::WriteChunk(const char* data, std::size_t size, void* easy) {
         record.ProgressPercentage = m_progress;
         m_DownProgressCallBack(record);
     }
+    return true;
+}
+
+bool HttpDownBase::WriteBuffer() {
+    for (std::size_t at = 0; at < m_buffer.size();) {
+        const ssize_t written = ::write(m_Filestream, m_buffer.data() + at, m_buffer.size() - at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            m_writeError = "cannot write " + Engine::PathForLog(m_Savepath) + ": " +
+                           (written < 0 ? std::strerror(errno) : "the file takes no more bytes");
+            m_buffer.erase(0, at);  // what the file took is not written twice
+            return false;
+        }
+        at += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool HttpDownBase::FlushBuffer() {
+    if (!WriteBuffer()) return false;
+    if (m_digest)
+        m_digest->Take(m_buffer);
+    else
+        m_buffer.clear();
     return true;
 }
 
@@ -174,9 +201,9 @@ void HttpDownBase::Transfer() {
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     }
     if (error.empty()) {
-        const bool flushed = m_Filestream && std::fflush(m_Filestream) == 0;
-        const bool closed = m_Filestream && std::fclose(m_Filestream) == 0;
-        m_Filestream = nullptr;
+        const bool flushed = m_Filestream >= 0 && FlushBuffer();
+        const bool closed = m_Filestream >= 0 && ::close(m_Filestream) == 0;
+        m_Filestream = -1;
         if (!flushed || !closed)
             error = Engine::TransferFailure("GET", m_Url, "cannot write " + Engine::PathForLog(m_Savepath));
     }
@@ -194,9 +221,12 @@ void HttpDownBase::Release() {
         curl_easy_cleanup(static_cast<CURL*>(m_easy));
         m_easy = nullptr;
     }
-    if (m_Filestream) {
-        std::fclose(m_Filestream);
-        m_Filestream = nullptr;
+    if (m_Filestream >= 0) {
+        // A failed transfer's partial file keeps what arrived, as a closed stream would.
+        WriteBuffer();
+        m_buffer.clear();
+        ::close(m_Filestream);
+        m_Filestream = -1;
     }
 }
 

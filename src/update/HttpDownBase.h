@@ -1,6 +1,8 @@
 #pragma once
 // One download: an HTTP GET whose body is written, in chunks of at most 4096 bytes, into a partial
-// file, with no whole-file buffering. The blocking kind runs on the calling thread; the
+// file, with no whole-file buffering: chunks gather in one block of `kFileBufferBytes`, which is
+// written with one system call and then handed whole to the body's digest, if any, so each byte is
+// copied once on its way from libcurl to the file and the hash. The blocking kind runs on the calling thread; the
 // asynchronous kind runs on the download thread (TransferThread.h), where its finish or error
 // callback then runs too.
 //
@@ -22,7 +24,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,10 +49,10 @@ public:
     static constexpr long TimeOutWait = 3000;       // ms
     static constexpr std::size_t m_buffetSize = 4096;
     // What libcurl receives at a time, handed on in chunks of `m_buffetSize`; and the partial
-    // file's write buffer, which gathers chunks into writes of this size. Fewer system calls, the
-    // same chunks.
+    // file's write buffer, which gathers chunks into writes of this size: the digest's block, so
+    // a full buffer is hashed without another copy. Fewer system calls, the same chunks.
     static constexpr std::size_t kReceiveBytes = 64 * 1024;
-    static constexpr std::size_t kFileBufferBytes = 64 * 1024;
+    static constexpr std::size_t kFileBufferBytes = BodyDigest::kBlockBytes;
 
     using Timeouts = DownloadTimeouts;
     static_assert(DownloadTimeouts{}.requestMs == TimeOutWait &&
@@ -79,8 +80,14 @@ private:
     void Transfer();
     // Opens the partial file, logging when it cannot.
     void Prepare();
-    // Writes one chunk; false (with `m_writeError` set) when it cannot.
+    // Takes one chunk into the write buffer; false (with `m_writeError` set) when the buffer had
+    // to be written and could not be.
     bool WriteChunk(const char* data, std::size_t size, void* easy);
+    // Writes the buffer to the partial file and hands it to the digest; false (with `m_writeError`
+    // set) when the file does not take it.
+    bool FlushBuffer();
+    // The system calls behind FlushBuffer: every byte of the buffer into the file.
+    bool WriteBuffer();
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     void Release();
@@ -94,7 +101,8 @@ private:
     Timeouts m_timeouts;
     std::shared_ptr<BodyDigest> m_digest;
 
-    std::FILE* m_Filestream = nullptr;
+    int m_Filestream = -1;  // the partial file's descriptor
+    std::string m_buffer;   // bytes received, not written yet (at most kFileBufferBytes)
     std::chrono::steady_clock::time_point m_Watch;
     void* m_easy = nullptr;  // the CURL handle while the transfer runs
     bool m_statusChecked = false;

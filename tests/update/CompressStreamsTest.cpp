@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
+#include "TempFolder.h"
+#include "TestFiles.h"
 #include "engine/core/Log.h"
 #include "update/CompressUtil.h"
+#include "update/GzipMembers.h"
 
 namespace Vela::Common::zip {
 namespace {
@@ -39,6 +43,56 @@ ByteArray ZlibDeflate(const ByteArray& input, bool gzip) {
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
+}
+
+// Resource-like bytes: numbered text lines with runs of noise between them, so every member of a
+// stream holds other bytes.
+ByteArray Mixed(size_t size) {
+    std::mt19937 random(11);
+    ByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        const std::string line = "item=" + std::to_string(random() % 5000) + ";gold=" + std::to_string(random() % 90) + "\n";
+        bytes.insert(bytes.end(), line.begin(), line.end());
+        if (random() % 8 == 0)
+            for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<std::uint8_t>(random()));
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// The gzip members of a stream as zlib counts them; -1 when zlib cannot read it whole.
+int MemberCount(const ByteArray& stream) {
+    z_stream z{};
+    inflateInit2(&z, 16 + MAX_WBITS);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    std::vector<Bytef> sink(1 << 16);
+    int members = 0;
+    for (;;) {
+        z.next_out = sink.data();
+        z.avail_out = static_cast<uInt>(sink.size());
+        const int status = inflate(&z, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            ++members;
+            if (z.avail_in == 0) break;
+            inflateReset(&z);
+        } else if (status != Z_OK) {
+            members = -1;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return members;
+}
+
+// What the gzip program makes of a stream.
+ByteArray Gunzip(const ByteArray& stream) {
+    Testing::TempFolder folder;
+    Testing::Put(folder / "in.gz", AsText(stream));
+    const std::string command = "gzip -d -c '" + (folder / "in.gz").string() + "' > '" + (folder / "out").string() + "'";
+    if (std::system(command.c_str()) != 0) return Bytes("<gzip -d failed>");
+    return Bytes(Testing::Get(folder / "out"));
 }
 
 struct Codec {
@@ -87,6 +141,48 @@ TEST(CompressStreamsTest, GzipMembersWrittenOneAfterAnotherAreJoined) {
     const ByteArray second = CompressUtil::CompressInGzip(Bytes("second"));
     stream.insert(stream.end(), second.begin(), second.end());
     EXPECT_EQ(CompressUtil::DecompressFromGzip(stream), Bytes("first second"));
+}
+
+TEST(CompressStreamsTest, GzipStreamsAreOneMemberPerMibThatGunzipAndWeReadBack) {
+    Engine::LogCapture log;
+    constexpr size_t kMember = kGzipMemberBytes;
+    const struct {
+        ByteArray input;
+        int members;
+    } cases[] = {
+        {{}, 1},
+        {Bytes("a"), 1},
+        {Mixed(kMember), 1},
+        {Mixed(kMember + 1), 2},
+        {Mixed(3 * kMember + kMember / 2), 4},
+    };
+    for (const auto& c : cases) {
+        const ByteArray packed = CompressUtil::CompressInGzip(c.input);
+        EXPECT_EQ(MemberCount(packed), c.members) << c.input.size() << " bytes";
+        EXPECT_EQ(CompressUtil::DecompressFromGzip(packed, c.input.size()), c.input) << c.input.size() << " bytes";
+        EXPECT_EQ(Gunzip(packed), c.input) << c.input.size() << " bytes";
+    }
+    EXPECT_TRUE(log.Messages(Engine::LogLevel::Error).empty());
+}
+
+TEST(CompressStreamsTest, GzipMembersOfAnySizeAreReadWhateverTheLastTrailerSays) {
+    // A large member before a small one: the last trailer gives a buffer far too small at first.
+    const ByteArray large = Mixed(3 << 20), tail = Bytes("tail");
+    ByteArray stream = ZlibDeflate(large, true);
+    const ByteArray second = ZlibDeflate(tail, true);
+    stream.insert(stream.end(), second.begin(), second.end());
+    ByteArray joined = large;
+    joined.insert(joined.end(), tail.begin(), tail.end());
+    EXPECT_EQ(CompressUtil::DecompressFromGzip(stream, joined.size()), joined);
+
+    Engine::LogCapture log;
+    EXPECT_TRUE(CompressUtil::DecompressFromGzip(stream, joined.size() - 1).empty());
+    ByteArray cutInSecond = stream;
+    cutInSecond.resize(stream.size() - 3);
+    EXPECT_TRUE(CompressUtil::DecompressFromGzip(cutInSecond, joined.size()).empty());
+    EXPECT_THAT(log.Messages(Engine::LogLevel::Error),
+                ::testing::ElementsAre(HasSubstr("more than the " + std::to_string(joined.size() - 1)),
+                                       HasSubstr("truncated")));
 }
 
 TEST(CompressStreamsTest, BadStreamsGiveAnEmptyResultAndANamedError) {
