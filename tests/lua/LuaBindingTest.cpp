@@ -45,6 +45,13 @@ public:
     void SetScale(float s) { scale = s; }
 };
 
+// A derived type whose method takes the name of a field of its base.
+class ShadowGauge : public Gauge {
+public:
+    static constexpr std::string_view kTypeName = "ShadowGauge";
+    std::string LabelMethod() const { return "method"; }
+};
+
 const bool kTypes = AddTestTypes([](Engine::TypeRegistry& registry) {
     registry.Add<Gauge, Engine::Component>()
         .Field("level", &Gauge::level)
@@ -61,6 +68,7 @@ const bool kTypes = AddTestTypes([](Engine::TypeRegistry& registry) {
         .Method("UseDestroyed", &Gauge::UseDestroyed)
         .Method("SetOnChange", &Gauge::SetOnChange)
         .Method("Change", &Gauge::Change);
+    registry.Add<ShadowGauge, Gauge>().Method("label", &ShadowGauge::LabelMethod);
 });
 
 class LuaBindingTest : public LuaTest {
@@ -208,6 +216,20 @@ TEST_F(LuaBindingTest, AMemberNamesWhatIsWrongWithItsObjectOrArguments) {
         {"G:Measure()", "error: eval:1: Gauge.Measure takes 1 arguments, not 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
+}
+
+// A name that is a method on one level and a field or property on another is the method.
+TEST_F(LuaBindingTest, AMethodWinsOverAFieldOfTheSameName) {
+    auto shadow = go->AddComponent<ShadowGauge>();
+    ASSERT_TRUE(shadow);
+    shadow->label = "field";
+    gauge->label = "field";
+    ASSERT_TRUE(Run("function Set(g, s) G, S = g, s end"));
+    lua->CallFunction("Set", gauge, shadow);
+    EXPECT_EQ(Eval("type(S.label)"), "function");
+    EXPECT_EQ(Eval("S:label()"), "method");
+    EXPECT_EQ(Eval("S.level"), "0");
+    EXPECT_EQ(Eval("G.label"), "field");
 }
 
 // Properties and fields are read from the object on every read: what C++ writes between two reads

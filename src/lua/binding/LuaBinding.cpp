@@ -1,5 +1,6 @@
 #include "lua/binding/LuaBinding.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ Member& Slot(Roles& roles, const std::string& name, int depth, const TypeInfo& t
     return member;
 }
 
+const std::string& NameOf(const Member& member) { return member.name; }
+const std::string& NameOf(const std::string& name) { return name; }
+
+// Sorted by name (the roles are a map).
 std::vector<Member> Flatten(Roles& roles) {
     std::vector<Member> members;
     members.reserve(roles.size());
@@ -408,11 +413,19 @@ int Print(lua_State* L) {
     return 0;
 }
 
-// A table of name -> closure over each member.
-void PushClosures(LuaContext& context, const std::vector<Member>& members, lua_CFunction function) {
+// Whether a name-sorted member list holds `name`.
+bool Holds(const std::vector<Member>& members, const std::string& name) {
+    return std::binary_search(members.begin(), members.end(), name,
+                              [](const auto& a, const auto& b) { return NameOf(a) < NameOf(b); });
+}
+
+// A table of name -> closure over each member, less those `shadowing` has under the same name.
+void PushClosures(LuaContext& context, const std::vector<Member>& members, lua_CFunction function,
+                  const std::vector<Member>* shadowing = nullptr) {
     lua_State* L = context.L;
     lua_createtable(L, 0, static_cast<int>(members.size()));
     for (const Member& member : members) {
+        if (shadowing && Holds(*shadowing, member.name)) continue;
         *static_cast<BoundMember*>(lua_newuserdata(L, sizeof(BoundMember))) = BoundMember{&member, &context};
         lua_pushcclosure(L, function, 1);
         lua_setfield(L, -2, member.name.c_str());
@@ -428,16 +441,16 @@ void PushMemberTable(lua_State* L, const std::vector<Member>& members) {
     }
 }
 
-// The __index of objects, in Lua so that method lookups stay in the interpreter: methods first,
-// then getters (called with the object).
+// The __index of objects, in Lua so that lookups stay in the interpreter (and in compiled traces):
+// getters (called with the object), then methods. A name that is both is a method: its getter is
+// left out of the table, so asking the getters first costs a property read one lookup less and
+// changes nothing else.
 constexpr const char* kIndexMaker = R"(
 local methods, getters = ...
 return function(self, key)
-    local m = methods[key]
-    if m ~= nil then return m end
     local g = getters[key]
     if g ~= nil then return g(self) end
-    return nil
+    return methods[key]
 end
 )";
 
@@ -447,7 +460,7 @@ void BindType(LuaContext& context, const TypeInfo& type, const TypePlan& plan, i
         lua_createtable(L, 0, 5);  // the metatable
         lua_rawgeti(L, LUA_REGISTRYINDEX, indexMaker);
         PushClosures(context, plan.methods, CallMethod);
-        PushClosures(context, plan.getters, Get);
+        PushClosures(context, plan.getters, Get, &plan.methods);
         lua_call(L, 2, 1);
         lua_setfield(L, -2, "__index");
         PushMemberTable(L, plan.setters);
