@@ -172,7 +172,7 @@ ScriptFunction LuaManager::GetFunction(std::string_view pModule, std::string_vie
     if (!IsLuaRun()) return {};
     lua_State* L = m_lua->Raw();
     const std::string path = pModule.empty() ? std::string(pFunc) : std::string(pModule) + "." + std::string(pFunc);
-    if (!Binding::PushPath(L, path)) return {};
+    if (!Binding::PushPath(m_lua->Context(), path)) return {};
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return {};

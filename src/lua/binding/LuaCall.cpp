@@ -145,18 +145,6 @@ const std::vector<int>& PathKeys(LuaContext& context, std::string_view path) {
 
 }  // namespace
 
-bool PushPath(lua_State* L, std::string_view path, bool keepTables) {
-    size_t parts = 1;
-    for (char c : path) parts += c == '.';
-    size_t start = 0;
-    return Walk(L, lua_gettop(L), parts, keepTables, [&](size_t) {
-        const size_t dot = path.find('.', start);
-        const std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        start = dot + 1;
-        lua_pushlstring(L, part.data(), part.size());
-    });
-}
-
 bool PushPath(LuaContext& context, std::string_view path, bool keepTables, int top) {
     lua_State* L = context.L;
     const std::vector<int>& keys = PathKeys(context, path);
