@@ -119,7 +119,7 @@ std::optional<FieldList> LuaManager::CallFunction(std::string_view funcName, con
     LuaContext& context = m_lua->Context();
     lua_State* L = context.L;
     const int top = lua_gettop(L);
-    if (!Binding::PushPath(L, funcName)) return std::nullopt;
+    if (!Binding::PushPath(context, funcName)) return std::nullopt;
     Binding::LuaSink sink(context);
     ListArguments(args).Push(sink);
     const int count = Binding::ProtectedCall(context, static_cast<int>(args.size()));
@@ -151,15 +151,15 @@ bool LuaManager::CallTyped(std::string_view path, const CallArguments& arguments
     lua_State* L = context.L;
     const int top = lua_gettop(L);
     // The handler first and the path's tables left in place: the call moves nothing on the stack.
-    const int handler = Binding::PushTraceback(context);
-    if (!Binding::PushPath(L, path, true)) {
+    const int handler = Binding::PushTraceback(context, top);
+    if (!Binding::PushPath(context, path, true, handler)) {
         lua_settop(L, top);
         if (missing == Missing::Log) Log::Error(kNoFunction);
         return false;
     }
     Binding::LuaSink sink(context);
     arguments.Push(sink);
-    const int first = lua_gettop(L) - arguments.Count();
+    const int first = results ? lua_gettop(L) - arguments.Count() : 0;
     const int count = Binding::ProtectedCallWith(context, handler, arguments.Count(), results ? LUA_MULTRET : 0);
     if (count >= 0 && results) results->Read(Binding::LuaSource(context, first, count));
     lua_settop(L, top);
@@ -172,7 +172,7 @@ ScriptFunction LuaManager::GetFunction(std::string_view pModule, std::string_vie
     if (!IsLuaRun()) return {};
     lua_State* L = m_lua->Raw();
     const std::string path = pModule.empty() ? std::string(pFunc) : std::string(pModule) + "." + std::string(pFunc);
-    if (!Binding::PushPath(L, path)) return {};
+    if (!Binding::PushPath(m_lua->Context(), path)) return {};
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return {};

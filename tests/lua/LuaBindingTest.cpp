@@ -45,6 +45,13 @@ public:
     void SetScale(float s) { scale = s; }
 };
 
+// A derived type whose method takes the name of a field of its base.
+class ShadowGauge : public Gauge {
+public:
+    static constexpr std::string_view kTypeName = "ShadowGauge";
+    std::string LabelMethod() const { return "method"; }
+};
+
 const bool kTypes = AddTestTypes([](Engine::TypeRegistry& registry) {
     registry.Add<Gauge, Engine::Component>()
         .Field("level", &Gauge::level)
@@ -61,6 +68,7 @@ const bool kTypes = AddTestTypes([](Engine::TypeRegistry& registry) {
         .Method("UseDestroyed", &Gauge::UseDestroyed)
         .Method("SetOnChange", &Gauge::SetOnChange)
         .Method("Change", &Gauge::Change);
+    registry.Add<ShadowGauge, Gauge>().Method("label", &ShadowGauge::LabelMethod);
 });
 
 class LuaBindingTest : public LuaTest {
@@ -151,6 +159,100 @@ TEST_F(LuaBindingTest, AnObjectHasOneHandleAndIsSeenDestroyedAtOnce) {
     EXPECT_FALSE(Run("G:Add(1, 2)"));
     EXPECT_THAT(lastError, HasSubstr("Gauge.Add: the object was destroyed"));
     EXPECT_EQ(Eval("tostring(G)"), "Gauge (destroyed)");
+}
+
+// Members a hot script loop has been calling (compiled by the JIT, the member looked up once and
+// kept in a local) still check their object on every call.
+TEST_F(LuaBindingTest, AMemberKeptByAScriptStillRefusesADestroyedObject) {
+    ASSERT_TRUE(Run(R"(
+        function SetGauge(g) G = g end
+        function Hot()
+            local add, s = G.Add, 0
+            for i = 1, 500 do s = s + add(G, i, 1) + G:Add(0, 1) + G.scale end
+            return s
+        end
+        function CallKept() return Kept(G, 1, 2) end
+    )"));
+    lua->CallFunction("SetGauge", gauge);
+    ASSERT_TRUE(Run("Kept = G.Add"));
+    EXPECT_EQ(Eval("Hot()"), "126750");
+    EXPECT_EQ(Eval("CallKept()"), "3");
+    engine->DestroyImmediate(Engine::Ref<Engine::Object>(gauge));
+    ASSERT_FALSE(gauge);
+    struct Case {
+        const char* expression;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Hot()", "Gauge.Add: the object was destroyed"},
+        {"CallKept()", "Gauge.Add: the object was destroyed"},
+        {"G:Add(1, 2)", "Gauge.Add: the object was destroyed"},
+        {"G.scale", "Gauge.scale: the object was destroyed"},
+        {"G:Measure('x')", "Gauge.Measure: the object was destroyed"},
+    };
+    for (const Case& c : cases) EXPECT_THAT(Eval(c.expression), HasSubstr(c.error)) << c.expression;
+}
+
+// What a member refuses as its object or arguments, as scripts are told.
+TEST_F(LuaBindingTest, AMemberNamesWhatIsWrongWithItsObjectOrArguments) {
+    ASSERT_TRUE(Run("function SetGauge(g) G = g end"));
+    lua->CallFunction("SetGauge", gauge);
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"G.Add(G.gameObject, 1, 2)", "error: eval:1: Gauge.Add needs an instance of Gauge"},
+        {"G.Add(newproxy(), 1, 2)",
+         "error: eval:1: Gauge.Add needs a Gauge object as its first argument (call methods with ':')"},
+        {"G.Add({}, 1, 2)", "error: eval:1: Gauge.Add needs a Gauge object as its first argument (call methods with ':')"},
+        {"G.Add('G', 1, 2)", "error: eval:1: Gauge.Add needs a Gauge object as its first argument (call methods with ':')"},
+        {"G:Add(1, 2, 3)", "error: eval:1: Gauge.Add takes 2 arguments, not 3"},
+        {"G:Add(1, nil)", "error: eval:1: Gauge.Add: argument 2 expects a finite number, got a nil"},
+        {"G:Add(1, '2')", "3"},
+        {"G:Measure(12)", "2"},
+        {"G:Measure({})", "error: eval:1: Gauge.Measure: argument 1 expects a string, got a table"},
+        {"G:Measure(true)", "error: eval:1: Gauge.Measure: argument 1 expects a string, got a boolean"},
+        {"G:Measure()", "error: eval:1: Gauge.Measure takes 1 arguments, not 0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
+}
+
+// A name that is a method on one level and a field or property on another is the method.
+TEST_F(LuaBindingTest, AMethodWinsOverAFieldOfTheSameName) {
+    auto shadow = go->AddComponent<ShadowGauge>();
+    ASSERT_TRUE(shadow);
+    shadow->label = "field";
+    gauge->label = "field";
+    ASSERT_TRUE(Run("function Set(g, s) G, S = g, s end"));
+    lua->CallFunction("Set", gauge, shadow);
+    EXPECT_EQ(Eval("type(S.label)"), "function");
+    EXPECT_EQ(Eval("S:label()"), "method");
+    EXPECT_EQ(Eval("S.level"), "0");
+    EXPECT_EQ(Eval("G.label"), "field");
+}
+
+// Properties and fields are read from the object on every read: what C++ writes between two reads
+// of a hot loop is what the second one sees.
+TEST_F(LuaBindingTest, APropertyWrittenFromCppIsWhatTheNextReadSees) {
+    ASSERT_TRUE(Run(R"(
+        function SetGauge(g) G = g end
+        function Read() local s, l for i = 1, 500 do s, l = G.scale, G.level end return s .. ' ' .. l end
+    )"));
+    lua->CallFunction("SetGauge", gauge);
+    EXPECT_EQ(Eval("Read()"), "1 0");
+    struct Case {
+        float scale;
+        std::uint8_t level;
+        const char* read;
+    };
+    const Case cases[] = {{3.5f, 7, "3.5 7"}, {-2, 255, "-2 255"}, {0, 0, "0 0"}};
+    for (const Case& c : cases) {
+        gauge->SetScale(c.scale);
+        gauge->level = c.level;
+        EXPECT_EQ(Eval("Read()"), c.read);
+        EXPECT_EQ(Eval("G.scale .. ' ' .. G.level"), c.read);
+    }
 }
 
 TEST_F(LuaBindingTest, ScriptFunctionsAreHeldAndComparedByTheirFunction) {

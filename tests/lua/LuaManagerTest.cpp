@@ -108,6 +108,57 @@ TEST_F(LuaTest, TypedArgumentsAndResultsKeepTheirValues) {
     EXPECT_THAT(Errors(log), ElementsAre("获取不到lua 接口"));
 }
 
+// Dotted calls keep their path's names between calls, never what the names led to: whatever a
+// script puts in place (a new function, a new table on the way, nothing) is what the next call finds.
+TEST_F(LuaTest, ADottedCallFindsWhatTheScriptsPutThereSinceTheLastCall) {
+    Start("Got = {} A = {B = {f = function(a, b) Got[#Got + 1] = 'first ' .. (a + b) end}}");
+    struct Step {
+        const char* script;  // run before the call
+        const char* got;     // the last entry of Got after it ("" when nothing was called)
+        bool missing;
+    };
+    const Step steps[] = {
+        {"", "first 3", false},
+        {"A.B.f = function(a, b) Got[#Got + 1] = 'second ' .. (a * b) end", "second 2", false},
+        {"A.B = {f = function() Got[#Got + 1] = 'new table' end}", "new table", false},
+        {"A = {B = setmetatable({}, {__index = {f = function() Got[#Got + 1] = 'through __index' end}})}",
+         "through __index", false},
+        {"A.B = nil", "", true},
+        {"A = 5", "", true},
+        {"A = {B = {f = function() Got[#Got + 1] = 'back' end}}", "back", false},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(Run(std::string(step.script) + " Got = {}")) << lastError;
+        const size_t logged = Errors(log).size();
+        lua->CallFunction("A.B.f", 1.0f, 2.0f);
+        EXPECT_EQ(Eval("Got[1] or ''"), step.got) << step.script;
+        const auto errors = Errors(log);
+        const std::vector<std::string> added(errors.begin() + static_cast<std::ptrdiff_t>(logged), errors.end());
+        if (step.missing) EXPECT_THAT(added, ElementsAre("获取不到lua 接口")) << step.script;
+        else EXPECT_THAT(added, IsEmpty()) << step.script;
+    }
+    // The array form and the typed result form look the path up the same way.
+    ASSERT_TRUE(Run("A.B.g = function(x) return x + 1 end"));
+    EXPECT_EQ(lua->InvokeFunction<int>("A.B.g", 1), 2);
+    ASSERT_TRUE(Run("A.B.g = function(x) return x + 10 end"));
+    EXPECT_EQ(lua->InvokeFunction<int>("A.B.g", 1), 11);
+    EXPECT_EQ(*lua->CallFunction("A.B.g", FieldList{FieldValue(1)}), FieldList{FieldValue(11)});
+}
+
+// Many different names in turn (more than the manager keeps) still reach each its own function.
+TEST_F(LuaTest, ManyDifferentDottedNamesEachReachTheirOwnFunction) {
+    Start("M = {} for i = 1, 400 do M['f' .. i] = function() Last = i end end");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 400; i += 7) {
+            lua->CallFunction("M.f" + std::to_string(i));
+            ASSERT_EQ(Eval("Last"), std::to_string(i));
+        }
+    }
+    lua->CallFunction("M.f1");
+    EXPECT_EQ(Eval("Last"), "1");
+    EXPECT_THAT(Errors(log), IsEmpty());
+}
+
 TEST_F(LuaTest, ScriptErrorsAreLoggedWithTheirTracebackAndTheClientRunsOn) {
     Start(R"(
         function Fails() local t = nil; return t.field end

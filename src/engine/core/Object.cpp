@@ -3,11 +3,7 @@
 #include "engine/core/FreeSlots.h"
 
 namespace Vela::Engine {
-namespace {
-constinit ObjectTable g_objects;
-}
-
-ObjectTable& ObjectTable::Instance() { return g_objects; }
+constinit ObjectTable ObjectTable::s_instance;
 
 ObjectId ObjectTable::Register(Object* object) {
     const std::uint32_t index = TakeFreeSlot(m_slots, m_free);

@@ -49,7 +49,8 @@ public:
         bool doomed = false;  // queued for destruction at the end of the frame
     };
 
-    static ObjectTable& Instance();
+    // Inline: every handle check of the engine and the script binding starts here.
+    static ObjectTable& Instance() { return s_instance; }
 
     ObjectId Register(Object* object);
     void Unregister(ObjectId id);
@@ -83,6 +84,7 @@ public:
     size_t LiveCount() const { return m_slots.size() - m_free.size(); }
 
 private:
+    static ObjectTable s_instance;
     std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
 };

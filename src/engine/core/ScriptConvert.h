@@ -23,6 +23,29 @@ std::string WrongKind(int at, const ValueType& type, const ValueSource& source);
 std::string OutOfRange(int at, std::int64_t value, const ValueType& type);
 std::string NotAnObjectOfType(int at, const ValueType& type, ObjectId id);
 
+// The common plain kinds read straight, with no message to build: a call of numbers, flags and
+// strings inlines this and leaves everything else (and every failure) to `ReadValue`.
+template <class X>
+inline bool ReadPlain(const ValueSource& source, int at, X& out) {
+    if constexpr (std::is_same_v<X, bool>) {
+        return source.Bool(at, out);
+    } else if constexpr (std::is_floating_point_v<X>) {
+        double number = 0;
+        if (!source.Number(at, number) || !FitsFloat<X>(number)) return false;
+        out = static_cast<X>(number);
+        return true;
+    } else if constexpr (std::is_integral_v<X> && !std::is_enum_v<X>) {
+        std::int64_t number = 0;
+        if (!source.Integer(at, number) || !FitsInteger<X>(number)) return false;
+        out = static_cast<X>(number);
+        return true;
+    } else if constexpr (std::is_same_v<X, std::string_view>) {
+        return source.String(at, out);
+    } else {
+        return false;
+    }
+}
+
 // Reads the value at `at` into `out`; false with `error` set when it is of the wrong kind or does
 // not fit.
 template <class X>

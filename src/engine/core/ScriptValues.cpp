@@ -54,6 +54,11 @@ std::string NeedsInstance(const CallableInfo& info) {
 
 std::string Threw(const CallableInfo& info, const char* what) { return info.name + " failed: " + what; }
 
+Object* NoInstance(const CallableInfo& info, std::string& error) {
+    error = NeedsInstance(info);
+    return nullptr;
+}
+
 }  // namespace Detail
 
 namespace {

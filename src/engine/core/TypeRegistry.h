@@ -80,10 +80,22 @@ CallableInfo Describe(std::string name, CallableInfo::Form form) {
 std::string ArityError(const CallableInfo& info, int given);
 std::string NeedsInstance(const CallableInfo& info);
 std::string Threw(const CallableInfo& info, const char* what);
+// Sets `error` to NeedsInstance's message; null, for the caller to return.
+[[gnu::cold]] Object* NoInstance(const CallableInfo& info, std::string& error);
 
-// An argument left out takes its default; a given one is read from the source.
 template <class X>
-bool ReadArgument(const CallableInfo& info, const ValueSource& source, int given, int at, X& out, std::string& error) {
+bool ReadArgumentSlow(const CallableInfo& info, const ValueSource& source, int given, int at, X& out, std::string& error);
+
+// An argument left out takes its default; a given one is read from the source (the plain kinds
+// inline, the rest and every failure out of line).
+template <class X>
+inline bool ReadArgument(const CallableInfo& info, const ValueSource& source, int given, int at, X& out, std::string& error) {
+    if (at < given && ReadPlain(source, at, out)) return true;
+    return ReadArgumentSlow(info, source, given, at, out, error);
+}
+
+template <class X>
+bool ReadArgumentSlow(const CallableInfo& info, const ValueSource& source, int given, int at, X& out, std::string& error) {
     if (at < given) return ReadValue(source, at, info.arguments[at], out, error);
     const FieldValue& fallback = info.defaults[at - info.required];
     if constexpr (std::is_same_v<X, std::string_view>) {
@@ -132,12 +144,9 @@ bool InvokeWith(const CallableInfo& info, const ValueSource& source, ValueSink& 
 }
 
 template <class T>
-T* Instance(const CallableInfo& info, Object* self, std::string& error) {
+inline T* Instance(const CallableInfo& info, Object* self, std::string& error) {
     const TypeInfo* type = self ? self->TypePtr() : nullptr;
-    if (!type || !type->IsA(*info.owner)) {
-        error = NeedsInstance(info);
-        return nullptr;
-    }
+    if (!type || !type->IsA(*info.owner)) return static_cast<T*>(NoInstance(info, error));
     return static_cast<T*>(self);
 }
 

@@ -1,5 +1,6 @@
 #include "lua/binding/LuaBinding.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ Member& Slot(Roles& roles, const std::string& name, int depth, const TypeInfo& t
     return member;
 }
 
+const std::string& NameOf(const Member& member) { return member.name; }
+const std::string& NameOf(const std::string& name) { return name; }
+
+// Sorted by name (the roles are a map).
 std::vector<Member> Flatten(Roles& roles) {
     std::vector<Member> members;
     members.reserve(roles.size());
@@ -88,8 +93,6 @@ std::string ErrorKey(lua_State* L, int index) {
     return std::string("(a ") + luaL_typename(L, index) + ")";
 }
 
-// Member closures carry their member (upvalue 1) and their state's context (upvalue 2), so a call
-// looks up neither.
 // The name of the registered type of the handle at `index`, for messages.
 std::string TypeNameAt(lua_State* L, int index) {
     ObjectBox* box = ToBox(L, index);
@@ -97,8 +100,16 @@ std::string TypeNameAt(lua_State* L, int index) {
     return type ? type->name : "object";
 }
 
-const Member& UpMember(lua_State* L) { return *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1))); }
-LuaContext& UpContext(lua_State* L) { return *static_cast<LuaContext*>(lua_touserdata(L, lua_upvalueindex(2))); }
+// What a member closure carries as its one upvalue: the member and its state's context, so a call
+// reads one upvalue and looks up no name.
+struct BoundMember {
+    const Member* member;
+    LuaContext* context;
+};
+
+const BoundMember& UpBound(lua_State* L) {
+    return *static_cast<const BoundMember*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
 
 // Picks the form the arguments fit; with one form, that one (its own checks say what is wrong).
 const CallableInfo* Choose(const Member& member, const ValueSource& arguments) {
@@ -156,10 +167,9 @@ Object* Self(lua_State* L, const Member& member, std::string& error) {
     return self;
 }
 
-int Invoke(LuaContext& context, const Member& member, Object* self, int first, std::string& error) {
-    lua_State* L = context.L;
-    const int top = lua_gettop(L);
-    LuaSource arguments(context, first, top - first + 1);
+// Runs the member with the `count` values from stack slot `first` as its arguments.
+int Invoke(LuaContext& context, const Member& member, Object* self, int first, int count, std::string& error) {
+    LuaSource arguments(context, first, count);
     const CallableInfo* form = Choose(member, arguments);
     if (!form) {
         error = "no form of " + member.type->name + "." + member.name + " takes these arguments";
@@ -173,21 +183,26 @@ int Invoke(LuaContext& context, const Member& member, Object* self, int first, s
     return results.Pushed();
 }
 
+// The same with every value from `first` to the top of the stack.
+int Invoke(LuaContext& context, const Member& member, Object* self, int first, std::string& error) {
+    return Invoke(context, member, self, first, lua_gettop(context.L) - first + 1, error);
+}
+
 int CallMethod(lua_State* L) {
-    const Member& member = UpMember(L);
+    const BoundMember& bound = UpBound(L);
     return Guarded(L, [&](std::string& error) {
-        Object* self = Self(L, member, error);
+        Object* self = Self(L, *bound.member, error);
         if (!self) return -1;
-        CallingThread thread(UpContext(L), L);
-        return Invoke(UpContext(L), member, self, 2, error);
+        CallingThread thread(*bound.context, L);
+        return Invoke(*bound.context, *bound.member, self, 2, error);
     });
 }
 
 int CallStatic(lua_State* L) {
-    const Member& member = UpMember(L);
+    const BoundMember& bound = UpBound(L);
     return Guarded(L, [&](std::string& error) {
-        CallingThread thread(UpContext(L), L);
-        return Invoke(UpContext(L), member, nullptr, 1, error);
+        CallingThread thread(*bound.context, L);
+        return Invoke(*bound.context, *bound.member, nullptr, 1, error);
     });
 }
 
@@ -203,12 +218,14 @@ void PushEvent(LuaContext& context, Object& self, const EventInfo& event) {
     lua_setmetatable(context.L, -2);
 }
 
+// Getters are called by the objects' __index with the object alone.
 int Get(lua_State* L) {
-    const Member& member = UpMember(L);
+    const BoundMember& bound = UpBound(L);
+    const Member& member = *bound.member;
     return Guarded(L, [&](std::string& error) {
         Object* self = Self(L, member, error);
         if (!self) return -1;
-        LuaContext& context = UpContext(L);
+        LuaContext& context = *bound.context;
         CallingThread thread(context, L);
         if (member.field) {
             LuaSink sink(context);
@@ -219,7 +236,7 @@ int Get(lua_State* L) {
             PushEvent(context, *self, *member.event);
             return 1;
         }
-        return Invoke(context, member, self, lua_gettop(L) + 1, error);
+        return Invoke(context, member, self, 2, 0, error);
     });
 }
 
@@ -396,14 +413,21 @@ int Print(lua_State* L) {
     return 0;
 }
 
-// A table of name -> closure over each member.
-void PushClosures(LuaContext& context, const std::vector<Member>& members, lua_CFunction function) {
+// Whether a name-sorted member list holds `name`.
+bool Holds(const std::vector<Member>& members, const std::string& name) {
+    return std::binary_search(members.begin(), members.end(), name,
+                              [](const auto& a, const auto& b) { return NameOf(a) < NameOf(b); });
+}
+
+// A table of name -> closure over each member, less those `shadowing` has under the same name.
+void PushClosures(LuaContext& context, const std::vector<Member>& members, lua_CFunction function,
+                  const std::vector<Member>* shadowing = nullptr) {
     lua_State* L = context.L;
     lua_createtable(L, 0, static_cast<int>(members.size()));
     for (const Member& member : members) {
-        lua_pushlightuserdata(L, const_cast<Member*>(&member));
-        lua_pushlightuserdata(L, &context);
-        lua_pushcclosure(L, function, 2);
+        if (shadowing && Holds(*shadowing, member.name)) continue;
+        *static_cast<BoundMember*>(lua_newuserdata(L, sizeof(BoundMember))) = BoundMember{&member, &context};
+        lua_pushcclosure(L, function, 1);
         lua_setfield(L, -2, member.name.c_str());
     }
 }
@@ -417,16 +441,16 @@ void PushMemberTable(lua_State* L, const std::vector<Member>& members) {
     }
 }
 
-// The __index of objects, in Lua so that method lookups stay in the interpreter: methods first,
-// then getters (called with the object).
+// The __index of objects, in Lua so that lookups stay in the interpreter (and in compiled traces):
+// getters (called with the object), then methods. A name that is both is a method: its getter is
+// left out of the table, so asking the getters first costs a property read one lookup less and
+// changes nothing else.
 constexpr const char* kIndexMaker = R"(
 local methods, getters = ...
 return function(self, key)
-    local m = methods[key]
-    if m ~= nil then return m end
     local g = getters[key]
     if g ~= nil then return g(self) end
-    return nil
+    return methods[key]
 end
 )";
 
@@ -436,7 +460,7 @@ void BindType(LuaContext& context, const TypeInfo& type, const TypePlan& plan, i
         lua_createtable(L, 0, 5);  // the metatable
         lua_rawgeti(L, LUA_REGISTRYINDEX, indexMaker);
         PushClosures(context, plan.methods, CallMethod);
-        PushClosures(context, plan.getters, Get);
+        PushClosures(context, plan.getters, Get, &plan.methods);
         lua_call(L, 2, 1);
         lua_setfield(L, -2, "__index");
         PushMemberTable(L, plan.setters);

@@ -1,5 +1,7 @@
 #include "lua/binding/LuaCall.h"
 
+#include <vector>
+
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 
@@ -29,20 +31,23 @@ std::string ErrorText(lua_State* L, int index) {
     return text ? std::string(text, length) : std::string("(no message)");
 }
 
-int PushTraceback(LuaContext& context) {
+int PushTraceback(LuaContext& context) { return PushTraceback(context, lua_gettop(context.L)); }
+
+int PushTraceback(LuaContext& context, int top) {
     lua_State* L = context.L;
     if (context.tracebackFunction == LUA_NOREF) {
         lua_pushcfunction(L, Traceback);
         context.tracebackFunction = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, context.tracebackFunction);
-    return lua_gettop(L);
+    return top + 1;
 }
 
 int ProtectedCallWith(LuaContext& context, int handler, int arguments, int results) {
     VELA_ASSERT_MAIN_THREAD();
     lua_State* L = context.L;
-    const int function = lua_gettop(L) - arguments;
+    // Only a call taking every result needs to know where they start.
+    const int function = results == LUA_MULTRET ? lua_gettop(L) - arguments : 0;
     if (context.depth >= kMaxCallDepth) {
         lua_settop(L, handler);
         Vela::Engine::Log::Error("lua error: calls into the scripts nest deeper than " + std::to_string(kMaxCallDepth));
@@ -56,7 +61,7 @@ int ProtectedCallWith(LuaContext& context, int handler, int arguments, int resul
         lua_settop(L, handler);
         return -1;
     }
-    return lua_gettop(L) - function + 1;
+    return results == LUA_MULTRET ? lua_gettop(L) - function + 1 : results;
 }
 
 int ProtectedCall(LuaContext& context, int arguments, int results) {
@@ -73,34 +78,78 @@ int ProtectedCall(LuaContext& context, int arguments, int results) {
     return count;
 }
 
-bool PushPath(lua_State* L, std::string_view path, bool keepTables) {
-    const int top = lua_gettop(L);
+namespace {
+
+// The parts of a dotted path ("A.B.f" -> A, B, f; "" is one empty part).
+template <class Each>
+void ForEachPart(std::string_view path, Each&& each) {
     size_t start = 0;
-    bool first = true;
     while (true) {
         const size_t dot = path.find('.', start);
-        const std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (first) {
-            lua_pushlstring(L, part.data(), part.size());
-            lua_rawget(L, LUA_GLOBALSINDEX);
-            first = false;
-        } else {
-            if (!lua_istable(L, -1)) {
-                lua_settop(L, top);
-                return false;
-            }
-            lua_pushlstring(L, part.data(), part.size());
-            lua_gettable(L, -2);
-            if (!keepTables) lua_remove(L, -2);
-        }
-        if (dot == std::string_view::npos) break;
+        each(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) return;
         start = dot + 1;
+    }
+}
+
+// Walks the path whose parts `pushKey` pushes in turn: the first from the globals (raw), each
+// further one from the table reached so far.
+template <class PushKey>
+bool Walk(lua_State* L, int top, size_t parts, bool keepTables, PushKey&& pushKey) {
+    for (size_t i = 0; i < parts; ++i) {
+        if (i == 0) {
+            pushKey(i);
+            lua_rawget(L, LUA_GLOBALSINDEX);
+            continue;
+        }
+        if (!lua_istable(L, -1)) {
+            lua_settop(L, top);
+            return false;
+        }
+        pushKey(i);
+        lua_gettable(L, -2);
+        if (!keepTables) lua_remove(L, -2);
     }
     if (lua_isnil(L, -1)) {
         lua_settop(L, top);
         return false;
     }
     return true;
+}
+
+// Paths called by name come from the framework's code and the scripts' few entry points; past this
+// many the cache starts over rather than grow with names made up at run time.
+constexpr size_t kMaxCachedPaths = 256;
+
+const std::vector<int>& PathKeys(LuaContext& context, std::string_view path) {
+    // The framework calls the same path many times in a row (a per-frame hook, a message handler).
+    if (context.lastPath && context.lastPath->first == path) return context.lastPath->second;
+    auto found = context.pathKeys.find(path);
+    if (found == context.pathKeys.end()) {
+        lua_State* L = context.L;
+        if (context.pathKeys.size() >= kMaxCachedPaths) {
+            for (auto& [name, keys] : context.pathKeys)
+                for (int key : keys) luaL_unref(L, LUA_REGISTRYINDEX, key);
+            context.pathKeys.clear();
+        }
+        std::vector<int> keys;
+        ForEachPart(path, [&](std::string_view part) {
+            lua_pushlstring(L, part.data(), part.size());
+            keys.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+        });
+        found = context.pathKeys.emplace(std::string(path), std::move(keys)).first;
+    }
+    context.lastPath = &*found;
+    return found->second;
+}
+
+}  // namespace
+
+bool PushPath(LuaContext& context, std::string_view path, bool keepTables, int top) {
+    lua_State* L = context.L;
+    const std::vector<int>& keys = PathKeys(context, path);
+    return Walk(L, top < 0 ? lua_gettop(L) : top, keys.size(), keepTables,
+                [&](size_t i) { lua_rawgeti(L, LUA_REGISTRYINDEX, keys[i]); });
 }
 
 }  // namespace Qorvn::Binding

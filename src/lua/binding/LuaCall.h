@@ -19,11 +19,15 @@ int ProtectedCall(LuaContext& context, int arguments, int results = LUA_MULTRET)
 int ProtectedCallWith(LuaContext& context, int handler, int arguments, int results);
 // Pushes the traceback handler; its stack index.
 int PushTraceback(LuaContext& context);
+// The same for a caller that knows the stack's height (`top`), which saves asking for it.
+int PushTraceback(LuaContext& context, int top);
 
 // Pushes the value at a global name or a dotted path through nested tables ("A.B.f"); false
 // (nothing pushed) when a part is missing or not a table. With `keepTables` the tables walked
 // through stay below the value (the caller drops them with it), which saves moving the stack.
-bool PushPath(lua_State* L, std::string_view path, bool keepTables = false);
+// The path's parts are kept in the context for the next call of the same path; `top` is the
+// stack's height when the caller knows it.
+bool PushPath(LuaContext& context, std::string_view path, bool keepTables = false, int top = -1);
 
 // The stack's values at and above `first` as log text, for messages.
 std::string ErrorText(lua_State* L, int index);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +19,12 @@ struct TypeInfo;
 }  // namespace Vela::Engine
 
 namespace Qorvn::Binding {
+
+// Hashes std::string keys and the string_views they are looked up by alike.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 struct LuaContext {
     lua_State* L = nullptr;
@@ -34,6 +42,12 @@ struct LuaContext {
     // generation of the task handle).
     Vela::Engine::Component* taskHost = nullptr;
     std::unordered_map<const void*, std::pair<std::uint32_t, std::uint32_t>> tasks;
+    // The parts of the function paths called by name ("A.B.f"), each kept as a registry reference
+    // to its Lua string, so a call walks the tables without splitting the path or hashing its
+    // parts again. Only the names are kept: the tables and the function are looked up on every
+    // call, so a script that replaces any of them is seen by the next one.
+    std::unordered_map<std::string, std::vector<int>, TextHash, std::equal_to<>> pathKeys;
+    const std::pair<const std::string, std::vector<int>>* lastPath = nullptr;  // the entry used last
 
     bool Running() const { return L && !closing; }
 };

@@ -168,8 +168,10 @@ void PushAny(LuaContext& context, const FieldValue& value, const ValueType& type
 }  // namespace
 
 ObjectBox* ToBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox)) return nullptr;
+    // Non-null for userdata only; a light userdata has length 0, so the length check keeps it out
+    // before its pointer is read.
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) != sizeof(ObjectBox)) return nullptr;
     return box->magic == ObjectBox::kMagic ? box : nullptr;
 }
 
@@ -179,9 +181,10 @@ const TypeInfo* BoxType(const ObjectBox& box) {
 }
 
 Object* Resolve(const ObjectBox& box) {
+    static const TypeInfo& component = TypeOf<Component>();
     const ObjectTable::Slot* slot = ObjectTable::Instance().Find(box.id);
     if (!slot || slot->doomed || !slot->type) return nullptr;
-    if (slot->type->IsA(TypeOf<Component>()) && static_cast<Component*>(slot->object)->IsDestroying()) return nullptr;
+    if (slot->type->IsA(component) && static_cast<Component*>(slot->object)->IsDestroying()) return nullptr;
     return slot->object;
 }
 
@@ -253,10 +256,10 @@ bool LuaSource::Integer(int at, std::int64_t& out) const {
 
 bool LuaSource::String(int at, std::string_view& out) const {
     if (!Has(at)) return false;
-    const int type = lua_type(m_context.L, Slot(at));
-    if (type != LUA_TSTRING && type != LUA_TNUMBER) return false;
+    // Strings, and numbers as their text; null for every other kind.
     size_t length = 0;
     const char* text = lua_tolstring(m_context.L, Slot(at), &length);
+    if (!text) return false;
     out = std::string_view(text, length);
     return true;
 }
