@@ -18,6 +18,7 @@
 #include "ui/text/EmojiText.h"
 #include "ui/text/OutlineText.h"
 #include "ui/text/TypewriterEffect.h"
+#include "ui/tessel/TesFlippable.h"
 
 namespace Vela::Engine::Testing {
 namespace {
@@ -147,6 +148,78 @@ TEST_F(RichTextTest, TheConversionIsKeptUntilTheRawTextChanges) {
     label->Mesh();
     EXPECT_EQ(label->MeshBuilds(), builds + 2);
     EXPECT_EQ(label->CachedTextGenerator().Layouts(), layouts) << "a rebuild keeps the layout";
+}
+
+// What a mesh holds, to compare one with another.
+struct MeshCopy {
+    std::vector<UiVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    explicit MeshCopy(const VertexStream& mesh)
+        : vertices(mesh.Vertices().begin(), mesh.Vertices().end()),
+          indices(mesh.Indices().begin(), mesh.Indices().end()) {}
+    friend bool operator==(const MeshCopy&, const MeshCopy&) = default;
+};
+
+TEST_F(RichTextTest, ARebuildWithNothingChangedKeepsTheMeshAndAChangeMakesItAnew) {
+    const auto made = [&] {
+        Ref<EmojiText> label = Label<EmojiText>("ab#001cd 你好 #123 ef", {100, 300}, {300, 60});
+        label->emojitext();  // converted at the first font size, as a label shown before would be
+        return label;
+    };
+    {
+        Ref<EmojiText> label = made();
+        const MeshCopy first(label->Mesh());
+        const std::uint64_t populations = label->MeshPopulations();
+        label->SetVerticesDirty();
+        EXPECT_EQ(MeshCopy(label->Mesh()), first);
+        EXPECT_EQ(label->MeshPopulations(), populations) << "nothing changed: the vertices are kept";
+        Ref<EmojiText> fresh = made();
+        EXPECT_EQ(MeshCopy(fresh->Mesh()), first) << "the kept mesh is the one a new text makes";
+        engine->DestroyImmediate(label->Owner());
+        engine->DestroyImmediate(fresh->Owner());
+    }
+    // Each change, made while a mesh is kept, is drawn as by a text that had it before its first mesh.
+    const struct {
+        const char* name;
+        void (*change)(EmojiText&);
+    } cases[] = {
+        {"text", [](EmojiText& l) { l.SetText("ab#123cd 你好 #001 ef"); }},
+        {"size", [](EmojiText& l) { l.GetRectTransform()->SetSizeDelta({200, 80}); }},
+        {"font size", [](EmojiText& l) { l.fontSize = 30; }},
+        {"colour", [](EmojiText& l) { l.color = {1, 0, 0, 1}; }},
+    };
+    for (const auto& c : cases) {
+        Ref<EmojiText> label = made();
+        const MeshCopy before(label->Mesh());
+        label->SetVerticesDirty();
+        label->Mesh();
+        c.change(*label);
+        label->SetVerticesDirty();
+        const MeshCopy after(label->Mesh());
+        Ref<EmojiText> fresh = made();
+        c.change(*fresh);
+        EXPECT_NE(after, before) << c.name;
+        EXPECT_EQ(after, MeshCopy(fresh->Mesh())) << c.name;
+        engine->DestroyImmediate(label->Owner());
+        engine->DestroyImmediate(fresh->Owner());
+    }
+}
+
+TEST_F(RichTextTest, AKeptMeshGoesThroughItsModifiersOnce) {
+    Ref<EmojiText> label = Label<EmojiText>("ab#001cd", {100, 300}, {300, 60});
+    Ref<Tessel::UI::TesFlippable> flip = label->Owner().AddComponent<Tessel::UI::TesFlippable>();
+    flip->SetHorizontal(true);
+    const MeshCopy flipped(label->Mesh());
+    const std::uint64_t populations = label->MeshPopulations();
+    label->SetVerticesDirty();
+    EXPECT_EQ(MeshCopy(label->Mesh()), flipped) << "made anew and flipped once, not flipped back";
+    EXPECT_GT(label->MeshPopulations(), populations) << "a modified mesh is not what the text made";
+    flip->SetEnabled(false);
+    label->Mesh();
+    const MeshCopy plain(label->Mesh());
+    EXPECT_NE(plain, flipped);
+    flip->SetEnabled(true);
+    EXPECT_EQ(MeshCopy(label->Mesh()), flipped) << "kept as the text made it, then flipped";
 }
 
 TEST_F(RichTextTest, TheEmojiIsDrawnByTheQuadOfItsTag) {

@@ -44,15 +44,23 @@ const VertexStream& Graphic::Mesh() {
     MeshState& mesh = *m_mesh;
     Ref<RectTransform> rect = GetRectTransform();
     const Rect r = rect ? rect->GetRect() : Rect{};
-    if (!mesh.dirty && r == mesh.rect && color == mesh.color && !MeshOutdated()) return mesh.stream;
+    const bool sameRectAndColor = r == mesh.rect && color == mesh.color;
+    if (!mesh.dirty && sameRectAndColor && !MeshOutdated()) return mesh.stream;
+    const bool keep = mesh.asPopulated && sameRectAndColor && PopulatedMeshCurrent();
     mesh.dirty = false;
     mesh.rect = r;
     mesh.color = color;
     ++mesh.builds;
-    mesh.stream.Clear();
-    OnPopulateMesh(mesh.stream);
+    if (!keep) {
+        ++mesh.populations;
+        mesh.stream.Clear();
+        OnPopulateMesh(mesh.stream);
+    }
+    mesh.asPopulated = true;
     Owner().ForEachComponent<MeshModifier>([&](MeshModifier& modifier) {
-        if (modifier.Enabled()) modifier.ModifyMesh(mesh.stream);
+        if (!modifier.Enabled()) return;
+        modifier.ModifyMesh(mesh.stream);
+        mesh.asPopulated = false;
     });
     return mesh.stream;
 }

@@ -48,13 +48,16 @@ public:
 
     // The vertices as drawn: what `OnPopulateMesh` builds, passed through the enabled mesh
     // modifiers on the object in component order. Kept until marked dirty or until the rectangle,
-    // the colour or what the graphic builds from changes.
+    // the colour or what the graphic builds from changes; marked dirty with none of that changed,
+    // a graphic that knows its inputs (`PopulatedMeshCurrent`) keeps its vertices.
     const VertexStream& Mesh();
     void SetVerticesDirty() {
         if (m_mesh) m_mesh->dirty = true;
     }
     // How many times the mesh was built (a rebuild that was not needed shows here).
     std::uint64_t MeshBuilds() const { return m_mesh ? m_mesh->builds : 0; }
+    // How many of those made the vertices anew (the others kept the last ones).
+    std::uint64_t MeshPopulations() const { return m_mesh ? m_mesh->populations : 0; }
     // Whether the screen renderer draws the graphic from its vertices; it also does for any graphic
     // with an enabled mesh modifier. Otherwise the graphic draws its rectangle directly.
     virtual bool DrawsVertices() const { return false; }
@@ -71,6 +74,11 @@ protected:
     virtual void OnPopulateMesh(VertexStream& stream);
     // Whether something else the last mesh was built from has changed since.
     virtual bool MeshOutdated() { return false; }
+    // Whether the vertices the last `OnPopulateMesh` made are what it would make now, the
+    // rectangle and the colour aside (the mesh compares those itself). A rebuild asked for with
+    // nothing changed then keeps them instead of making them again (mesh modifiers still run).
+    // The base does not know what a derived graphic builds from: no.
+    virtual bool PopulatedMeshCurrent() { return false; }
 
 private:
     // Made on the first `Mesh()`: most graphics are drawn from their rectangle and never need one,
@@ -79,8 +87,10 @@ private:
         VertexStream stream;
         Rect rect{};
         Color color;
-        std::uint64_t builds = 0;
+        std::uint64_t builds = 0, populations = 0;
         bool dirty = true;
+        // The stream holds what `OnPopulateMesh` made, as made: no modifier has changed it.
+        bool asPopulated = false;
     };
     std::unique_ptr<MeshState> m_mesh;
     bool m_raycastTarget = true;

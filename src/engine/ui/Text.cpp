@@ -34,6 +34,8 @@ bool Text::MeshOutdated() {
            m_meshTextureGeneration != Owner().GetEngine().Ui().Text().Texture().Generation();
 }
 
+bool Text::PopulatedMeshCurrent() { return m_meshSettings && !MeshOutdated(); }
+
 void Text::OnPopulateMesh(VertexStream& stream) {
     Ref<RectTransform> rect = GetRectTransform();
     if (!rect) return;

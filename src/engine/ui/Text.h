@@ -54,6 +54,8 @@ protected:
     // The string's quads in the rectangle (TextGenerator.h).
     void OnPopulateMesh(VertexStream& stream) override;
     bool MeshOutdated() override;
+    // The last mesh's inputs (string, settings, font texture) are those of now.
+    bool PopulatedMeshCurrent() override;
     // Notes what a mesh was made from, for `MeshOutdated` (a derived mesh maker calls it).
     void RememberMeshInputs(const TextSettings& settings);
 

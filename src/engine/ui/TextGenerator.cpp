@@ -1,12 +1,47 @@
 #include "engine/ui/TextGenerator.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "engine/core/Log.h"
 #include "engine/ui/TextService.h"
-#include "engine/ui/text/Utf8.h"
 
 namespace Vela::Engine {
+
+namespace {
+
+// Quads gathered in a small buffer that stays in the cache and handed on in one go: a text mesh is
+// thousands of quads, most of them the empty ones of markup characters.
+class QuadBatch {
+public:
+    explicit QuadBatch(VertexStream& out) : m_out(out) {}
+    // The next quad's four corners, to set in full.
+    UiVertex* Next() {
+        if (m_count == kQuads) Flush();
+        return &m_corners[4 * m_count++];
+    }
+    void Flush() {
+        m_out.AddQuads(std::span(m_corners.data(), 4 * m_count));
+        m_count = 0;
+    }
+
+private:
+    static constexpr std::size_t kQuads = 64;
+    VertexStream& m_out;
+    std::array<UiVertex, 4 * kQuads> m_corners;
+    std::size_t m_count = 0;
+};
+
+// Field by field: copying a whole vertex through a temporary costs the CPU a stall per vertex.
+void SetCorner(UiVertex& corner, float x, float y, const Color& color, glm::vec2 uv) {
+    corner.position = {x, y, 0};
+    corner.color = color;
+    corner.uv0 = uv;
+    corner.uv1 = {0, 0};
+}
+
+}  // namespace
 
 const LaidOutText* TextGenerator::Laid(TextService& service, std::string_view text,
                                        const TextSettings& settings) {
@@ -46,8 +81,7 @@ bool TextGenerator::Populate(TextService& service, std::string_view text, const 
                              const Rect& rect, VertexStream& out) {
     const LaidOutText* laid = Laid(service, text, settings);
     if (!laid) return false;
-    DecodeUtf8(text, kMaxLayoutCharacters, m_decoded);
-    const std::size_t count = m_decoded.size();
+    const std::size_t count = laid->characters;
     m_glyphOf.assign(count, -1);
     for (std::size_t g = 0; g < laid->glyphs.size(); ++g) {
         const std::uint32_t source = laid->glyphs[g].source;
@@ -62,9 +96,10 @@ bool TextGenerator::Populate(TextService& service, std::string_view text, const 
     // Where a character that draws nothing stands: after the last one that did.
     glm::vec2 pen{rect.x, top};
     if (!laid->lines.empty()) pen = {rect.x + laid->lines.front().x, top - laid->lines.front().top};
+    QuadBatch quads(out);
     auto addEmpty = [&](const Color& color) {
-        const UiVertex v{{pen.x, pen.y, 0}, color};
-        out.AddQuad({v, v, v, v});
+        UiVertex* corner = quads.Next();
+        for (int k = 0; k < 4; ++k) SetCorner(corner[k], pen.x, pen.y, color, {0, 0});
     };
     for (std::size_t i = 0; i < count; ++i) {
         if (m_glyphOf[i] < 0) {
@@ -97,12 +132,15 @@ bool TextGenerator::Populate(TextService& service, std::string_view text, const 
                       1 - (placed->y + placed->height) / size};
         }
         const Color& c = glyph.color;
-        out.AddQuad(
-            {UiVertex{{left, upper, 0}, c, {uv.x, uv.y}}, UiVertex{{right, upper, 0}, c, {uv.z, uv.y}},
-             UiVertex{{right, lower, 0}, c, {uv.z, uv.w}}, UiVertex{{left, lower, 0}, c, {uv.x, uv.w}}});
+        UiVertex* corner = quads.Next();
+        SetCorner(corner[0], left, upper, c, {uv.x, uv.y});
+        SetCorner(corner[1], right, upper, c, {uv.z, uv.y});
+        SetCorner(corner[2], right, lower, c, {uv.z, uv.w});
+        SetCorner(corner[3], left, lower, c, {uv.x, uv.w});
         pen = {right, upper};
     }
     addEmpty(settings.color);
+    quads.Flush();
     return true;
 }
 

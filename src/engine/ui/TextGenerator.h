@@ -47,7 +47,6 @@ private:
     std::array<std::optional<Kept>, 2> m_kept;
     std::uint64_t m_useClock = 0;
     std::uint64_t m_layouts = 0;
-    std::vector<char32_t> m_decoded;
     std::vector<std::int32_t> m_glyphOf;  // by character: its first placed glyph, or -1
     // Font-texture places of recent glyphs: a text repeats its glyphs, and this saves a hash
     // lookup per character.

@@ -13,10 +13,20 @@ void VertexStream::AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c
     m_indices.insert(m_indices.end(), {a, b, c});
 }
 
-void VertexStream::AddQuad(const std::array<UiVertex, 4>& corners) {
+void VertexStream::AddQuad(const std::array<UiVertex, 4>& corners) { AddQuads(corners); }
+
+void VertexStream::AddQuads(std::span<const UiVertex> corners) {
+    if (corners.size() % 4 != 0) throw std::invalid_argument("quads are added four corners at a time");
     const auto first = static_cast<std::uint32_t>(m_vertices.size());
     m_vertices.insert(m_vertices.end(), corners.begin(), corners.end());
-    m_indices.insert(m_indices.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
+    const std::size_t at = m_indices.size();
+    m_indices.resize(at + corners.size() / 4 * 6);
+    std::uint32_t* index = m_indices.data() + at;
+    const auto end = static_cast<std::uint32_t>(m_vertices.size());
+    for (std::uint32_t v = first; v < end; v += 4, index += 6) {
+        index[0] = v, index[1] = v + 1, index[2] = v + 2;
+        index[3] = v + 2, index[4] = v + 3, index[5] = v;
+    }
 }
 
 void VertexStream::GetTriangleStream(std::vector<UiVertex>& out) const {

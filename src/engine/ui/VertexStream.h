@@ -51,6 +51,9 @@ public:
     void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // Four corners in order around the quad (top-left, top-right, bottom-right, bottom-left).
     void AddQuad(const std::array<UiVertex, 4>& corners);
+    // Whole quads at once, four corners each in that order (text meshes add thousands); a count
+    // that is not a multiple of four is a programming error and throws.
+    void AddQuads(std::span<const UiVertex> corners);
 
     // Every triangle's three vertices in a row (six per quad), and back: a stream of whole
     // triangles becomes the vertices, each triangle indexing its own three.

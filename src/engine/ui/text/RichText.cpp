@@ -113,17 +113,18 @@ bool ReadQuad(std::string_view body, Tag& tag) {
 
 // The tag starting at `begin` ('<'), if it is one this markup knows.
 std::optional<Tag> ReadTag(std::span<const char32_t> text, std::size_t begin) {
-    std::string body;
+    std::array<char, kMaxTagLength> body;
+    std::size_t length = 0;
     std::size_t i = begin + 1;
     for (; i < text.size() && text[i] != U'>'; ++i) {
-        if (text[i] >= 0x80 || text[i] == U'<' || body.size() >= kMaxTagLength) return std::nullopt;
-        body.push_back(static_cast<char>(text[i]));
+        if (text[i] >= 0x80 || text[i] == U'<' || length >= kMaxTagLength) return std::nullopt;
+        body[length++] = static_cast<char>(text[i]);
     }
     if (i >= text.size()) return std::nullopt;
     Tag tag;
     tag.begin = begin;
     tag.end = i + 1;
-    std::string_view name = body;
+    std::string_view name(body.data(), length);
     if (ReadQuad(name, tag)) return tag;
     if (name.starts_with('/')) tag.closing = true, name.remove_prefix(1);
     if (name == "b" || name == "i") {
@@ -150,6 +151,13 @@ std::optional<Tag> ReadTag(std::span<const char32_t> text, std::size_t begin) {
     return std::nullopt;
 }
 
+// Whether text[a, a + length) and text[b, b + length) hold the same characters.
+bool SameCharacters(std::span<const char32_t> text, std::size_t a, std::size_t b, std::size_t length) {
+    return b + length <= text.size() && std::equal(text.begin() + std::ptrdiff_t(a),
+                                                   text.begin() + std::ptrdiff_t(a + length),
+                                                   text.begin() + std::ptrdiff_t(b));
+}
+
 }  // namespace
 
 void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<StyledCharacter>& out) {
@@ -160,10 +168,20 @@ void ApplyMarkup(std::span<const char32_t> text, bool markup, std::vector<Styled
         // Pair each closing tag with the innermost open tag of its kind: one stack per kind, so a
         // text of thousands of tags is paired in one pass.
         std::array<std::vector<std::size_t>, 4> open;
+        // The last tag read: emoji texts repeat one quad tag, which reads the same each time.
+        std::optional<Tag> last;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] != U'<') continue;
-            std::optional<Tag> tag = ReadTag(text, i);
+            std::optional<Tag> tag;
+            if (last && SameCharacters(text, last->begin, i, last->end - last->begin)) {
+                tag = last;
+                tag->begin = i;
+                tag->end = i + (last->end - last->begin);
+            } else {
+                tag = ReadTag(text, i);
+            }
             if (!tag) continue;
+            last = tag;
             tags.push_back(*tag);
             i = tag->end - 1;
             if (tag->kind == TagKind::Quad) continue;

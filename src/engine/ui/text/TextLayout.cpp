@@ -105,6 +105,7 @@ Result<LaidOutText> TextLayout::Layout(std::string_view text, const TextSettings
     const std::vector<LineSpan> lines = BreakLines(m_shaped, wrap, settings.width);
     LaidOutText out = Place(m_shaped, lines, settings, pixelSize);
     out.cut = cut;
+    out.characters = static_cast<std::uint32_t>(m_decoded.size());
     out.preferredHeight = HeightOf(m_shaped, lines, settings.lineSpacing);
     if (wrap) {
         out.preferredWidth = UnwrappedWidth(m_shaped);

@@ -86,6 +86,7 @@ struct LaidOutText {
     float preferredWidth = 0;         // of the longest line, unwrapped
     float preferredHeight = 0;        // of all lines wrapped at the rectangle's width
     bool cut = false;                 // the text was longer than kMaxLayoutCharacters
+    std::uint32_t characters = 0;     // code points laid out (the ones `source` counts)
 };
 
 class TextLayout {

@@ -1,5 +1,6 @@
 #include "engine/ui/text/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Vela::Engine {
@@ -44,15 +45,23 @@ std::vector<char32_t> DecodeUtf8(std::string_view text, std::size_t maxCharacter
 }
 
 void DecodeUtf8(std::string_view text, std::size_t maxCharacters, std::vector<char32_t>& out, bool* cut) {
-    out.clear();
-    out.reserve(std::min(text.size(), maxCharacters));
-    std::size_t i = 0;
-    while (i < text.size() && out.size() < maxCharacters) {
+    // At most one code point per byte: written in place, then cut to what was decoded.
+    const std::size_t most = std::min(text.size(), maxCharacters);
+    out.resize(most);
+    std::size_t i = 0, count = 0;
+    while (i < text.size() && count < most) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        if (lead < 0x80) {
+            out[count++] = lead;
+            ++i;
+            continue;
+        }
         char32_t value = 0;
         const std::size_t length = SequenceAt(text, i, value);
-        out.push_back(length == 0 ? kReplacementCharacter : value);
+        out[count++] = length == 0 ? kReplacementCharacter : value;
         i += length == 0 ? 1 : length;
     }
+    out.resize(count);
     if (cut) *cut = i < text.size();
 }
 
