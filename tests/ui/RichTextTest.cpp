@@ -13,6 +13,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScreenRenderer.h"
 #include "engine/ui/TextGenerator.h"
+#include "engine/ui/TextService.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/text/FontTexture.h"
 #include "ui/text/AutoAlignmentText.h"
 #include "ui/text/EmojiIndex.h"
 #include "ui/text/EmojiText.h"
@@ -418,6 +421,24 @@ TEST_F(RichTextTest, AutoAlignmentCentresOneLineAndLeftAlignsMore) {
     EXPECT_EQ(label->alignment, TextAnchor::UpperLeft);
     label->SetAlignedText("Short");
     EXPECT_EQ(label->alignment, TextAnchor::UpperCenter);
+}
+
+TEST_F(RichTextTest, AMeshMadeWhileTheFontTextureWasClearedIsMadeAgain) {
+    // Sixty-two different letters at 300 px cannot share the font texture: it is cleared while the
+    // mesh is made, so the first glyphs' coordinates name a texture that is gone.
+    std::string letters;
+    for (char c = 'A'; c <= 'Z'; ++c) letters += c;
+    for (char c = 'a'; c <= 'z'; ++c) letters += c;
+    for (char c = '0'; c <= '9'; ++c) letters += c;
+    Ref<Text> label = Label<Text>(letters, {100, 300}, {30000, 30000});
+    label->fontSize = 300;
+    const std::uint64_t generation = engine->Ui().Text().Texture().Generation();
+    label->Mesh();
+    ASSERT_GT(engine->Ui().Text().Texture().Generation(), generation) << "the texture was cleared during the build";
+    const std::uint64_t populations = label->MeshPopulations();
+    label->SetVerticesDirty();
+    label->Mesh();
+    EXPECT_GT(label->MeshPopulations(), populations) << "the mesh is made again, not kept";
 }
 
 }  // namespace

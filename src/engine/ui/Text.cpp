@@ -41,8 +41,10 @@ void Text::OnPopulateMesh(VertexStream& stream) {
     if (!rect) return;
     const Rect r = rect->GetRect();
     const TextSettings settings = Settings(r.width, r.height);
-    CachedTextGenerator().Populate(Owner().GetEngine().Ui().Text(), text, settings, r, stream);
+    // Noted before the build: a font texture cleared while the glyphs are packed leaves the mesh
+    // outdated, so it is made again rather than kept with coordinates into the old texture.
     RememberMeshInputs(settings);
+    CachedTextGenerator().Populate(Owner().GetEngine().Ui().Text(), text, settings, r, stream);
 }
 
 void Text::RememberMeshInputs(const TextSettings& settings) {
