@@ -39,9 +39,12 @@ struct alignas(64) TaskState {
     std::uint32_t slot = 0;
     std::uint32_t generation = 1;
     std::uint32_t ticket = 0;  // moves on whenever a wait is taken up or the task ends
-    bool running = false;      // inside resume (or its condition): it must not be destroyed now
-    bool stopped = false;      // ends at its next suspension without being resumed
+    // The kind of `wait`, kept here so that stopping a task need not read its frame.
+    TaskWait::Kind waitKind = TaskWait::Kind::None;
+    bool running = false;  // inside resume (or its condition): it must not be destroyed now
+    bool stopped = false;  // ends at its next suspension without being resumed
 };
+static_assert(sizeof(TaskState) == 64);
 
 class TaskScheduler {
 public:
@@ -80,9 +83,7 @@ private:
     TaskState* Find(TaskHandle handle);
     const TaskState* Find(TaskHandle handle) const;
     static TaskHandle HandleOf(const TaskState& state) { return {state.slot, state.generation}; }
-    static TaskWait::Kind WaitKind(const TaskState& state) {
-        return state.wait ? state.wait->kind : TaskWait::Kind::None;
-    }
+    static TaskWait::Kind WaitKind(const TaskState& state) { return state.waitKind; }
     bool IsCurrent(const TaskState& state, std::uint32_t ticket) const;
     std::uint32_t Acquire();
 
