@@ -4,9 +4,7 @@
 
 #include <fstream>
 
-#include "EngineFixture.h"
-#include "UiTestSupport.h"
-#include "TempFolder.h"
+#include "ScreenRendererFixture.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PngCodec.h"
@@ -14,42 +12,11 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Images.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScreenRenderer.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 
 namespace Vela::Engine::Testing {
 namespace {
-
-class ScreenRendererTest : public EngineTest {
-protected:
-    ScreenRendererTest() : renderer(*engine) {
-        Screen::SetSize(64, 48);
-        Application::SetDataPath(folder.Path());
-        canvas = SceneObject::Create("Canvas");
-        canvas->AddComponent<Canvas>();
-    }
-    // A graphic of type G with its lower-left corner at `at` in screen pixels (y up).
-    template <class G>
-    Ref<G> Place(Ref<SceneObject> parent, const std::string& name, glm::vec2 at, glm::vec2 size, Color color) {
-        Ref<SceneObject> object = PlaceRect(parent, name, at, size);
-        Ref<G> graphic = object->AddComponent<G>();
-        graphic->color = color;
-        return graphic;
-    }
-    // The pixel at screen point (x, y up) of the rendered screen.
-    Rgba8 At(const Bitmap& shot, int x, int y) const { return shot.At(x, shot.Height() - 1 - y); }
-    Bitmap Shot() {
-        engine->Step();
-        auto shot = renderer.Render();
-        EXPECT_TRUE(shot) << shot.Error();
-        return shot ? std::move(*shot) : *Bitmap::Create(1, 1);
-    }
-
-    Vela::Testing::TempFolder folder;
-    ScreenRenderer renderer;
-    Ref<SceneObject> canvas;
-};
 
 constexpr Rgba8 kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
 

@@ -257,6 +257,15 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
     Ref<GridLayoutGroup> grid = gridRect->Owner().AddComponent<GridLayoutGroup>();
     grid->cellSize = {50, 40};
     for (int i = 0; i < 7; ++i) Child(gridRect->OwnerRef(), "Tile" + std::to_string(i));
+    // A column of a fixed height whose rows share what is left over: a change to its last row
+    // moves and resizes the rows before it too.
+    Ref<RectTransform> shared = Child(canvasObject, "Shared", {100, 200});
+    shared->Owner().AddComponent<VerticalLayoutGroup>();
+    std::vector<Ref<LayoutElement>> sharedRows;
+    for (int i = 0; i < 3; ++i) {
+        sharedRows.push_back(Child(shared->OwnerRef(), "Share" + std::to_string(i))->Owner().AddComponent<LayoutElement>());
+        sharedRows.back()->preferredHeight = 20;
+    }
     engine->Step();
 
     struct Placed {
@@ -320,6 +329,14 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
         {"a row the column does not size resized by a script", [&] { rows[4]->Owner().GetComponent<RectTransform>()->SetSizeDelta({20, 55}); }},
         {"the column sizes its rows again", [&] { columnGroup->childControlHeight = true; column->MarkDirty(); }},
         {"a row grows once more", [&] { rows[4]->preferredHeight = 41; rows[4]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"the last row grows", [&] { rows[5]->preferredHeight = 8; rows[5]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"the spacing changed as a late row grows", [&] {
+             columnGroup->spacing = 4;
+             rows[5]->preferredHeight = 12;
+             rows[5]->Owner().GetComponent<RectTransform>()->MarkDirty();
+         }},
+        {"the last shared row grows", [&] { sharedRows[2]->preferredHeight = 90; sharedRows[2]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"a shared row asks for less", [&] { sharedRows[1]->preferredHeight = 5; sharedRows[1]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.label);

@@ -41,6 +41,13 @@ public:
         m_localPosition = p;
         Invalidate();
     }
+    // The same for x and y alone, as the layout phase places a rectangle's object.
+    void SetLocalXY(float x, float y) {
+        if (m_localPosition.x == x && m_localPosition.y == y) return;
+        m_localPosition.x = x;
+        m_localPosition.y = y;
+        if (!m_stale) Invalidate();
+    }
     glm::quat LocalRotation() const { return m_localRotation; }
     void SetLocalRotation(glm::quat q) {
         q = glm::normalize(q);
@@ -94,11 +101,12 @@ private:
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
     glm::vec3 m_localPosition{0.0f};
+    // Beside the position, so that moving a transform touches one cache line (layout moves many).
+    mutable bool m_stale = true;
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
     mutable glm::mat4 m_world{1.0f};
     mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    mutable bool m_stale = true;
 };
 
 }  // namespace Vela::Engine

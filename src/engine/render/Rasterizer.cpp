@@ -166,6 +166,8 @@ public:
         };
         range(style.uv.x, style.uv.width, source.Width(), m_minX, m_maxX);
         range(style.uv.y, style.uv.height, source.Height(), m_minY, m_maxY);
+        m_pixels = source.Row(0);
+        m_stride = static_cast<std::size_t>(source.Width()) * Bitmap::kBytesPerPixel;
     }
 
     // The tinted colour at (s, t) of the style's uv rectangle.
@@ -184,7 +186,10 @@ private:
     const std::uint8_t* Texel(int x, int y) const {
         x = std::clamp(x, m_minX, m_maxX);
         y = std::clamp(y, m_minY, m_maxY);
-        return m_source.Row(y) + static_cast<std::size_t>(x) * Bitmap::kBytesPerPixel;
+        return TexelInside(x, y);
+    }
+    const std::uint8_t* TexelInside(int x, int y) const {
+        return m_pixels + static_cast<std::size_t>(y) * m_stride + static_cast<std::size_t>(x) * Bitmap::kBytesPerPixel;
     }
 
     Color Nearest(double px, double py) const {
@@ -199,24 +204,34 @@ private:
         const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
         const double wx = fx - x0, wy = fy - y0;
         double r = 0, g = 0, b = 0, a = 0;
-        const auto add = [&](int x, int y, double weight) {
-            const std::uint8_t* p = Texel(x, y);
+        const auto add = [&](const std::uint8_t* p, double weight) {
             const double alpha = p[3] * weight;
             r += p[0] * alpha;
             g += p[1] * alpha;
             b += p[2] * alpha;
             a += alpha;
         };
-        add(x0, y0, (1 - wx) * (1 - wy));
-        add(x0 + 1, y0, wx * (1 - wy));
-        add(x0, y0 + 1, (1 - wx) * wy);
-        add(x0 + 1, y0 + 1, wx * wy);
+        // Inside the uv rectangle (most of an image) the four texels need no clamping.
+        if (x0 >= m_minX && x0 < m_maxX && y0 >= m_minY && y0 < m_maxY) {
+            const std::uint8_t* p = TexelInside(x0, y0);
+            add(p, (1 - wx) * (1 - wy));
+            add(p + Bitmap::kBytesPerPixel, wx * (1 - wy));
+            add(p + m_stride, (1 - wx) * wy);
+            add(p + m_stride + Bitmap::kBytesPerPixel, wx * wy);
+        } else {
+            add(Texel(x0, y0), (1 - wx) * (1 - wy));
+            add(Texel(x0 + 1, y0), wx * (1 - wy));
+            add(Texel(x0, y0 + 1), (1 - wx) * wy);
+            add(Texel(x0 + 1, y0 + 1), wx * wy);
+        }
         if (a <= 0) return {0, 0, 0, 0};
         return {float(r / a / 255), float(g / a / 255), float(b / a / 255), float(a / 255)};
     }
 
     const Bitmap& m_source;
     const ImageStyle& m_style;
+    const std::uint8_t* m_pixels = nullptr;
+    std::size_t m_stride = 0;
     Color m_tint;
     int m_minX = 0, m_maxX = 0, m_minY = 0, m_maxY = 0;
 };
@@ -292,7 +307,7 @@ void Rasterizer::SetOpacity(float opacity) {
 namespace {
 
 // Straight-alpha source-over of `color` at `alpha` (> 0) onto the pixel at `p`.
-inline void BlendPixel(std::uint8_t* p, const Color& color, float alpha) {
+[[gnu::always_inline]] inline void BlendPixel(std::uint8_t* p, const Color& color, float alpha) {
     if (alpha >= 1) {
         p[0] = ToByte(color.r), p[1] = ToByte(color.g), p[2] = ToByte(color.b), p[3] = 255;
         return;

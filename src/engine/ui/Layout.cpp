@@ -81,37 +81,81 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(const LayoutContext& conte
     std::vector<LayoutSizes>& childSizes = m_childSizes[axis];
     const LayoutPlan& plan = context.plan;
     // A child that was not marked and has no layout components of its own kept its sizes (a
-    // group or fitter under it may have moved them during the pass: those are read again).
+    // group or fitter under it may have moved them during the pass: those are read again), as
+    // long as the group's own values are those it last read them with.
+    const Settings settings = CurrentSettings();
     const bool keep = !plan.Everything() && !(plan.Marks(context.node) & LayoutPlan::kChanged) &&
-                      childSizes.size() == children.size() && m_sizedChildren[axis] == children;
+                      settings == m_sizedWith[axis] && childSizes.size() == children.size() &&
+                      m_sizedChildren[axis] == children;
+    m_sizedWith[axis] = settings;
+    std::size_t firstChanged = keep ? children.size() : 0;
     if (keep) {
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            const LayoutPlan::Node& node = plan.Nodes()[static_cast<std::size_t>(children[i])];
-            if ((plan.Marks(children[i]) & LayoutPlan::kChanged) || node.firstController != node.endController)
-                childSizes[i] = ChildSizes(context, children[i], axis);
+        const auto reread = [&](std::size_t i) {
+            const bool marked = plan.Marks(children[i]) & LayoutPlan::kChanged;
+            const LayoutSizes sizes = ChildSizes(context, children[i], axis);
+            const LayoutSizes& before = childSizes[i];
+            // A marked child may have been written by something else: it is placed again.
+            if (marked || sizes.min != before.min || sizes.preferred != before.preferred ||
+                sizes.flexible != before.flexible)
+                firstChanged = std::min(firstChanged, i);
+            childSizes[i] = sizes;
+        };
+        // The marked children (children are in node order), and those whose own components may
+        // have moved their sizes during the pass.
+        for (const int node : plan.ChangedNodes()) {
+            if (plan.Nodes()[static_cast<std::size_t>(node)].parent != context.node) continue;
+            const auto found = std::lower_bound(children.begin(), children.end(), node);
+            if (found != children.end() && *found == node) reread(static_cast<std::size_t>(found - children.begin()));
         }
+        for (const std::size_t i : m_controlledChildren[axis]) reread(i);
     } else {
         childSizes.clear();
-        for (const int child : children) childSizes.push_back(ChildSizes(context, child, axis));
+        m_controlledChildren[axis].clear();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            childSizes.push_back(ChildSizes(context, children[i], axis));
+            const LayoutPlan::Node& node = plan.Nodes()[static_cast<std::size_t>(children[i])];
+            if (node.firstController != node.endController) m_controlledChildren[axis].push_back(i);
+        }
         m_sizedChildren[axis] = children;
     }
-    for (const LayoutSizes& sizes : childSizes) {
-        if (alongOther) {
-            total.min = std::max(sizes.min + padding, total.min);
-            total.preferred = std::max(sizes.preferred + padding, total.preferred);
-            total.flexible = std::max(sizes.flexible, total.flexible);
-        } else {
-            total.min += sizes.min + spacing;
-            total.preferred += sizes.preferred + spacing;
-            total.flexible += sizes.flexible;
-        }
+    m_sizedInPass[axis] = plan.PassSerial();
+    m_firstChanged[axis] = firstChanged;
+    // Running totals before each child, so that the sums start again at the first change (in
+    // the same order, so they come out as a full sum would).
+    std::vector<LayoutSizes>& before = m_totalsBefore[axis];
+    std::size_t from = 0;
+    if (keep && before.size() == children.size() + 1) {
+        from = firstChanged;
+    } else {
+        before.assign(children.size() + 1, total);
     }
+    for (std::size_t i = from; i < children.size(); ++i) {
+        const LayoutSizes& sizes = childSizes[i];
+        LayoutSizes next = before[i];
+        if (alongOther) {
+            next.min = std::max(sizes.min + padding, next.min);
+            next.preferred = std::max(sizes.preferred + padding, next.preferred);
+            next.flexible = std::max(sizes.flexible, next.flexible);
+        } else {
+            next.min += sizes.min + spacing;
+            next.preferred += sizes.preferred + spacing;
+            next.flexible += sizes.flexible;
+        }
+        before[i + 1] = next;
+    }
+    total = before[children.size()];
     if (!alongOther && !children.empty()) {
         total.min -= spacing;
         total.preferred -= spacing;
     }
     total.preferred = std::max(total.min, total.preferred);
     m_sizes[axis] = total;
+}
+
+HorizontalOrVerticalLayoutGroup::Settings HorizontalOrVerticalLayoutGroup::CurrentSettings() const {
+    return {paddingLeft,        paddingRight,       paddingTop,          paddingBottom,
+            childAlignment,     spacing,            childControlWidth,   childControlHeight,
+            childForceExpandWidth, childForceExpandHeight, reverseArrangement};
 }
 
 void HorizontalOrVerticalLayoutGroup::SetLayout(const LayoutContext& context, int axis) {
@@ -155,11 +199,24 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(const LayoutContext& context, in
     float minToPreferred = 0;
     if (total.min != total.preferred)
         minToPreferred = std::clamp((size - total.min) / (total.preferred - total.min), 0.0f, 1.0f);
-    for (size_t i = 0; i < count; ++i) {
+    // When nothing the cells depend on moved but the children's sizes, the children before the
+    // first one whose sizes changed are where they were: a long list after one change places only
+    // what follows the change.
+    const Terms terms{position, minToPreferred, flexibleShare, count};
+    std::vector<float>& cellStarts = m_cellStarts[axis];
+    size_t from = 0;
+    if (!context.plan.Everything() && !reverseArrangement && terms == m_terms[axis] &&
+        cellStarts.size() == count && m_sizedInPass[axis] == context.plan.PassSerial())
+        from = std::min(m_firstChanged[axis], count);
+    m_terms[axis] = terms;
+    cellStarts.resize(count);
+    if (from > 0) position = cellStarts[from];
+    for (size_t i = from; i < count; ++i) {
         const int node = m_children[at(i)];
         const LayoutSizes sizes = m_childSizes[axis][at(i)];
         const float childSize =
             sizes.min + (sizes.preferred - sizes.min) * minToPreferred + sizes.flexible * flexibleShare;
+        cellStarts[i] = position;
         if (control) {
             context.plan.PlaceChild(node, axis, position, childSize);
         } else {

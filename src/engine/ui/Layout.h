@@ -161,6 +161,17 @@ protected:
 
 private:
     LayoutSizes ChildSizes(const LayoutContext& context, int child, int axis) const;
+    // The group's own values, which what it keeps between passes was worked out with.
+    struct Settings {
+        int paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
+        TextAnchor childAlignment = TextAnchor::UpperLeft;
+        float spacing = NAN;
+        bool controlWidth = false, controlHeight = false, expandWidth = false, expandHeight = false;
+        bool reverse = false;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings CurrentSettings() const;
+    std::array<Settings, 2> m_sizedWith;
 
     // What `CalculateLayout(axis)` found, for the `SetLayout(axis)` that follows it in the same
     // layout pass: layout changes rectangles only, never which children there are or, within one
@@ -170,6 +181,20 @@ private:
     // The children `m_childSizes` were read for, per axis: while they stay the same, a pass after a
     // few changes reads afresh only the sizes of the children it marked.
     std::array<std::vector<int>, 2> m_sizedChildren;
+    // Along the group's own axis: where each child's cell started last time, what the placement
+    // depended on besides the children's sizes, and (for the pass named) the first child whose
+    // sizes may have changed since. The children before it keep their places.
+    struct Terms {
+        float start = NAN, minToPreferred = NAN, flexibleShare = NAN;
+        std::size_t count = 0;
+        bool operator==(const Terms&) const = default;
+    };
+    std::array<std::vector<float>, 2> m_cellStarts;
+    std::array<std::vector<LayoutSizes>, 2> m_totalsBefore;
+    std::array<std::vector<std::size_t>, 2> m_controlledChildren;  // indices of children that lay out
+    std::array<Terms, 2> m_terms;
+    std::array<std::uint64_t, 2> m_sizedInPass{};
+    std::array<std::size_t, 2> m_firstChanged{};
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {

@@ -1,5 +1,6 @@
 #include "engine/ui/LayoutPlan.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -39,7 +40,7 @@ void LayoutPlan::Build(SceneObject& root) {
         int below = -1;
         if (rect) {
             below = static_cast<int>(m_nodes.size());
-            Node node{rect, parent, 0, 0, 0, 0, 0, 0, 0, false};
+            Node node{rect, &object->GetTransform(), parent, 0, 0, 0, 0, 0, 0, 0, false};
             rect->m_layoutPlan = m_serial;
             rect->m_layoutNode = below;
             node.firstBehaviour = static_cast<std::uint32_t>(m_behaviours.size());
@@ -124,6 +125,9 @@ void LayoutPlan::LayoutChildren(int node, std::vector<int>& children) const {
 
 void LayoutPlan::StartPass(bool everything) {
     m_everything = everything;
+    // Unique across plans, so a component moved to another plan never mistakes a pass for its own.
+    m_pass = g_nextSerial++;
+    m_changed.clear();
     std::fill(m_marks.begin(), m_marks.end(), std::uint16_t{0});
     if (!everything) return;
     // Everything is read afresh.
@@ -138,6 +142,7 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
     std::uint16_t& marks = m_marks[static_cast<std::size_t>(node)];
     if (marks & kChanged) return true;
     marks |= kChanged | kPlace;
+    m_changed.push_back(node);
     Kept& kept = m_kept[static_cast<std::size_t>(node)];
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     const bool plain = n.firstController == n.endController;
@@ -185,13 +190,12 @@ void LayoutPlan::WriteChild(int node, int axis, float position, float size) cons
 
 void LayoutPlan::MarkResized(int node, int axis) const {
     const std::uint16_t mark = axis == 0 ? kResized0 : kResized1;
-    const Node& n = m_nodes[static_cast<std::size_t>(node)];
-    // Every rectangle under it may stretch with it: the controlled ones lay out again.
     AddMarks(node, mark);
-    for (std::uint32_t k = static_cast<std::uint32_t>(node) + 1; k < n.endSubtree; ++k) {
-        const Node& below = m_nodes[k];
-        if (below.firstController != below.endController) AddMarks(static_cast<int>(k), mark);
-    }
+    // Every rectangle under it may stretch with it: the controlled ones lay out again. They sit in
+    // pre-order, so those of its subtree are one run of the list.
+    const auto below = std::lower_bound(m_controlledNodes.begin(), m_controlledNodes.end(), node + 1);
+    const int end = static_cast<int>(m_nodes[static_cast<std::size_t>(node)].endSubtree);
+    for (auto it = below; it != m_controlledNodes.end() && *it < end; ++it) AddMarks(*it, mark);
 }
 
 }  // namespace Vela::Engine

@@ -22,11 +22,13 @@ namespace Vela::Engine {
 class Canvas;
 class RectTransform;
 class SceneObject;
+class Transform;
 
 class LayoutPlan {
 public:
     struct Node {
         RectTransform* rect;
+        Transform* transform;  // its object's
         int parent;  // the node of the parent object's rectangle; -1: the parent has none
         std::uint32_t firstBehaviour, endBehaviour;
         std::uint32_t firstController, endController;  // the behaviours that lay out
@@ -81,7 +83,11 @@ public:
     // rectangle or layout values changed since the last pass (false: the plan does not hold it).
     void StartPass(bool everything);
     bool MarkChanged(const RectTransform& rect);
+    // The nodes marked this pass, in the order they were.
+    const std::vector<int>& ChangedNodes() const { return m_changed; }
     bool Everything() const { return m_everything; }
+    // Which pass this is, for components keeping what they found within one pass.
+    std::uint64_t PassSerial() const { return m_pass; }
     // Places a child along an axis as `SetChildAlongAxis` does, unless the group asked the same of
     // it last pass and nothing else changed it since.
     void PlaceChild(int node, int axis, float position, float size = -1) const {
@@ -140,8 +146,10 @@ private:
     mutable std::vector<Kept> m_kept;
     mutable std::vector<std::uint16_t> m_marks;
     std::vector<Vela::Engine::Rect> m_placed;
+    std::vector<int> m_changed;
     bool m_everything = true;
     std::uint64_t m_serial = 0;  // which plan a rectangle's note names
+    std::uint64_t m_pass = 0;
 };
 
 // What a layout component is handed by the pass: the plan and its own object's node in it.

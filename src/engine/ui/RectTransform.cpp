@@ -105,19 +105,7 @@ void RectTransform::ApplyToTransform(const Rect& parent) {
         placedByCanvas = placedByCanvas || (canvas.Enabled() && canvas.renderMode != RenderMode::WorldSpace &&
                                             canvas.IsRootCanvas());
     });
-    if (!placedByCanvas) PlaceTransform(parent);
-}
-
-void RectTransform::PlaceTransform(const Rect& parent) {
-    const glm::vec2 parentMin{parent.x, parent.y};
-    const glm::vec2 parentSize{parent.width, parent.height};
-    const glm::vec2 aMin = parentMin + anchorMin * parentSize;
-    const glm::vec2 aMax = parentMin + anchorMax * parentSize;
-    const glm::vec2 reference = aMin + (aMax - aMin) * pivot;
-    const glm::vec2 at = reference + anchoredPosition;
-    Transform& t = GetTransform();
-    const glm::vec3 local = t.LocalPosition();
-    if (local.x != at.x || local.y != at.y) t.SetLocalPosition({at.x, at.y, local.z});
+    if (!placedByCanvas) PlaceTransform(parent, GetTransform());
 }
 
 void RectTransform::MarkDirty() {

@@ -15,6 +15,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Geometry.h"
+#include "engine/core/Transform.h"
 
 namespace Vela::Engine {
 
@@ -58,8 +59,17 @@ public:
     void ApplyToTransform();
     // The same, given the parent's rectangle.
     void ApplyToTransform(const Rect& parent);
-    // The same for an object known to have no canvas (which may place the rectangle itself).
-    void PlaceTransform(const Rect& parent);
+    // The same for an object known to have no canvas (which may place the rectangle itself), with
+    // its transform at hand (a layout pass places thousands of these).
+    void PlaceTransform(const Rect& parent, Transform& transform) const {
+        // Per axis: the point between the anchors the pivot names, moved by the anchored position.
+        auto along = [&](int axis, float parentMin, float parentSize) {
+            const float low = parentMin + anchorMin[axis] * parentSize;
+            const float high = parentMin + anchorMax[axis] * parentSize;
+            return low + (high - low) * pivot[axis] + anchoredPosition[axis];
+        };
+        transform.SetLocalXY(along(0, parent.x, parent.width), along(1, parent.y, parent.height));
+    }
     // Asks the layout phase to lay out this object's hierarchy.
     void MarkDirty();
 

@@ -1,6 +1,7 @@
 #include "engine/ui/ScreenRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -63,6 +64,71 @@ struct WorldView {
         const glm::vec2 ndc{c.x / (depth * halfExtent.x), c.y / (depth * halfExtent.y)};
         return glm::vec2(viewport.x + (ndc.x + 1) / 2 * viewport.width,
                          viewport.y + (1 - ndc.y) / 2 * viewport.height);
+    }
+};
+
+namespace {
+
+// Where a canvas's world x and y land on the bitmap (y down) in screen space: told by a graphic's
+// quad, whose top-left corner is its rectangle's world top-left.
+glm::vec2 CanvasOrigin(const RectTransform& rect, const Quad& quad, float height) {
+    const glm::vec3 worldTopLeft = rect.WorldCorners()[1];
+    return {quad.corners[0].x - worldTopLeft.x, height - quad.corners[0].y - worldTopLeft.y};
+}
+
+}  // namespace
+
+// Where a point of a text's layout (pixels from its rectangle's top-left, y down) lands on the
+// bitmap: through the rectangle's world matrix, then onto the screen or through a world-space
+// canvas's camera.
+struct TextPlacement {
+    glm::mat4 world{1.0f};
+    glm::vec2 topLeft{0.0f};  // the rectangle's, in its own units
+    float unitsPerPixel = 1;  // of the rectangle, per layout pixel
+    glm::vec2 origin{0.0f};   // the canvas's place on the bitmap (screen space)
+    float height = 0;         // of the bitmap
+    const WorldView* view = nullptr;
+    glm::vec2 snap{0.0f};  // puts the layout's top-left on a whole pixel, as upright text is
+
+    static TextPlacement Of(const RectTransform& rect, const Quad& quad, float scale, const WorldView* view) {
+        TextPlacement placement;
+        const Rect r = rect.GetRect();
+        placement.world = rect.GetTransform().LocalToWorldMatrix();
+        placement.topLeft = {r.x, r.y + r.height};
+        // As the layout takes it: a scale that is not positive lays out at 1.
+        placement.unitsPerPixel = std::isfinite(scale) && scale > 0 ? 1 / scale : 1;
+        placement.height = float(Screen::Height());
+        placement.origin = CanvasOrigin(rect, quad, placement.height);
+        placement.view = view;
+        if (const std::optional<glm::vec2> topLeft = placement.At({0, 0}))
+            placement.snap = glm::round(*topLeft) - *topLeft;
+        return placement;
+    }
+
+    std::optional<glm::vec2> At(glm::vec2 p) const {
+        const glm::vec4 w =
+            world * glm::vec4(topLeft.x + p.x * unitsPerPixel, topLeft.y - p.y * unitsPerPixel, 0, 1);
+        if (view) {
+            const std::optional<glm::vec2> seen = view->Project(glm::vec3(w));
+            if (!seen) return std::nullopt;
+            return *seen + snap;
+        }
+        return glm::vec2(w.x + origin.x, height - (w.y + origin.y)) + snap;
+    }
+
+    // Whether a layout box of `box` pixels lands on the bitmap unturned, unmirrored and evenly
+    // scaled: its corners within a fiftieth of a pixel of that. A side of no length is measured
+    // over one unit of the rectangle.
+    bool Upright(glm::vec2 box) const {
+        constexpr float kTolerance = 0.02f;
+        const float bx = box.x > 0 ? box.x : 1 / unitsPerPixel, by = box.y > 0 ? box.y : 1 / unitsPerPixel;
+        const auto p0 = At({0, 0}), px = At({bx, 0}), py = At({0, by}), pxy = At({bx, by});
+        if (!p0 || !px || !py || !pxy) return false;
+        const glm::vec2 across = *px - *p0, down = *py - *p0, skew = *pxy - *px - *py + *p0;
+        const float perPixel = across.x / bx;  // how many bitmap pixels one layout pixel spans
+        return perPixel > 0 && std::abs(across.y) <= kTolerance && std::abs(down.x) <= kTolerance &&
+               std::abs(down.y - perPixel * by) <= kTolerance && std::abs(skew.x) <= kTolerance &&
+               std::abs(skew.y) <= kTolerance;
     }
 };
 
@@ -160,24 +226,33 @@ void ScreenRenderer::DrawText(Rasterizer& raster, Text& text, const Quad& quad) 
     TextService& service = m_engine.Ui().Text();
     auto laid = service.Layout(text.text, text.Settings(size.x, size.y, scale));
     if (!laid) return;
+    const TextPlacement placement = TextPlacement::Of(*rect, quad, scale, m_view);
+    // Upright text keeps the plain copy of each glyph's coverage to a whole pixel; turned (or
+    // unevenly scaled, or seen at a slant) text is drawn glyph by glyph from the font texture.
+    const bool upright = placement.Upright(size * scale);
     const Color tint = text.tint;
     auto draw = [&](glm::vec2 offset, const std::optional<Color>& effect) {
         for (const PlacedGlyph& glyph : laid->glyphs) {
             if (glyph.box) continue;
             std::shared_ptr<const GlyphBitmap> bitmap = service.Glyphs().Find(glyph.key);
             if (!bitmap || bitmap->width == 0 || bitmap->height == 0) continue;
-            auto coverage = CoverageMap::Create(bitmap->width, bitmap->height);
-            if (!coverage) continue;
-            std::copy(bitmap->coverage.begin(), bitmap->coverage.end(), coverage->Values().begin());
             Color c = effect ? *effect
                              : Color{glyph.color.r * tint.r, glyph.color.g * tint.g, glyph.color.b * tint.b,
                                      glyph.color.a * tint.a};
             if (effect) c.a *= glyph.color.a;
-            raster.DrawCoverage(*coverage,
-                                quad.corners[0] + glm::vec2(float(glyph.x), float(glyph.y)) + offset, c);
+            const glm::vec2 at = glm::vec2(float(glyph.x), float(glyph.y)) + offset;
+            if (!upright) {
+                DrawTurnedGlyph(raster, *bitmap, placement, at, c);
+                continue;
+            }
+            auto coverage = CoverageMap::Create(bitmap->width, bitmap->height);
+            if (!coverage) continue;
+            std::copy(bitmap->coverage.begin(), bitmap->coverage.end(), coverage->Values().begin());
+            raster.DrawCoverage(*coverage, quad.corners[0] + at, c);
         }
     };
-    // Effects under the text: an outline to each diagonal, a shadow once (y up on the screen).
+    // Effects under the text: an outline to each diagonal, a shadow once (y up on the screen). The
+    // offsets are the layout's, so they turn with the text.
     for (const Ref<Shadow>& effect : text.Owner().GetComponents<Shadow>()) {
         if (!effect->Enabled()) continue;
         const glm::vec2 d = effect->effectDistance * scale;
@@ -190,6 +265,34 @@ void ScreenRenderer::DrawText(Rasterizer& raster, Text& text, const Quad& quad) 
         }
     }
     draw({0, 0}, std::nullopt);
+}
+
+void ScreenRenderer::DrawTurnedGlyph(Rasterizer& raster, const GlyphBitmap& glyph,
+                                     const TextPlacement& placement, glm::vec2 at, const Color& color) {
+    // The glyph becomes a picture of its own (white, its coverage as alpha) rather than a place in
+    // the font texture: packing one there could clear the texture under text meshes drawn later in
+    // the frame. The picture's sides are powers of two, so the glyph's part of it is exact in uv.
+    const int w = glyph.width, h = glyph.height;
+    if (m_glyphPicture.Width() < w || m_glyphPicture.Height() < h) {
+        const int side = int(std::bit_ceil(unsigned(std::max({w, h, m_glyphPicture.Width(), 16}))));
+        auto made = Bitmap::Create(side, side, Rgba8{255, 255, 255, 0});
+        if (!made) return;
+        m_glyphPicture = std::move(*made);
+    }
+    for (int row = 0; row < h; ++row) {
+        std::uint8_t* out = m_glyphPicture.Row(row);
+        const std::uint8_t* in = glyph.coverage.data() + std::size_t(row) * std::size_t(w);
+        for (int col = 0; col < w; ++col) out[col * 4 + 3] = in[col];
+    }
+    Quad target;
+    const glm::vec2 corners[4] = {at, at + glm::vec2(w, 0), at + glm::vec2(w, h), at + glm::vec2(0, h)};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<glm::vec2> p = placement.At(corners[i]);
+        if (!p) return;  // a glyph sticking out of its rectangle past the camera's depth range
+        target.corners[i] = *p;
+    }
+    const Rect uv{0, 0, float(w) / float(m_glyphPicture.Width()), float(h) / float(m_glyphPicture.Height())};
+    raster.DrawImage(m_glyphPicture, target, {color, uv, Sampling::Bilinear});
 }
 
 namespace {
@@ -211,9 +314,8 @@ void ScreenRenderer::DrawMesh(Rasterizer& raster, Graphic& graphic, const Quad& 
     // Local to bitmap pixels: the world matrix, then the canvas's place on the bitmap, which the
     // rectangle's quad tells (its top-left corner is the rectangle's world top-left).
     const glm::mat4& world = graphic.Owner().GetTransform().LocalToWorldMatrix();
-    const glm::vec3 worldTopLeft = rect->WorldCorners()[1];
     const float height = float(Screen::Height());
-    const glm::vec2 origin{quad.corners[0].x - worldTopLeft.x, height - quad.corners[0].y - worldTopLeft.y};
+    const glm::vec2 origin = CanvasOrigin(*rect, quad, height);
     auto toBitmap = [&](const glm::vec3& p) {
         const glm::vec4 w = world * glm::vec4(p, 1.0f);
         if (m_view) {

@@ -9,6 +9,12 @@
 // corner outside the camera's depth range is skipped. Pictures are read from the engine's assets as PNG files and kept for the
 // renderer's life; a picture that cannot be read is logged once and not drawn.
 //
+// Text is laid out at the size its rectangle has on the bitmap. Upright text (its rectangle
+// unturned and evenly scaled) copies each glyph's coverage to whole pixels from the rectangle's
+// top-left corner; any other is drawn glyph by glyph as a picture, bilinearly, each glyph's box
+// mapped as its rectangle is (turned, stretched, or through the world camera), its shadow and
+// outline offsets turning with it.
+//
 // A graphic that draws from its vertices (or has a mesh modifier) is drawn quad by quad: by its
 // first texture coordinates from its texture (text: the font texture), or, where the second set
 // spans an area, from its second texture; without a texture the quad is filled. A quad takes the
@@ -33,7 +39,9 @@ class Rasterizer;
 class SceneObject;
 class Sprite;
 class Text;
+struct GlyphBitmap;
 struct Quad;
+struct TextPlacement;
 struct WorldView;
 
 class ScreenRenderer {
@@ -50,6 +58,9 @@ private:
     const Bitmap* SpritePicture(const Sprite& sprite, Rect& uv);
     void DrawGraphic(Rasterizer& raster, Graphic& graphic, const Quad& quad);
     void DrawText(Rasterizer& raster, Text& text, const Quad& quad);
+    // One glyph of text that is not upright, its box's top-left at `at` in the text's layout.
+    void DrawTurnedGlyph(Rasterizer& raster, const GlyphBitmap& glyph, const TextPlacement& placement,
+                         glm::vec2 at, const Color& color);
     // The graphic's vertices (VertexStream.h), its rectangle on the bitmap being `quad`.
     void DrawMesh(Rasterizer& raster, Graphic& graphic, const Quad& quad);
     // The stencil of `masking`'s graphics drawn alone, within `outer` when there is one.
@@ -61,6 +72,7 @@ private:
     const WorldView* m_view = nullptr;
     std::map<std::string, Bitmap, std::less<>> m_pictures;
     std::set<std::string, std::less<>> m_missing;
+    Bitmap m_glyphPicture;  // the turned glyph being drawn, at its top-left
 };
 
 }  // namespace Vela::Engine

@@ -218,7 +218,7 @@ void UiSystem::LayOut(SceneObject& root, const Dirty* changes) {
         if (node.hasCanvas)
             node.rect->ApplyToTransform(parent);
         else
-            node.rect->PlaceTransform(parent);
+            node.rect->PlaceTransform(parent, *node.transform);
     }
     // The groups wrote sizes straight into the rectangles; whatever caches them must look again.
     root.GetEngine().NoteSceneChange(root);
