@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/AsyncOperation.h"
@@ -159,11 +160,15 @@ inline Detail::WaitAwaiter RealSeconds(double seconds) {
     w.time = Detail::CurrentRealTime() + seconds;
     return {std::move(w)};
 }
-// Resumes in the first task phase in which `condition` holds (tested once per task phase).
-inline Detail::Awaiter<ConditionWait> Until(std::function<bool()> condition) {
+// Resumes in the first task phase in which `condition` holds (tested once per task phase). Taken as
+// it is and wrapped here, so the awaiting frame keeps one function object, not a second one as the
+// argument's temporary.
+template <class Condition>
+    requires std::is_invocable_r_v<bool, std::decay_t<Condition>&>
+Detail::Awaiter<ConditionWait> Until(Condition&& condition) {
     ConditionWait w;
     w.kind = TaskWait::Kind::Until;
-    w.condition = std::move(condition);
+    w.condition = std::forward<Condition>(condition);
     return {std::move(w)};
 }
 

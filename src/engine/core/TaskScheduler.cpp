@@ -151,6 +151,24 @@ void TaskScheduler::StopAllOf(ObjectId host) {
     }
 }
 
+void TaskScheduler::FetchAhead(ObjectId host, FetchStage stage) const {
+    if (stage == FetchStage::List) {
+        m_byHost.FetchList(host);
+        return;
+    }
+    const std::uint32_t slot = m_byHost.First(host);
+    if (slot == HostIndex::kNone) return;
+    const TaskState& state = m_slots[slot];
+    if (stage == FetchStage::Items) {
+        __builtin_prefetch(&state);
+        m_byHost.FetchLink(slot);
+    } else if (state.handle) {
+        // The frame, which ending the task destroys, and the awaiter in it that it waits in.
+        __builtin_prefetch(state.handle.address());
+        if (state.wait) __builtin_prefetch(state.wait);
+    }
+}
+
 void TaskScheduler::ForgetTimer(const TaskState& state) {
     if (WaitKind(state) == TaskWait::Kind::GameTime) m_gameTimers.NoteStale();
     if (WaitKind(state) == TaskWait::Kind::RealTime) m_realTimers.NoteStale();

@@ -60,6 +60,10 @@ public:
     void Stop(TaskHandle handle);
     // Stops every task of `host` (those started before the call).
     void StopAllOf(ObjectId host);
+    // For a destroy about to stop the tasks of many hosts in turn: called for the hosts a few turns
+    // ahead, each with a later stage as its turn nears, so that what `StopAllOf` reads is in cache
+    // by then (each stage reads only what the one before fetched). Changes nothing.
+    void FetchAhead(ObjectId host, FetchStage stage) const;
     bool IsRunning(TaskHandle handle) const;
     // Tasks started and not yet ended or stopped.
     size_t Count() const { return m_count; }
