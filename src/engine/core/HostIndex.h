@@ -32,7 +32,7 @@ public:
     std::uint32_t First(ObjectId host) const;
     std::uint32_t Next(std::uint32_t item) const { return m_links[item].next; }
     bool Empty(ObjectId host) const { return First(host) == kNone; }
-    // Starts fetching the host's list, and with its first item the item's link.
+    // Start fetching the host's list, or an item's link, for a destroy that reads them soon.
     void FetchList(ObjectId host) const {
         if (host.index < m_lists.size()) __builtin_prefetch(&m_lists[host.index]);
     }
