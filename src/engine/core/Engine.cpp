@@ -452,6 +452,9 @@ void Engine::FetchEndsAhead(const std::vector<Ref<Component>>& components, size_
     fetch(12, FetchStage::List);
     fetch(6, FetchStage::Items);
     fetch(3, FetchStage::Targets);
+    // Ending a component also marks its object: by now the disabling pass has pushed it out of cache.
+    if (turn + 3 < components.size())
+        if (const Component* c = components[turn + 3].Get()) __builtin_prefetch(c->m_owner);
 }
 
 void Engine::DestroyComponentNow(Component& c) {
