@@ -439,6 +439,24 @@ void Engine::EndComponent(Component& c) {
     if (c.m_created) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
 }
 
+// The tasks and invokes of a component sit in records scattered over memory, each found through the
+// one before; a large destroy waited on memory for most of its ends. Fetched a few components ahead,
+// in stages, they are in cache when their turn comes.
+void Engine::FetchEndsAhead(const std::vector<Ref<Component>>& components, size_t turn) const {
+    const auto fetch = [&](size_t ahead, FetchStage stage) {
+        if (turn + ahead >= components.size()) return;
+        const ObjectId host = components[turn + ahead].Id();
+        m_tasks.FetchAhead(host, stage);
+        m_invokes.FetchAhead(host, stage);
+    };
+    fetch(12, FetchStage::List);
+    fetch(6, FetchStage::Items);
+    fetch(3, FetchStage::Targets);
+    // Ending a component also marks its object: by now the disabling pass has pushed it out of cache.
+    if (turn + 3 < components.size())
+        if (const Component* c = components[turn + 3].Get()) __builtin_prefetch(c->m_owner);
+}
+
 void Engine::DestroyComponentNow(Component& c) {
     if (c.m_destroying) return;
     c.m_destroying = true;
@@ -483,8 +501,9 @@ void Engine::DestroyObjectNow(SceneObject& root) {
         for (auto& c : o->m_components) components.emplace_back(c.get());
     for (auto& ref : components)
         if (Component* c = ref.Get()) DisableComponent(*c);
-    for (auto& ref : components) {
-        Component* c = ref.Get();
+    for (size_t i = 0; i < components.size(); ++i) {
+        FetchEndsAhead(components, i);
+        Component* c = components[i].Get();
         if (!c || c->m_destroying) continue;
         EndComponent(*c);
     }

@@ -187,6 +187,7 @@ private:
     void ActivationChanged(SceneObject& object, bool wasActive);
     void ParentChanged(SceneObject& object);
     void EndComponent(Component& c);
+    void FetchEndsAhead(const std::vector<Ref<Component>>& components, size_t turn) const;
     void JoinFrameLists(Component& c);
     void LeaveFrameList(std::vector<Component*>& list, int& slot);
     void DropFromFrameLists(Component& c);

@@ -14,6 +14,10 @@
 
 namespace Vela::Engine {
 
+// How far a fetch ahead of a destroy goes for one host (see `TaskScheduler::FetchAhead`): its list,
+// the records of its items, or what those records point at.
+enum class FetchStage { List, Items, Targets };
+
 class HostIndex {
 public:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -28,6 +32,13 @@ public:
     std::uint32_t First(ObjectId host) const;
     std::uint32_t Next(std::uint32_t item) const { return m_links[item].next; }
     bool Empty(ObjectId host) const { return First(host) == kNone; }
+    // Start fetching the host's list, or an item's link, for a destroy that reads them soon.
+    void FetchList(ObjectId host) const {
+        if (host.index < m_lists.size()) __builtin_prefetch(&m_lists[host.index]);
+    }
+    void FetchLink(std::uint32_t item) const {
+        if (item < m_links.size()) __builtin_prefetch(&m_links[item]);
+    }
 
     void Clear();
 

@@ -46,6 +46,18 @@ void InvokeScheduler::CancelAllOf(ObjectId host) {
     }
 }
 
+void InvokeScheduler::FetchAhead(ObjectId host, FetchStage stage) const {
+    if (stage == FetchStage::List) {
+        m_byHost.FetchList(host);
+        return;
+    }
+    if (stage != FetchStage::Items) return;
+    const std::uint32_t slot = m_byHost.First(host);
+    if (slot == HostIndex::kNone) return;
+    __builtin_prefetch(&m_slots[slot]);
+    m_byHost.FetchLink(slot);
+}
+
 void InvokeScheduler::Cancel(ObjectId host, std::string_view key) {
     for (std::uint32_t slot = m_byHost.First(host); slot != HostIndex::kNone;) {
         const std::uint32_t next = m_byHost.Next(slot);

@@ -29,6 +29,8 @@ public:
     // Fires `work` at game time `due`, then every `repeat` seconds when `repeat` > 0.
     void Add(ObjectId host, std::function<void()> work, double due, double repeat, std::string key);
     void CancelAllOf(ObjectId host);
+    // As `TaskScheduler::FetchAhead`, for `CancelAllOf`.
+    void FetchAhead(ObjectId host, FetchStage stage) const;
     void Cancel(ObjectId host, std::string_view key);
     bool IsInvoking(ObjectId host) const { return !m_byHost.Empty(host); }
     bool IsInvoking(ObjectId host, std::string_view key) const;
@@ -40,15 +42,16 @@ public:
     void Clear();
 
 private:
-    struct Invoke {
-        ObjectId host;
-        std::string key;
-        std::function<void()> work;
-        double due = 0;
-        double repeat = 0;
-        std::uint64_t sequence = 0;    // adding order
+    // What ending an invoke and telling a heap entry stale read comes first, in one cache line.
+    struct alignas(64) Invoke {
         std::uint32_t generation = 1;  // moves on when the invoke ends; heap entries carry it
         bool live = false;
+        std::function<void()> work;
+        std::string key;
+        ObjectId host;
+        double due = 0;
+        double repeat = 0;
+        std::uint64_t sequence = 0;  // adding order
     };
 
     std::uint32_t Acquire();

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/AsyncOperation.h"
@@ -97,13 +98,19 @@ private:
     Handle m_handle;
 };
 
-// What a suspended task waits for.
+// What a suspended task waits for. A frame or timed wait needs no more than this; a condition or an
+// operation is held by the wait types below it, so the awaiter of a plain wait stays small in the
+// task's frame and has nothing to destroy when the task ends.
 struct TaskWait {
-    enum class Kind { None, NextFrame, EndOfFrame, GameTime, RealTime, Until, Operation, Child };
+    enum class Kind : std::uint8_t { None, NextFrame, EndOfFrame, GameTime, RealTime, Until, Operation, Child };
     Kind kind = Kind::None;
     std::uint64_t frame = 0;  // NextFrame / EndOfFrame: the frame it was asked in
     double time = 0.0;        // GameTime / RealTime: the moment to resume at
+};
+struct ConditionWait : TaskWait {
     std::function<bool()> condition;
+};
+struct OperationWait : TaskWait {
     std::shared_ptr<AsyncOperation> operation;
 };
 
@@ -115,12 +122,14 @@ std::uint64_t CurrentFrame();
 double CurrentGameTime();
 double CurrentRealTime();
 
-struct WaitAwaiter {
-    TaskWait wait;
+template <class Wait>
+struct Awaiter {
+    Wait wait;
     bool await_ready() const noexcept { return false; }
     bool await_suspend(Task::Handle handle) { return SetWait(handle, wait); }
     void await_resume() const noexcept {}
 };
+using WaitAwaiter = Awaiter<TaskWait>;
 }  // namespace Detail
 
 // Resumes in the task phase of the next frame.
@@ -151,18 +160,22 @@ inline Detail::WaitAwaiter RealSeconds(double seconds) {
     w.time = Detail::CurrentRealTime() + seconds;
     return {std::move(w)};
 }
-// Resumes in the first task phase in which `condition` holds (tested once per task phase).
-inline Detail::WaitAwaiter Until(std::function<bool()> condition) {
-    TaskWait w;
+// Resumes in the first task phase in which `condition` holds (tested once per task phase). Taken as
+// it is and wrapped here, so the awaiting frame keeps one function object, not a second one as the
+// argument's temporary.
+template <class Condition>
+    requires std::is_invocable_r_v<bool, std::decay_t<Condition>&>
+Detail::Awaiter<ConditionWait> Until(Condition&& condition) {
+    ConditionWait w;
     w.kind = TaskWait::Kind::Until;
-    w.condition = std::move(condition);
+    w.condition = std::forward<Condition>(condition);
     return {std::move(w)};
 }
 
 // `co_await operation;` resumes in the first task phase after the operation is done.
 template <std::derived_from<AsyncOperation> Op>
-Detail::WaitAwaiter operator co_await(std::shared_ptr<Op> operation) {
-    TaskWait w;
+Detail::Awaiter<OperationWait> operator co_await(std::shared_ptr<Op> operation) {
+    OperationWait w;
     w.kind = TaskWait::Kind::Operation;
     w.operation = std::move(operation);
     return {std::move(w)};

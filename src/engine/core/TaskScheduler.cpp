@@ -38,6 +38,7 @@ bool Task::await_suspend(Handle parent) {
         return wait;
     }();
     parentState->wait = &childWait;
+    parentState->waitKind = TaskWait::Kind::Child;
     return true;
 }
 
@@ -46,6 +47,7 @@ bool SetWait(Task::Handle handle, const TaskWait& wait) {
     TaskState* state = handle.promise().state;
     if (!state) return false;
     state->wait = &wait;
+    state->waitKind = wait.kind;
     return true;
 }
 std::uint64_t CurrentFrame() { return Engine::Instance().FrameCount(); }
@@ -112,6 +114,7 @@ TaskHandle TaskScheduler::Start(ObjectId host, Task task, TaskHandle parent) {
     state.parent = parent;
     state.child = {};
     state.wait = nullptr;
+    state.waitKind = TaskWait::Kind::None;
     state.running = false;
     state.stopped = false;
     ++m_count;
@@ -148,6 +151,24 @@ void TaskScheduler::StopAllOf(ObjectId host) {
     }
 }
 
+void TaskScheduler::FetchAhead(ObjectId host, FetchStage stage) const {
+    if (stage == FetchStage::List) {
+        m_byHost.FetchList(host);
+        return;
+    }
+    const std::uint32_t slot = m_byHost.First(host);
+    if (slot == HostIndex::kNone) return;
+    const TaskState& state = m_slots[slot];
+    if (stage == FetchStage::Items) {
+        __builtin_prefetch(&state);
+        m_byHost.FetchLink(slot);
+    } else if (state.handle) {
+        // The frame, which ending the task destroys, and the awaiter in it that it waits in.
+        __builtin_prefetch(state.handle.address());
+        if (state.wait) __builtin_prefetch(state.wait);
+    }
+}
+
 void TaskScheduler::ForgetTimer(const TaskState& state) {
     if (WaitKind(state) == TaskWait::Kind::GameTime) m_gameTimers.NoteStale();
     if (WaitKind(state) == TaskWait::Kind::RealTime) m_realTimers.NoteStale();
@@ -156,6 +177,7 @@ void TaskScheduler::ForgetTimer(const TaskState& state) {
 void TaskScheduler::End(TaskState& state) {
     Task::Handle handle = std::exchange(state.handle, {});
     state.wait = nullptr;
+    state.waitKind = TaskWait::Kind::None;
     if (!state.stopped) --m_count;
     m_byHost.Remove(state.slot);
     const TaskHandle self = HandleOf(state);
@@ -198,6 +220,7 @@ void TaskScheduler::Clear() {
 void TaskScheduler::Resume(TaskState& state) {
     ++state.ticket;
     state.wait = nullptr;  // the awaiter it points at ends when the task goes on
+    state.waitKind = TaskWait::Kind::None;
     state.running = true;
     state.handle.resume();
     state.running = false;
@@ -219,16 +242,18 @@ void TaskScheduler::Schedule(TaskState& state) {
             m_realTimers.Push({wait->time, state.sequence, state.slot, state.ticket});
             break;
         case TaskWait::Kind::Until: m_conditions.push_back(entry); break;
-        case TaskWait::Kind::Operation:
-            if (!wait->operation) {
+        case TaskWait::Kind::Operation: {
+            const auto& operation = static_cast<const OperationWait*>(wait)->operation;
+            if (!operation) {
                 Wake(entry);
                 break;
             }
             // Runs at once when the operation is done already.
-            wait->operation->OnCompleted([alive = std::weak_ptr(m_alive), entry](AsyncOperation&) {
+            operation->OnCompleted([alive = std::weak_ptr(m_alive), entry](AsyncOperation&) {
                 if (auto scheduler = alive.lock()) (*scheduler)->Wake(entry);
             });
             break;
+        }
         case TaskWait::Kind::Child:
             if (!Find(state.child)) Wake(entry);
             break;
@@ -257,7 +282,7 @@ void TaskScheduler::Advance(const Entry& entry) {
         bool holds = false;
         state.running = true;
         try {
-            holds = state.wait->condition();
+            holds = static_cast<const ConditionWait*>(state.wait)->condition();
         } catch (...) {
             LogFailure("task condition failed", state.host);
             Stop(HandleOf(state));

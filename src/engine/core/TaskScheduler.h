@@ -39,9 +39,12 @@ struct alignas(64) TaskState {
     std::uint32_t slot = 0;
     std::uint32_t generation = 1;
     std::uint32_t ticket = 0;  // moves on whenever a wait is taken up or the task ends
-    bool running = false;      // inside resume (or its condition): it must not be destroyed now
-    bool stopped = false;      // ends at its next suspension without being resumed
+    // The kind of `wait`, kept here so that stopping a task need not read its frame.
+    TaskWait::Kind waitKind = TaskWait::Kind::None;
+    bool running = false;  // inside resume (or its condition): it must not be destroyed now
+    bool stopped = false;  // ends at its next suspension without being resumed
 };
+static_assert(sizeof(TaskState) == 64);
 
 class TaskScheduler {
 public:
@@ -57,6 +60,10 @@ public:
     void Stop(TaskHandle handle);
     // Stops every task of `host` (those started before the call).
     void StopAllOf(ObjectId host);
+    // For a destroy about to stop the tasks of many hosts in turn: called for the hosts a few turns
+    // ahead, each with a later stage as its turn nears, so that what `StopAllOf` reads is in cache
+    // by then (each stage reads only what the one before fetched). Changes nothing.
+    void FetchAhead(ObjectId host, FetchStage stage) const;
     bool IsRunning(TaskHandle handle) const;
     // Tasks started and not yet ended or stopped.
     size_t Count() const { return m_count; }
@@ -80,9 +87,7 @@ private:
     TaskState* Find(TaskHandle handle);
     const TaskState* Find(TaskHandle handle) const;
     static TaskHandle HandleOf(const TaskState& state) { return {state.slot, state.generation}; }
-    static TaskWait::Kind WaitKind(const TaskState& state) {
-        return state.wait ? state.wait->kind : TaskWait::Kind::None;
-    }
+    static TaskWait::Kind WaitKind(const TaskState& state) { return state.waitKind; }
     bool IsCurrent(const TaskState& state, std::uint32_t ticket) const;
     std::uint32_t Acquire();
 
