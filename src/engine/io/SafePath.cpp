@@ -2,20 +2,33 @@
 
 namespace Vela::Engine {
 
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+}  // namespace
+
 bool IsSafeRelativePath(std::string_view relative, PathForm form) {
-    if (relative.empty() || relative.find('\0') != std::string_view::npos) return false;
-    if (form == PathForm::Canonical && relative.find('\\') != std::string_view::npos) return false;
-    if (relative.front() == '/' || relative.front() == '\\') return false;
+    if (relative.empty() || IsSeparator(relative.front())) return false;
     // A drive letter ("C:...") is a root on the platforms that have them.
     if (relative.size() >= 2 && relative[1] == ':') return false;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = relative.size();
-        const std::string_view part = relative.substr(start, end - start);
-        if (part == "..") return false;
-        if (form == PathForm::Canonical && (part.empty() || part == ".")) return false;
-        start = end + 1;
+    const bool canonical = form == PathForm::Canonical;
+    if (canonical) {
+        if (relative.find('\\') != std::string_view::npos) return false;
+        // An empty part.
+        if (relative.back() == '/' || relative.find("//") != std::string_view::npos) return false;
+    }
+    // One pass for NULs and for parts of "." or "..", the only ones that need a closer look: file
+    // lists check the path of every line.
+    for (std::size_t at = 0; at < relative.size(); ++at) {
+        const char c = relative[at];
+        if (c == '\0') return false;
+        if (c != '.' || (at > 0 && !IsSeparator(relative[at - 1]))) continue;
+        const std::size_t end = at + 1 < relative.size() && relative[at + 1] == '.' ? at + 2 : at + 1;
+        if (end < relative.size() && !IsSeparator(relative[end])) continue;
+        if (end - at == 2 || canonical) return false;  // "..", or "." in the canonical form
     }
     return true;
 }
