@@ -21,11 +21,11 @@ std::int32_t ListFileEntry::SizeForPlanning() const {
 
 std::optional<ListFileEntry> ListFileEntry::FromLine(std::string_view line, std::int32_t index) {
     // The first three fields only, found in place: this runs once per line of every list.
-    const std::size_t bar1 = line.find('|');
+    const std::size_t bar1 = FindInField(line, '|');
     if (bar1 == std::string_view::npos) return std::nullopt;
-    const std::size_t bar2 = line.find('|', bar1 + 1);
+    const std::size_t bar2 = FindInField(line, '|', bar1 + 1);
     if (bar2 == std::string_view::npos) return std::nullopt;
-    const std::size_t bar3 = std::min(line.find('|', bar2 + 1), line.size());
+    const std::size_t bar3 = std::min(FindInField(line, '|', bar2 + 1), line.size());
     ListFileEntry entry;
     entry.SetResInfo(line.substr(0, bar1), line.substr(bar1 + 1, bar2 - bar1 - 1),
                      line.substr(bar2 + 1, bar3 - bar2 - 1));
