@@ -50,23 +50,11 @@ size_t FindLineEnd(std::string_view text, size_t start) {
     return std::string_view::npos;
 }
 
-// Lines a text of this length is likely to have, from the line feeds in its first few kilobytes: a
-// list of a hundred thousand lines would otherwise grow its vector (and copy it) a dozen times.
-std::size_t EstimatedLines(std::string_view text) {
-    constexpr std::size_t kSample = 4096;
-    if (text.size() <= kSample) return 0;
-    std::size_t feeds = 1;
-    for (std::size_t at = text.find('\n'); at < kSample; at = text.find('\n', at + 1)) ++feeds;
-    const std::size_t estimate = (text.size() / kSample + 1) * feeds;
-    return estimate + estimate / 16;  // lines vary a little in length
-}
-
 }  // namespace
 
 std::vector<TextLine> SplitLines(std::string_view text, LineEnd ends) {
     text = StripBom(text);
     std::vector<TextLine> lines;
-    lines.reserve(EstimatedLines(text));
     size_t index = 0;
     size_t start = 0;
     while (start <= text.size()) {
