@@ -6,8 +6,9 @@
 
 namespace Vela::Scence::Launch {
 
-// Relative path to entry, in the order the paths first appear in the list.
-using ResCheckDataMap = InsertionOrderedMap<ListFileEntry>;
+// Relative path to entry, in the order the paths first appear in the list. Paths and entries view
+// the list texts they were read from.
+using ResCheckDataMap = InsertionOrderedMap<ListFileEntry, std::string_view>;
 
 // The entries of the key list `keys`, with md5 and size from the md5 list `md5s`:
 //  - md5 list: every entry line, stored under its path; a path given again replaces the earlier
@@ -16,7 +17,8 @@ using ResCheckDataMap = InsertionOrderedMap<ListFileEntry>;
 //    that takes the md5 list's entry for it, with the key list's position. A bare path the md5
 //    list does not have is an error and is left out. Here too a later line replaces an earlier one.
 // The result holds the paths of the key list only. Pass the same text as both (the full pass reads
-// files.txt so) and each line is reported once. Line rules: see ListFileEntry.h.
+// files.txt so) and each line is reported once. Line rules: see ListFileEntry.h. The result views
+// both texts: keep them alive and unchanged as long as it.
 //
 // `unreadLines`, when given, receives the number of non-empty lines of either list that gave no
 // entry or a size that is not a number (a bare path the md5 list lacks included): a server list

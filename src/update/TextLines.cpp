@@ -7,17 +7,28 @@
 namespace Vela::Scence::Launch {
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+bool IsWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');  // blank, \t \n \v \f \r
+}
 
+// A plain loop: a set search (find_first_not_of) costs a call per character, and every size
+// field of a list is parsed.
 std::string_view Trim(std::string_view text) {
-    size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(kWhiteSpace);
-    return text.substr(first, last - first + 1);
+    while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 template <typename Int>
 std::optional<Int> ParseInt(std::string_view text) {
+    // Nearly every size field is a few plain digits: those are read directly (nine digits always
+    // fit), everything else goes the careful way below.
+    if (!text.empty() && text.size() <= 9) {
+        Int value = 0;
+        std::size_t at = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) value = value * 10 + (text[at] - '0');
+        if (at == text.size()) return value;
+    }
     text = Trim(text);
     if (text.empty()) return std::nullopt;
     // from_chars takes no "+"; a "+" must still be followed by a digit ("+-1" is not a number).

@@ -3,8 +3,10 @@
 // Lines are identified by their zero-based position in the split, empty positions included, so
 // the index of a line stays the same whether or not empty lines are skipped.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,26 @@ enum class LineEnd {
 
 // Splits into lines and skips empty ones. A leading byte-order mark is not part of line 0.
 std::vector<TextLine> SplitLines(std::string_view text, LineEnd ends = LineEnd::LineFeed);
+
+// The first `byte` in `text` at or after `start`, or npos. Eight bytes a step: for the short fields
+// of a list line, where a memchr call costs more than the search itself.
+inline std::size_t FindInField(std::string_view text, char byte, std::size_t start = 0) {
+    std::size_t at = start;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            word ^= pattern;
+            // The lowest byte that was `byte` is now zero, and the lowest high bit marks it.
+            if (const std::uint64_t zero = (word - kOnes) & ~word & kHighs) return at + std::countr_zero(zero) / 8;
+        }
+    }
+    for (; at < text.size(); ++at)
+        if (text[at] == byte) return at;
+    return std::string_view::npos;
+}
 
 // Splits a line on "|", keeping empty fields ("a||" has three).
 std::vector<std::string_view> SplitFields(std::string_view line);

@@ -1,7 +1,6 @@
 #include "update/UpdatePlanning.h"
 
 #include <filesystem>
-#include <unordered_map>
 
 #include "update/ResPaths.h"
 #include "update/UpdateFileNames.h"
@@ -12,9 +11,10 @@ namespace {
 const std::string kSandboxFiles = "sandbox " + std::string(UpdateFileNames::Files);
 const std::string kServerFiles = "server " + std::string(UpdateFileNames::Files);
 
-// Path to md5 of the sandbox list, for the full download: later lines replace earlier ones.
-std::unordered_map<std::string, std::string> LocalMd5s(std::string_view text) {
-    std::unordered_map<std::string, std::string> md5s;
+// Path to md5 of the sandbox list (views into it), for the full download: later lines replace
+// earlier ones.
+InsertionOrderedMap<std::string_view, std::string_view> LocalMd5s(std::string_view text) {
+    InsertionOrderedMap<std::string_view, std::string_view> md5s;
     for (const TextLine& line : SplitLines(text)) {
         const std::vector<std::string_view> fields = SplitFields(line.text);
         if (fields[0].empty()) continue;
@@ -23,7 +23,7 @@ std::unordered_map<std::string, std::string> LocalMd5s(std::string_view text) {
             continue;
         }
         if (CheckListPath(kSandboxFiles, line, fields[0]) != ListPath::Usable) continue;
-        md5s.insert_or_assign(std::string(fields[0]), std::string(fields[1]));
+        md5s.InsertOrAssign(fields[0], fields[1]);
     }
     return md5s;
 }
@@ -32,14 +32,15 @@ std::unordered_map<std::string, std::string> LocalMd5s(std::string_view text) {
 
 UpdateSet GetNeedUpdateList(ResCheckDataMap local, ResCheckDataMap server) {
     UpdateSet set;
+    std::size_t nextLocal = 0;  // both lists are mostly in one order: look after the last match first
     for (const auto& [path, entry] : server) {
-        const ListFileEntry* known = local.Find(path);
+        const ListFileEntry* known = local.FindInOrder(path, nextLocal);
         if (known && known->fileMd5 == entry.fileMd5) continue;
         ResCheckLogic_UpdateDicValue item;
         item.v_Index = known ? entry.fileIndex : ResCheckLogic_UpdateDicValue::AppendLine;
         item.v_Size = entry.SizeForPlanning();
         item.v_md5 = entry.fileMd5;
-        set.Add(path, std::move(item), !known);
+        set.Add(std::string(path), std::move(item), !known);
     }
     return set;
 }
@@ -49,33 +50,31 @@ UpdateSet GetNeedDownLoadList(std::string_view sandboxFiles, std::string_view se
     ResCheckDataMap server;
     std::size_t unread = 0;
     for (const TextLine& line : SplitLines(serverFiles)) {
-        std::optional<ListFileEntry> entry = ReadEntryLine({kServerFiles, serverFiles}, line);
-        if (!entry || !ParseInt32(entry->fileSize)) ++unread;
-        if (entry) {
-            std::string path = entry->fileName;
-            server.InsertOrAssign(std::move(path), std::move(*entry));
-        }
+        bool sizeCounts = false;
+        const std::optional<ListFileEntry> entry = ReadEntryLine({kServerFiles, serverFiles}, line, false, &sizeCounts);
+        if (!sizeCounts) ++unread;
+        if (entry) server.InsertOrAssign(entry->fileName, *entry);
     }
     if (unreadServerLines) *unreadServerLines = unread;
-    const std::unordered_map<std::string, std::string> local = LocalMd5s(sandboxFiles);
+    const InsertionOrderedMap<std::string_view, std::string_view> local = LocalMd5s(sandboxFiles);
     const std::string sandbox = ResPaths::SandboxRoot();
 
     UpdateSet set;
     for (const auto& [path, entry] : server) {
         ResCheckLogic_UpdateDicValue item;
-        const auto known = local.find(path);
-        if (known == local.end()) {
+        const std::string_view* known = local.Find(path);
+        if (!known) {
             item.v_Index = ResCheckLogic_UpdateDicValue::AppendLine;
-        } else if (known->second != entry.fileMd5) {
+        } else if (*known != entry.fileMd5) {
             item.v_Index = entry.fileIndex;
         } else {
             std::error_code ignored;  // a file that cannot be looked at counts as missing
-            if (std::filesystem::is_regular_file(sandbox + "/" + path, ignored)) continue;
+            if (std::filesystem::is_regular_file(sandbox + "/" + std::string(path), ignored)) continue;
             item.v_Index = ResCheckLogic_UpdateDicValue::KeepLine;
         }
         item.v_Size = entry.SizeForPlanning();
         item.v_md5 = entry.fileMd5;
-        set.Add(path, std::move(item), known == local.end());
+        set.Add(std::string(path), std::move(item), !known);
     }
     return set;
 }

@@ -24,6 +24,7 @@ TEST(FileListParserTest, EachEntryLineIsKeptSkippedOrRefusedOnItsOwn) {
         {"a|m|10", true, 10, ""},
         {"a|m|10\r", true, 10, ""},  // the CR stays in the size field, which still parses
         {"a|m|10|extra", true, 10, ""},
+        {"a|m|123456789", true, 123456789, ""},
         {"a|m|-5", true, -5, ""},  // sizes are signed
         {"a|m|x", true, 0,
          files + "size \"x\" is not a whole number of at most 32 bits; it counts as 0, in \"a|m|x\""},
@@ -92,6 +93,31 @@ TEST(FileListParserTest, UnreadLinesOfBothListsAreCounted) {
         GetResCheckDataByFileContext({"server baseFile.txt", c.keys}, {"server files.txt", c.md5s}, &unread);
         EXPECT_EQ(unread, c.unread) << c.keys << " / " << c.md5s;
     }
+}
+
+// Fields of real lengths, their bars before, on and after each eight bytes of the line.
+TEST(FileListParserTest, LongFieldsAreCutAtTheirBars) {
+    struct Case {
+        std::string line, name, md5, size;
+    };
+    const std::string md5 = "0123456789abcdef0123456789abcdef";
+    const Case cases[] = {
+        {"assets/ui/panel1/item_1.corvel3d|" + md5 + "|1200", "assets/ui/panel1/item_1.corvel3d", md5, "1200"},
+        {"1234567|" + md5 + "|1200|more|fields", "1234567", md5, "1200"},
+        {"12345678|1234567|12345678901234567", "12345678", "1234567", "12345678901234567"},
+        {"123456789012345|x||", "123456789012345", "x", ""},
+        {"1234567812345678|" + md5 + "|" + md5, "1234567812345678", md5, md5},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ListFileEntry> entry = ListFileEntry::FromLine(c.line, 4);
+        ASSERT_TRUE(entry) << c.line;
+        EXPECT_EQ(entry->fileName, c.name) << c.line;
+        EXPECT_EQ(entry->fileMd5, c.md5) << c.line;
+        EXPECT_EQ(entry->fileSize, c.size) << c.line;
+        EXPECT_EQ(entry->fileContext, c.line);
+        EXPECT_EQ(entry->fileIndex, 4);
+    }
+    EXPECT_FALSE(ListFileEntry::FromLine("assets/ui/panel1/item_1.corvel3d|" + md5, 0));
 }
 
 TEST(FileListParserTest, APathListedTwiceTakesTheLaterLineInTheFirstPlace) {

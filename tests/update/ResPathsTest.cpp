@@ -56,5 +56,33 @@ TEST_F(ResPathsTest, SafeRelativePathsStayInsideTheRoot) {
     for (const auto& [path, safe] : cases) EXPECT_EQ(Engine::IsSafeRelativePath(path), safe) << path;
 }
 
+// Paths as long as real ones, with the part that matters before, across and after each eight bytes,
+// in both forms of the check.
+TEST(RelativePathCheckTest, LongPathsAreCheckedInBothForms) {
+    struct Case {
+        std::string_view path;
+        bool lenient, canonical;
+    };
+    const Case cases[] = {
+        {"assets/ui/panel12/item_12345.corvel3d", true, true},
+        {"assets/ui/panel12/item...corvel3d", true, true},
+        {"assets/../../item_12345.corvel3d", false, false},
+        {"assets/ui/panel12/item_12345/..", false, false},
+        {"assetsX/..\\panel12/item_1.corvel3d", false, false},
+        {"assets/ui/panel12\\..\\..\\x.corvel3d", false, false},
+        {"assets/ui/./panel12/item_1.corvel3d", true, false},
+        {"assets/ui/panel12/item_1.corvel3d/.", true, false},
+        {"assets/ui//panel12/item_1.corvel3d", true, false},
+        {"assets/ui/panel12/item_1.corvel3d/", true, false},
+        {"assets\\ui\\panel12\\item_1.corvel3d", true, false},
+        {std::string_view("assets/ui/panel\0/item_1.corvel3d", 32), false, false},
+        {std::string_view("assets/ui/panel12/item_1.corvel3\0", 33), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Engine::IsSafeRelativePath(c.path), c.lenient) << c.path;
+        EXPECT_EQ(Engine::IsSafeRelativePath(c.path, Engine::PathForm::Canonical), c.canonical) << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace Vela::Scence::Launch

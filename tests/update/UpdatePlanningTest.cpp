@@ -57,6 +57,25 @@ TEST(UpdatePlanningTest, ListComparisonTakesWhatDiffersInTheServersOrder) {
          {{"a", {1, "1", 0}}, {"b", {2, "1", 1}}},
          3,
          0},
+        // Lists mostly share one order, but not always: each path is still found where it is.
+        {"a path new to the server mid-list",
+         "a|1|1\nb|1|1\nc|1|1\n",
+         "a|1|1\nnew|1|4\nb|1|1\nc|2|1\n",
+         {{"new", {4, "1", kAppend}}, {"c", {1, "2", 3}}},
+         5,
+         4},
+        {"a path gone from the server mid-list",
+         "a|1|1\ngone|1|1\nb|1|1\nc|1|1\n",
+         "a|1|1\nb|2|1\nc|1|1\n",
+         {{"b", {1, "2", 1}}},
+         1,
+         0},
+        {"lists in opposite orders",
+         "c|1|1\nb|1|1\na|1|1\n",
+         "a|2|1\nb|1|1\nc|2|1\n",
+         {{"a", {1, "2", 0}}, {"c", {1, "2", 2}}},
+         2,
+         0},
         {"a size planning cannot count is 0", "", "a|1|big\n", {{"a", {0, "1", kAppend}}}, 0, 0},
         {"a duplicate server path is fetched once, by its later line",
          "",
@@ -74,6 +93,36 @@ TEST(UpdatePlanningTest, ListComparisonTakesWhatDiffersInTheServersOrder) {
         EXPECT_EQ(set.TotalSize(), c.total) << c.name;
         EXPECT_EQ(set.NewFilesSize(), c.added) << c.name;
     }
+}
+
+// Long lists: the path tables grow many times over, and every path keeps its place and is found.
+TEST(UpdatePlanningTest, LongListsKeepTheServersOrderAndFindEveryPath) {
+    Engine::LogCapture quiet;
+    std::string local, server;
+    std::vector<std::string> localLines;
+    Items expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string path = "assets/panel" + std::to_string(i % 7) + "/item_" + std::to_string(i) + ".corvel3d";
+        server += path + "|m" + std::to_string(i) + "|" + std::to_string(i) + "\n";
+        if (i % 3 == 0) continue;  // new on the server
+        // Every other kept path changed; the sandbox list runs backwards.
+        localLines.push_back(path + "|m" + std::to_string(i % 2 == 0 ? i : -i) + "|" + std::to_string(i) + "\n");
+    }
+    for (auto line = localLines.rbegin(); line != localLines.rend(); ++line) local += *line;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 3 != 0 && i % 2 == 0) continue;
+        const std::string path = "assets/panel" + std::to_string(i % 7) + "/item_" + std::to_string(i) + ".corvel3d";
+        expected.push_back({path, {i, "m" + std::to_string(i), i % 3 == 0 ? kAppend : i}});
+    }
+    const UpdateSet set =
+        GetNeedUpdateList(GetResCheckDataByFileContext({"local", local}, {"local", local}),
+                          GetResCheckDataByFileContext({"server", server}, {"server", server}));
+    EXPECT_EQ(ItemsOf(set), expected);
+    for (const auto& [path, item] : expected) {
+        ASSERT_NE(set.Find(path), nullptr) << path;
+        EXPECT_EQ(*set.Find(path), item) << path;
+    }
+    EXPECT_EQ(set.Find("assets/panel0/item_0.corvel3"), nullptr);
 }
 
 TEST(UpdatePlanningTest, TheSizeOfNewFilesStopsAtThe32BitEdge) {

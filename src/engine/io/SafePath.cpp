@@ -1,21 +1,53 @@
 #include "engine/io/SafePath.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Vela::Engine {
 
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// Whether the eight bytes at `at` hold no dot and no NUL, the two bytes the check has to look at.
+bool NoDotOrNul(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    const std::uint64_t dots = word ^ (kOnes * '.');
+    return ((((word - kOnes) & ~word) | ((dots - kOnes) & ~dots)) & kHighs) == 0;
+}
+
+}  // namespace
+
 bool IsSafeRelativePath(std::string_view relative, PathForm form) {
-    if (relative.empty() || relative.find('\0') != std::string_view::npos) return false;
-    if (form == PathForm::Canonical && relative.find('\\') != std::string_view::npos) return false;
-    if (relative.front() == '/' || relative.front() == '\\') return false;
+    if (relative.empty() || IsSeparator(relative.front())) return false;
     // A drive letter ("C:...") is a root on the platforms that have them.
     if (relative.size() >= 2 && relative[1] == ':') return false;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = relative.size();
-        const std::string_view part = relative.substr(start, end - start);
-        if (part == "..") return false;
-        if (form == PathForm::Canonical && (part.empty() || part == ".")) return false;
-        start = end + 1;
+    const bool canonical = form == PathForm::Canonical;
+    if (canonical) {
+        if (relative.find('\\') != std::string_view::npos) return false;
+        // An empty part.
+        if (relative.back() == '/' || relative.find("//") != std::string_view::npos) return false;
+    }
+    // One pass for NULs and for parts of "." or "..", the only ones that need a closer look, eight
+    // bytes a step where there are none: file lists check the path of every line.
+    std::size_t at = 0;
+    while (at < relative.size()) {
+        if (at + 8 <= relative.size() && NoDotOrNul(relative, at)) {
+            at += 8;
+            continue;
+        }
+        const char c = relative[at];
+        if (c == '\0') return false;
+        if (c == '.' && (at == 0 || IsSeparator(relative[at - 1]))) {
+            const std::size_t end = at + 1 < relative.size() && relative[at + 1] == '.' ? at + 2 : at + 1;
+            // "..", or "." in the canonical form
+            if ((end == relative.size() || IsSeparator(relative[end])) && (end - at == 2 || canonical)) return false;
+        }
+        ++at;
     }
     return true;
 }
