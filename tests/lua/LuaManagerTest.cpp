@@ -173,6 +173,8 @@ TEST_F(LuaTest, ScriptErrorsAreLoggedWithTheirTracebackAndTheClientRunsOn) {
     EXPECT_THAT(errors[0], HasSubstr("lua error: Client.lua:2: attempt to index local 't'"));
     EXPECT_THAT(errors[0], HasSubstr("stack traceback:"));
     EXPECT_THAT(errors[0], HasSubstr("Client.lua:2: in function"));
+    // Where the JIT left the frames decides whether the traceback handler still has room to run;
+    // either way the line names the overflow.
     EXPECT_THAT(errors[1], HasSubstr("stack overflow"));
     engine->StepFrames(2);
     EXPECT_TRUE(lua->IsLuaRun());

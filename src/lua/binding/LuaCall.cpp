@@ -57,7 +57,11 @@ int ProtectedCallWith(LuaContext& context, int handler, int arguments, int resul
     const int status = lua_pcall(L, arguments, results, handler);
     --context.depth;
     if (status != 0) {
-        Vela::Engine::Log::Error("lua error: " + ErrorText(L, -1));
+        // The message handler only adds a traceback, so it fails only when it has no room to run:
+        // LuaJIT then gives "error in error handling" alone, which says nothing of the cause.
+        const std::string cause =
+            status == LUA_ERRERR ? " (the message handler could not run: a stack overflow or out of memory)" : "";
+        Vela::Engine::Log::Error("lua error: " + ErrorText(L, -1) + cause);
         lua_settop(L, handler);
         return -1;
     }
