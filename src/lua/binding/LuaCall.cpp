@@ -96,21 +96,19 @@ void ForEachPart(std::string_view path, Each&& each) {
     }
 }
 
-// Walks the path whose parts `pushKey` pushes in turn: the first from the globals (raw), each
-// further one from the table reached so far.
-template <class PushKey>
-bool Walk(lua_State* L, int top, size_t parts, bool keepTables, PushKey&& pushKey) {
-    for (size_t i = 0; i < parts; ++i) {
-        if (i == 0) {
-            pushKey(i);
-            lua_rawget(L, LUA_GLOBALSINDEX);
-            continue;
-        }
-        if (!lua_istable(L, -1)) {
+// Walks the path whose parts `keys` name (registry references to their strings): the first from
+// the globals (raw), each further one from the table reached so far.
+bool Walk(lua_State* L, int top, const std::vector<int>& keys, bool keepTables) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && !lua_istable(L, -1)) {
             lua_settop(L, top);
             return false;
         }
-        pushKey(i);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, keys[i]);
+        if (i == 0) {
+            lua_rawget(L, LUA_GLOBALSINDEX);
+            continue;
+        }
         lua_gettable(L, -2);
         if (!keepTables) lua_remove(L, -2);
     }
@@ -151,9 +149,7 @@ const std::vector<int>& PathKeys(LuaContext& context, std::string_view path) {
 
 bool PushPath(LuaContext& context, std::string_view path, bool keepTables, int top) {
     lua_State* L = context.L;
-    const std::vector<int>& keys = PathKeys(context, path);
-    return Walk(L, top < 0 ? lua_gettop(L) : top, keys.size(), keepTables,
-                [&](size_t i) { lua_rawgeti(L, LUA_REGISTRYINDEX, keys[i]); });
+    return Walk(L, top < 0 ? lua_gettop(L) : top, PathKeys(context, path), keepTables);
 }
 
 }  // namespace Qorvn::Binding
