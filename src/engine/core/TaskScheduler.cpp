@@ -37,8 +37,7 @@ bool Task::await_suspend(Handle parent) {
         wait.kind = TaskWait::Kind::Child;
         return wait;
     }();
-    parentState->wait = &childWait;
-    parentState->waitKind = TaskWait::Kind::Child;
+    parentState->WaitOn(&childWait);
     return true;
 }
 
@@ -46,8 +45,7 @@ namespace Detail {
 bool SetWait(Task::Handle handle, const TaskWait& wait) {
     TaskState* state = handle.promise().state;
     if (!state) return false;
-    state->wait = &wait;
-    state->waitKind = wait.kind;
+    state->WaitOn(&wait);
     return true;
 }
 std::uint64_t CurrentFrame() { return Engine::Instance().FrameCount(); }
@@ -113,8 +111,7 @@ TaskHandle TaskScheduler::Start(ObjectId host, Task task, TaskHandle parent) {
     state.sequence = m_nextSequence++;
     state.parent = parent;
     state.child = {};
-    state.wait = nullptr;
-    state.waitKind = TaskWait::Kind::None;
+    state.WaitOn(nullptr);
     state.running = false;
     state.stopped = false;
     ++m_count;
@@ -176,8 +173,7 @@ void TaskScheduler::ForgetTimer(const TaskState& state) {
 
 void TaskScheduler::End(TaskState& state) {
     Task::Handle handle = std::exchange(state.handle, {});
-    state.wait = nullptr;
-    state.waitKind = TaskWait::Kind::None;
+    state.WaitOn(nullptr);
     if (!state.stopped) --m_count;
     m_byHost.Remove(state.slot);
     const TaskHandle self = HandleOf(state);
@@ -219,8 +215,7 @@ void TaskScheduler::Clear() {
 
 void TaskScheduler::Resume(TaskState& state) {
     ++state.ticket;
-    state.wait = nullptr;  // the awaiter it points at ends when the task goes on
-    state.waitKind = TaskWait::Kind::None;
+    state.WaitOn(nullptr);  // the awaiter it points at ends when the task goes on
     state.running = true;
     state.handle.resume();
     state.running = false;

@@ -43,6 +43,12 @@ struct alignas(64) TaskState {
     TaskWait::Kind waitKind = TaskWait::Kind::None;
     bool running = false;  // inside resume (or its condition): it must not be destroyed now
     bool stopped = false;  // ends at its next suspension without being resumed
+
+    // Sets `wait` and its kind together (null: it waits for nothing).
+    void WaitOn(const TaskWait* on) {
+        wait = on;
+        waitKind = on ? on->kind : TaskWait::Kind::None;
+    }
 };
 static_assert(sizeof(TaskState) == 64);
 
