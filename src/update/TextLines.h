@@ -6,10 +6,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/WordScan.h"
 
 namespace Vela::Scence::Launch {
 
@@ -35,14 +36,12 @@ std::vector<TextLine> SplitLines(std::string_view text, LineEnd ends = LineEnd::
 inline std::size_t FindInField(std::string_view text, char byte, std::size_t start = 0) {
     std::size_t at = start;
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-        const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
+        namespace Scan = Engine::WordScan;
+        const std::uint64_t pattern = Scan::Repeated(static_cast<unsigned char>(byte));
         for (; at + 8 <= text.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + at, 8);
-            word ^= pattern;
-            // The lowest byte that was `byte` is now zero, and the lowest high bit marks it.
-            if (const std::uint64_t zero = (word - kOnes) & ~word & kHighs) return at + std::countr_zero(zero) / 8;
+            // The bytes that were `byte` are now zero; the lowest high bit marks the first.
+            if (const std::uint64_t zero = Scan::ZeroBytes(Scan::Load(text.data() + at) ^ pattern))
+                return at + std::countr_zero(zero) / 8;
         }
     }
     for (; at < text.size(); ++at)

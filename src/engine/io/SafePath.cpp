@@ -1,7 +1,6 @@
 #include "engine/io/SafePath.h"
 
-#include <cstdint>
-#include <cstring>
+#include "engine/core/WordScan.h"
 
 namespace Vela::Engine {
 
@@ -13,11 +12,8 @@ bool IsSeparator(char c) {
 
 // Whether the eight bytes at `at` hold no dot and no NUL, the two bytes the check has to look at.
 bool NoDotOrNul(std::string_view text, std::size_t at) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    const std::uint64_t dots = word ^ (kOnes * '.');
-    return ((((word - kOnes) & ~word) | ((dots - kOnes) & ~dots)) & kHighs) == 0;
+    const std::uint64_t word = WordScan::Load(text.data() + at);
+    return (WordScan::ZeroBytes(word) | WordScan::ZeroBytes(word ^ WordScan::Repeated('.'))) == 0;
 }
 
 }  // namespace
