@@ -23,6 +23,7 @@ template <typename Int>
 std::optional<Int> ParseInt(std::string_view text) {
     // Nearly every size field is a few plain digits: those are read directly (nine digits always
     // fit), everything else goes the careful way below.
+    static_assert(sizeof(Int) >= 4, "nine digits must fit");
     if (!text.empty() && text.size() <= 9) {
         Int value = 0;
         std::size_t at = 0;
