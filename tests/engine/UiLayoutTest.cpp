@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ranges>
 
 #include "EngineFixture.h"
 #include "engine/core/ObjectTemplate.h"
@@ -347,6 +348,85 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
         engine->Ui().Layout();
         EXPECT_TRUE(afterPass == snapshot()) << "a full layout moved something the pass left";
     }
+}
+
+TEST_F(UiLayoutTest, TransformsReadAfterAPassFollowTheirRectanglesWhateverWasReadBefore) {
+    // A fitted column pivoted at its bottom, so that every row moves when one grows; each row has
+    // a rectangle stretched over it and a plain object on it. Everything is read after every
+    // change (which keeps each world pose cached), then compared with where the rectangles alone
+    // put it.
+    Ref<RectTransform> column = Child(canvasObject, "Column", {300, 0});
+    column->SetPivot({0.5f, 0.0f});
+    Ref<VerticalLayoutGroup> group = column->Owner().AddComponent<VerticalLayoutGroup>();
+    group->childForceExpandHeight = false;
+    column->Owner().AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    std::vector<Ref<LayoutElement>> rows;
+    std::vector<Ref<SceneObject>> objects;
+    for (int i = 0; i < 4; ++i) {
+        Ref<RectTransform> row = Child(column->OwnerRef(), "Row" + std::to_string(i));
+        rows.push_back(row->Owner().AddComponent<LayoutElement>());
+        rows.back()->preferredHeight = float(10 + i);
+        Ref<RectTransform> inner = Child(row->OwnerRef(), "Inner");
+        inner->SetAnchorMin({0, 0});
+        inner->SetAnchorMax({1, 1});
+        inner->SetSizeDelta({-4, -4});
+        Ref<SceneObject> mark = SceneObject::Create("Mark", row->OwnerRef());
+        mark->GetTransform().SetLocalPosition({3, 4, 0});
+        objects.insert(objects.end(), {row->OwnerRef(), inner->OwnerRef(), mark});
+    }
+    // Where the rectangles put an object, reading no transform under the canvas but plain ones.
+    auto fromRectangles = [](const SceneObject& object) {
+        glm::vec2 at{0.0f};
+        for (Ref<SceneObject> o = object.Self(); o; o = o->Parent()) {
+            Ref<RectTransform> rect = o->GetComponent<RectTransform>();
+            at += rect && o->Parent() ? rect->LocalPlace(rect->ParentRect()) : glm::vec2(o->GetTransform().LocalPosition());
+        }
+        return at;
+    };
+    // Objects under a row first: a read must not count on the row having been read before it.
+    auto expectPlaced = [&] {
+        for (const Ref<SceneObject>& object : std::views::reverse(objects))
+            ExpectNear(glm::vec2(object->GetTransform().Position()), fromRectangles(*object), object->Path().c_str());
+    };
+    engine->Step();
+    expectPlaced();
+    Transform& written = rows[2]->Owner().GetTransform();
+    struct Change {
+        const char* label;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a row grows", [&] { rows[1]->preferredHeight = 25; rows[1]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
+        {"the column widens, stretching what is on its rows", [&] { column->SetSizeDelta({340, column->sizeDelta.y}); }},
+        {"two passes before anything is read", [&] {
+             rows[0]->preferredHeight = 30;
+             rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty();
+             engine->Step();
+             rows[3]->preferredHeight = 5;
+             rows[3]->Owner().GetComponent<RectTransform>()->MarkDirty();
+         }},
+        {"a row moved to the canvas", [&] {
+             rows[3]->Owner().SetParent(canvasObject, false);
+             column->MarkDirty();
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.label);
+        change.make();
+        engine->Step();
+        expectPlaced();
+    }
+    // A script's write to a transform the pass left to be placed stands; the next pass that moves
+    // its rectangle places it again.
+    rows[0]->preferredHeight = 12;
+    rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty();
+    engine->Step();
+    written.SetLocalPosition({1, 2, 0});
+    EXPECT_EQ(glm::vec2(written.Position()), glm::vec2(written.Parent()->Position()) + glm::vec2(1, 2));
+    rows[0]->preferredHeight = 14;
+    rows[0]->Owner().GetComponent<RectTransform>()->MarkDirty();
+    engine->Step();
+    expectPlaced();
 }
 
 TEST_F(UiLayoutTest, AGridFillsRowsFromItsStartCorner) {

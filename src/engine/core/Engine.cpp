@@ -354,6 +354,7 @@ Ref<SceneObject> Engine::CreateObject(std::string name, Ref<SceneObject> parent)
     if (under) {
         // Straight under the parent: the root list is never touched.
         made->m_transform.m_parent = &under->m_transform;
+        made->m_transform.m_underPlacer = under->m_transform.m_underPlacer;
         under->m_transform.m_children.push_back(&made->m_transform);
     } else {
         AddRoot(*made);

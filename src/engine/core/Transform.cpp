@@ -5,8 +5,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TransformPlacer.h"
 
 namespace Vela::Engine {
+
+constinit thread_local std::uint32_t Detail::t_placementRound = 1;
 
 glm::quat Transform::EulerToQuat(glm::vec3 degrees) {
     glm::vec3 r = glm::radians(degrees);
@@ -47,6 +50,7 @@ void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
 }
 
 void Transform::SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+    EnsurePlaced();
     rotation = glm::normalize(rotation);
     if (position == m_localPosition && rotation == m_localRotation && scale == m_localScale) return;
     m_localPosition = position;
@@ -67,7 +71,31 @@ void Transform::MarkStale() {
     for (Transform* child : m_children) child->MarkStale();
 }
 
+void Transform::SetPlacer(TransformPlacer* placer) {
+    m_placer = placer;
+    m_placedIn = 0;
+    // A subtree being destroyed is not read again; a thousand rectangles leaving one by one would
+    // each walk what is left of it.
+    if (!m_owner.m_destroying) UpdateUnderPlacer();
+}
+
+void Transform::UpdateUnderPlacer() {
+    const bool under = m_placer || (m_parent && m_parent->m_underPlacer);
+    m_placedIn = 0;
+    if (under == m_underPlacer) return;
+    m_underPlacer = under;
+    for (Transform* child : m_children) child->UpdateUnderPlacer();
+}
+
+void Transform::CatchUp() const {
+    if (m_parent) m_parent->EnsurePlaced();
+    // Marked first: the placer reads and writes this transform.
+    m_placedIn = Detail::t_placementRound;
+    if (m_placer) m_placer->Place(const_cast<Transform&>(*this));
+}
+
 void Transform::Refresh() const {
+    EnsurePlaced();
     if (!m_stale) return;
     if (m_parent) {
         m_parent->Refresh();
@@ -81,6 +109,7 @@ void Transform::Refresh() const {
 }
 
 glm::mat4 Transform::LocalMatrix() const {
+    EnsurePlaced();
     glm::mat4 m = glm::translate(glm::mat4(1.0f), m_localPosition);
     m *= glm::mat4_cast(m_localRotation);
     return glm::scale(m, m_localScale);
@@ -178,6 +207,7 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
     if (m_parent) m_parent->DetachChild(this);
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
+    UpdateUnderPlacer();
     m_owner.GetEngine().NoteHierarchyChange(m_owner);
     if (keepWorld) {
         SetPosition(worldPos);

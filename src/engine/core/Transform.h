@@ -3,6 +3,7 @@
 // The links here are the engine's own view; framework code walks the hierarchy through
 // `SceneObject`'s handles.
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
@@ -11,6 +12,13 @@
 namespace Vela::Engine {
 
 class SceneObject;
+class TransformPlacer;
+
+namespace Detail {
+// Grows whenever a placed transform was left to be placed when read (see `TransformPlacer`). Per
+// thread, as an engine's objects live on the thread that runs it.
+extern constinit thread_local std::uint32_t t_placementRound;
+}  // namespace Detail
 
 class Transform {
 public:
@@ -34,19 +42,38 @@ public:
     bool IsChildOf(const Transform& ancestor) const;
 
     // Local pose.
-    glm::vec3 LocalPosition() const { return m_localPosition; }
+    glm::vec3 LocalPosition() const {
+        EnsurePlaced();
+        return m_localPosition;
+    }
     // Setting the value a transform already has changes nothing, so it invalidates nothing.
     void SetLocalPosition(glm::vec3 p) {
+        EnsurePlaced();
         if (p == m_localPosition) return;
         m_localPosition = p;
         Invalidate();
     }
-    // The same for x and y alone, as the layout phase places a rectangle's object.
+    // The same for x and y alone, as a rectangle places its object.
     void SetLocalXY(float x, float y) {
+        EnsurePlaced();
         if (m_localPosition.x == x && m_localPosition.y == y) return;
         m_localPosition.x = x;
         m_localPosition.y = y;
         if (!m_stale) Invalidate();
+    }
+
+    // Placement (see `TransformPlacer`): the placer of this transform's local position, or null.
+    TransformPlacer* Placer() const { return m_placer; }
+    void SetPlacer(TransformPlacer* placer);
+    // Says that placed transforms were left unplaced: each is checked when next read.
+    static void PlacementsOwed() { ++Detail::t_placementRound; }
+    // A placer's write of the local x and y. The change that made the placement owed was noted
+    // as a scene change already, so this notes none.
+    void PlaceLocalXY(float x, float y) {
+        if (m_localPosition.x == x && m_localPosition.y == y) return;
+        m_localPosition.x = x;
+        m_localPosition.y = y;
+        MarkStale();
     }
     glm::quat LocalRotation() const { return m_localRotation; }
     void SetLocalRotation(glm::quat q) {
@@ -96,6 +123,14 @@ private:
     void Invalidate();
     void MarkStale();
     void Refresh() const;
+    // Places this transform and its ancestors if a placement was left owed since it was last read.
+    void EnsurePlaced() const {
+        if (m_underPlacer && m_placedIn != Detail::t_placementRound) [[unlikely]]
+            CatchUp();
+    }
+    void CatchUp() const;
+    // Whether this transform or one of its ancestors has a placer, kept for the whole subtree.
+    void UpdateUnderPlacer();
 
     SceneObject& m_owner;
     Transform* m_parent = nullptr;
@@ -103,10 +138,13 @@ private:
     glm::vec3 m_localPosition{0.0f};
     // Beside the position, so that moving a transform touches one cache line (layout moves many).
     mutable bool m_stale = true;
+    bool m_underPlacer = false;
+    mutable std::uint32_t m_placedIn = 0;  // the placement round it was last checked in
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
     mutable glm::mat4 m_world{1.0f};
     mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    TransformPlacer* m_placer = nullptr;
 };
 
 }  // namespace Vela::Engine

@@ -55,6 +55,7 @@ void LayoutPlan::Build(SceneObject& root) {
             node.endController = static_cast<std::uint32_t>(m_controllers.size());
             if (node.endController != node.firstController) m_controlledNodes.push_back(below);
             object->ForEachComponent<Canvas>([&](const Canvas&) { node.hasCanvas = true; });
+            rect->m_hasCanvas = node.hasCanvas;
             m_nodes.push_back(node);
         }
         const auto& children = object->GetTransform().Children();
@@ -71,7 +72,6 @@ void LayoutPlan::Build(SceneObject& root) {
         }
     }
     m_kept.assign(m_nodes.size(), Kept{});
-    m_placed.assign(m_nodes.size(), Vela::Engine::Rect{});
     m_marks.assign(m_nodes.size(), 0);
     // Child lists in one array: counted per parent, then filled in node order, which is sibling
     // order under each parent.
@@ -141,7 +141,7 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
         return false;
     std::uint16_t& marks = m_marks[static_cast<std::size_t>(node)];
     if (marks & kChanged) return true;
-    marks |= kChanged | kPlace;
+    marks |= kChanged;
     m_changed.push_back(node);
     Kept& kept = m_kept[static_cast<std::size_t>(node)];
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
@@ -184,7 +184,7 @@ void LayoutPlan::WriteChild(int node, int axis, float position, float size) cons
     kept.wroteAnchor[axis] = rect.anchorMin[axis];
     kept.wroteSize[axis] = rect.sizeDelta[axis];
     kept.wrotePosition[axis] = rect.anchoredPosition[axis];
-    AddMarks(node, kPlace);
+    rect.OwePlacement();
     if (rect.sizeDelta[axis] != before) MarkResized(node, axis);
 }
 

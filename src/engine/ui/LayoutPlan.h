@@ -54,8 +54,6 @@ public:
     const std::vector<int>& ControlledNodes() const { return m_controlledNodes; }
     RectTransform& Rect(int node) const { return *m_nodes[static_cast<std::size_t>(node)].rect; }
     int ChildAt(std::uint32_t index) const { return m_children[index]; }
-    // The rectangle of each node with children as the last pass placed it.
-    std::vector<Vela::Engine::Rect>& Placed() { return m_placed; }
 
     // The sizes of a node's rectangle along `axis`, as `GetLayoutSizes` gives them; a node
     // without layout controllers answers from what the plan kept.
@@ -104,7 +102,6 @@ public:
         kChildChanged1 = 4,
         kResized0 = 8,         // its own size along x changed during the pass
         kResized1 = 16,
-        kPlace = 32,           // its rectangle was written: its transform must follow
         kRecalculated0 = 64,   // its controllers worked out their sizes along x this pass
         kRecalculated1 = 128,
         kReplace0 = 256,       // a child was changed by something else along x: its group places it again
@@ -145,7 +142,6 @@ private:
     // Kept between passes and marked within one; the pass's reads fill them in.
     mutable std::vector<Kept> m_kept;
     mutable std::vector<std::uint16_t> m_marks;
-    std::vector<Vela::Engine::Rect> m_placed;
     std::vector<int> m_changed;
     bool m_everything = true;
     std::uint64_t m_serial = 0;  // which plan a rectangle's note names

@@ -98,14 +98,51 @@ void RectTransform::ApplyToTransform() {
     ApplyToTransform(ParentRect());
 }
 
-void RectTransform::ApplyToTransform(const Rect& parent) {
+bool RectTransform::PlacedByCanvas() const {
     // A root canvas's rectangle is placed by the canvas itself, over its screen.
     bool placedByCanvas = false;
     Owner().ForEachComponent<Canvas>([&](const Canvas& canvas) {
         placedByCanvas = placedByCanvas || (canvas.Enabled() && canvas.renderMode != RenderMode::WorldSpace &&
                                             canvas.IsRootCanvas());
     });
-    if (!placedByCanvas) PlaceTransform(parent, GetTransform());
+    return placedByCanvas;
+}
+
+void RectTransform::NoteSpace(const Rect& own) {
+    if (own == m_space) return;
+    m_space = own;
+    ++m_spaceVersion;
+}
+
+void RectTransform::ApplyToTransform(const Rect& parent) {
+    Transform& transform = GetTransform();
+    if (!PlacedByCanvas()) {
+        const glm::vec2 at = LocalPlace(parent);
+        transform.SetLocalXY(at.x, at.y);
+    }
+    const std::uint32_t before = m_spaceVersion;
+    NoteSpace(RectFor(parent));
+    // Children already read in this round must look again.
+    if (m_spaceVersion != before) Transform::PlacementsOwed();
+}
+
+void RectTransform::Place(Transform& transform) {
+    Rect parentSpace;
+    std::uint32_t parentVersion = 0;
+    if (const Transform* parent = transform.Parent(); parent && parent->Placer())
+        parent->Placer()->ChildSpace(parentSpace, parentVersion);
+    if (!m_placementOwed && parentVersion == m_placedAgainst) return;
+    m_placementOwed = false;
+    m_placedAgainst = parentVersion;
+    if (!m_hasCanvas || !PlacedByCanvas()) {
+        const glm::vec2 at = LocalPlace(parentSpace);
+        transform.PlaceLocalXY(at.x, at.y);
+    }
+    NoteSpace(RectFor(parentSpace));
+}
+
+RectTransform::~RectTransform() {
+    if (m_placesTransform) GetTransform().SetPlacer(nullptr);
 }
 
 void RectTransform::MarkDirty() {
@@ -115,6 +152,11 @@ void RectTransform::MarkDirty() {
 }
 
 void RectTransform::OnCreate() {
+    // The first rectangle of an object places it.
+    if (!GetTransform().Placer()) {
+        GetTransform().SetPlacer(this);
+        m_placesTransform = true;
+    }
     // Template values may be anything the file held.
     anchorMin = Finite(anchorMin, glm::vec2(0.5f));
     anchorMax = Finite(anchorMax, glm::vec2(0.5f));

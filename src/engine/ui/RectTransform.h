@@ -5,8 +5,9 @@
 // rectangle; `sizeDelta` is what the object's size adds to the distance between the anchors;
 // `anchoredPosition` moves the pivot from the point between the anchors that the pivot's fractions
 // name; `pivot` (fractions of the object's own rectangle) is the point the object's transform
-// sits at. The object's `Transform` local x and y follow: the rectangle is the authority, and the
-// engine's layout phase writes them (the setters write them at once too). A parent without a
+// sits at. The object's `Transform` local x and y follow: the rectangle is the authority. The
+// setters place the transform at once; the layout phase leaves the transforms of what it moved to
+// be placed when they are next read (the rectangle is the transform's placer). A parent without a
 // rectangle counts as an empty rectangle at its origin. Coordinates are y up, as screen points are.
 
 #include <array>
@@ -16,12 +17,13 @@
 #include "engine/core/Component.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TransformPlacer.h"
 
 namespace Vela::Engine {
 
 class Camera;
 
-class RectTransform : public Component {
+class RectTransform : public Component, public TransformPlacer {
 public:
     static constexpr std::string_view kTypeName = "RectTransform";
 
@@ -59,19 +61,28 @@ public:
     void ApplyToTransform();
     // The same, given the parent's rectangle.
     void ApplyToTransform(const Rect& parent);
-    // The same for an object known to have no canvas (which may place the rectangle itself), with
-    // its transform at hand (a layout pass places thousands of these).
-    void PlaceTransform(const Rect& parent, Transform& transform) const {
-        // Per axis: the point between the anchors the pivot names, moved by the anchored position.
+    // Where the transform's local x and y go in the parent's rectangle: per axis, the point
+    // between the anchors the pivot names, moved by the anchored position.
+    glm::vec2 LocalPlace(const Rect& parent) const {
         auto along = [&](int axis, float parentMin, float parentSize) {
             const float low = parentMin + anchorMin[axis] * parentSize;
             const float high = parentMin + anchorMax[axis] * parentSize;
             return low + (high - low) * pivot[axis] + anchoredPosition[axis];
         };
-        transform.SetLocalXY(along(0, parent.x, parent.width), along(1, parent.y, parent.height));
+        return {along(0, parent.x, parent.width), along(1, parent.y, parent.height)};
     }
     // Asks the layout phase to lay out this object's hierarchy.
     void MarkDirty();
+    // The layout changed this rectangle: its transform is placed when next read.
+    void OwePlacement() { m_placementOwed = true; }
+
+    // The transform's placer: from the parent's rectangle as that was last placed.
+    void Place(Transform& transform) override;
+    bool ChildSpace(Rect& space, std::uint32_t& version) const override {
+        space = m_space;
+        version = m_spaceVersion;
+        return true;
+    }
 
     // The rectangle of `object`'s parent's, or null.
     static Ref<RectTransform> ParentOf(const SceneObject& object);
@@ -86,9 +97,22 @@ public:
 
     void OnCreate() override;
     void OnEnable() override;
+    ~RectTransform() override;
 
 private:
     friend class LayoutPlan;
+    bool PlacedByCanvas() const;
+    // Keeps the rectangle children are placed in; a change makes their placements owed.
+    void NoteSpace(const Rect& own);
+
+    // The rectangle as children see it when this one was last placed, and its version; the
+    // parent's version this one was placed against; whether the layout moved it since.
+    Rect m_space;
+    std::uint32_t m_spaceVersion = 0;
+    std::uint32_t m_placedAgainst = 0;
+    bool m_placementOwed = false;
+    bool m_hasCanvas = false;  // as the layout plan last saw: a canvas may place it
+    bool m_placesTransform = false;
     // Where the layout plan of its hierarchy holds it (the plan's serial number and node).
     std::uint64_t m_layoutPlan = 0;
     int m_layoutNode = -1;

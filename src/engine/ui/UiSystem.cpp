@@ -117,7 +117,7 @@ void UiSystem::LayoutHierarchy(SceneObject& root) {
 // the named rectangles reach: a node's controllers work out their sizes when it changed or a
 // child's sizes did, and report upwards only when their own sizes moved; they place children
 // when they recalculated, were resized or a child was changed by something else; and the
-// transforms follow only the rectangles that were written or whose parent's rectangle moved.
+// transforms of the rectangles they wrote, and of those under them, are placed when next read.
 void UiSystem::LayOut(SceneObject& root, const Dirty* changes) {
     Engine& engine = root.GetEngine();
     // Plans hold pointers into the tree: any change to its shape drops them all.
@@ -190,36 +190,18 @@ void UiSystem::LayOut(SceneObject& root, const Dirty* changes) {
                 }
                 // A fitter that resized its own rectangle: what is under it lays out again.
                 if (itself && node.rect->sizeDelta != before) {
-                    plan.AddMarks(at, LayoutPlan::kPlace);
+                    node.rect->OwePlacement();
                     for (int a = 0; a < 2; ++a)
                         if (node.rect->sizeDelta[a] != before[a]) plan.MarkResized(at, a);
                 }
             }
         }
     }
-    // Rectangles from their parents', top-down: no rectangle asks its way up. Only those written
-    // and those whose parent's rectangle moved are placed again.
-    std::vector<Rect>& placedRects = plan.Placed();
-    m_parentMoved.assign(nodes.size(), everything ? 1 : 0);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (!m_parentMoved[i] && !(plan.Marks(static_cast<int>(i)) & LayoutPlan::kPlace)) continue;
-        const LayoutPlan::Node& node = nodes[i];
-        const Rect parent =
-            node.parent >= 0 ? placedRects[static_cast<std::size_t>(node.parent)] : node.rect->ParentRect();
-        // Only the rectangles of nodes with children are kept: nothing else is placed from them
-        // (a node that gains children gives a new plan). In a long list that is most of them.
-        if (node.firstChild != node.endChild) {
-            const Rect placed = node.rect->RectFor(parent);
-            if (!everything && !(placed == placedRects[i]))
-                for (std::uint32_t c = node.firstChild; c < node.endChild; ++c)
-                    m_parentMoved[static_cast<std::size_t>(plan.ChildAt(c))] = 1;
-            placedRects[i] = placed;
-        }
-        if (node.hasCanvas)
-            node.rect->ApplyToTransform(parent);
-        else
-            node.rect->PlaceTransform(parent, *node.transform);
-    }
+    // The transforms follow when they are read: the groups marked what they wrote, and a
+    // rectangle whose parent's moved finds that out from its parent (see `TransformPlacer`).
+    if (everything)
+        for (const LayoutPlan::Node& node : nodes) node.rect->OwePlacement();
+    Transform::PlacementsOwed();
     // The groups wrote sizes straight into the rectangles; whatever caches them must look again.
     root.GetEngine().NoteSceneChange(root);
     m_laying = false;

@@ -71,7 +71,6 @@ private:
     // (Few roots: a list, searched in order.)
     std::vector<std::pair<ObjectId, LayoutPlan>> m_plans;
     std::uint64_t m_plansVersion = ~std::uint64_t{0};
-    std::vector<std::uint8_t> m_parentMoved;
     bool m_laying = false;
     glm::ivec2 m_screen{-1, -1};
     std::uint64_t m_layoutsRun = 0;
