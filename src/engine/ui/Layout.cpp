@@ -24,19 +24,6 @@ LayoutSizes GetLayoutSizes(const RectTransform& rect, int axis) {
     return vote.Result();
 }
 
-void SetChildAlongAxis(RectTransform& child, int axis, float position, float size) {
-    // Placed from the parent's upper-left corner, as the groups count.
-    child.anchorMin[axis] = axis == 0 ? 0.0f : 1.0f;
-    child.anchorMax[axis] = child.anchorMin[axis];
-    // Huge (finite) template values can overflow the groups' sums; what is not a number is not
-    // written into a rectangle, where every later position would turn to NaN with it.
-    if (size >= 0 && std::isfinite(size)) child.sizeDelta[axis] = size;
-    const float used = child.sizeDelta[axis];
-    const float placed =
-        axis == 0 ? position + used * child.pivot[axis] : -position - used * (1.0f - child.pivot[axis]);
-    child.anchoredPosition[axis] = std::isfinite(placed) ? placed : 0.0f;
-}
-
 LayoutSizes LayoutElement::Sizes(int axis) const {
     if (axis == 0) return {minWidth, preferredWidth, flexibleWidth};
     return {minHeight, preferredHeight, flexibleHeight};
@@ -76,7 +63,13 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(const LayoutContext& conte
     const bool alongOther = IsVertical() != (axis == 1);
     const float padding = Padding(axis);
     LayoutSizes total{padding, padding, 0};
-    if (axis == 0) context.plan.LayoutChildren(context.node, m_children);
+    if (axis == 0) {
+        context.plan.LayoutChildren(context.node, m_freshChildren);
+        if (m_freshChildren != m_children) {
+            m_children.swap(m_freshChildren);
+            ++m_childrenVersion;
+        }
+    }
     const auto& children = m_children;
     std::vector<LayoutSizes>& childSizes = m_childSizes[axis];
     const LayoutPlan& plan = context.plan;
@@ -86,7 +79,7 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(const LayoutContext& conte
     const Settings settings = CurrentSettings();
     const bool keep = !plan.Everything() && !(plan.Marks(context.node) & LayoutPlan::kChanged) &&
                       settings == m_sizedWith[axis] && childSizes.size() == children.size() &&
-                      m_sizedChildren[axis] == children;
+                      m_sizedChildren[axis] == m_childrenVersion;
     m_sizedWith[axis] = settings;
     std::size_t firstChanged = keep ? children.size() : 0;
     if (keep) {
@@ -116,7 +109,7 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(const LayoutContext& conte
             const LayoutPlan::Node& node = plan.Nodes()[static_cast<std::size_t>(children[i])];
             if (node.firstController != node.endController) m_controlledChildren[axis].push_back(i);
         }
-        m_sizedChildren[axis] = children;
+        m_sizedChildren[axis] = m_childrenVersion;
     }
     m_sizedInPass[axis] = plan.PassSerial();
     m_firstChanged[axis] = firstChanged;

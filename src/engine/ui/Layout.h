@@ -99,9 +99,11 @@ private:
 
 // The sizes of a rectangle, from its object's layout components.
 LayoutSizes GetLayoutSizes(const RectTransform& rect, int axis);
-// Sets a child's rectangle along an axis: `position` from the parent's upper-left corner (right
-// and down), and `size` (negative: keep the size).
-void SetChildAlongAxis(RectTransform& child, int axis, float position, float size = -1);
+// The anchor (on both ends) a group gives the children it places along an axis: their parent's
+// left edge and its top.
+constexpr float LayoutGroupAnchor(int axis) {
+    return axis == 0 ? 0.0f : 1.0f;
+}
 
 // States its object's sizes; `ignoreLayout` keeps it out of its parent's group.
 class LayoutElement : public LayoutBehaviour {
@@ -176,11 +178,13 @@ private:
     // What `CalculateLayout(axis)` found, for the `SetLayout(axis)` that follows it in the same
     // layout pass: layout changes rectangles only, never which children there are or, within one
     // axis, the sizes they ask for. Children are nodes of the pass's plan.
-    std::vector<int> m_children;
+    std::vector<int> m_children, m_freshChildren;
     std::array<std::vector<LayoutSizes>, 2> m_childSizes;
-    // The children `m_childSizes` were read for, per axis: while they stay the same, a pass after a
-    // few changes reads afresh only the sizes of the children it marked.
-    std::array<std::vector<int>, 2> m_sizedChildren;
+    // Grows when the children change; per axis, the children `m_childSizes` were read for. While
+    // they stay the same, a pass after a few changes reads afresh only the sizes of the children
+    // it marked.
+    std::uint64_t m_childrenVersion = 0;
+    std::array<std::uint64_t, 2> m_sizedChildren{~std::uint64_t{0}, ~std::uint64_t{0}};
     // Along the group's own axis: where each child's cell started last time, what the placement
     // depended on besides the children's sizes, and (for the pass named) the first child whose
     // sizes may have changed since. The children before it keep their places.

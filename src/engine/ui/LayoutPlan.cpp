@@ -20,6 +20,9 @@ bool operator!=(const LayoutSizes& a, const LayoutSizes& b) {
 void LayoutPlan::Build(SceneObject& root) {
     m_serial = g_nextSerial++;
     m_kept.clear();
+    m_reported.clear();
+    m_asked.clear();
+    m_wrote.clear();
     m_marks.clear();
     m_nodes.clear();
     m_behaviours.clear();
@@ -72,6 +75,9 @@ void LayoutPlan::Build(SceneObject& root) {
         }
     }
     m_kept.assign(m_nodes.size(), Kept{});
+    m_reported.assign(m_nodes.size(), Reported{});
+    m_asked.assign(m_nodes.size(), Asked{});
+    m_wrote.assign(m_nodes.size(), Wrote{});
     m_marks.assign(m_nodes.size(), 0);
     // Child lists in one array: counted per parent, then filled in node order, which is sibling
     // order under each parent.
@@ -131,7 +137,10 @@ void LayoutPlan::StartPass(bool everything) {
     std::fill(m_marks.begin(), m_marks.end(), std::uint16_t{0});
     if (!everything) return;
     // Everything is read afresh.
-    for (Kept& kept : m_kept) kept = Kept{};
+    std::fill(m_kept.begin(), m_kept.end(), Kept{});
+    std::fill(m_reported.begin(), m_reported.end(), Reported{});
+    std::fill(m_asked.begin(), m_asked.end(), Asked{});
+    std::fill(m_wrote.begin(), m_wrote.end(), Wrote{});
 }
 
 bool LayoutPlan::MarkChanged(const RectTransform& rect) {
@@ -143,7 +152,8 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
     if (marks & kChanged) return true;
     marks |= kChanged;
     m_changed.push_back(node);
-    Kept& kept = m_kept[static_cast<std::size_t>(node)];
+    Asked& asked = m_asked[static_cast<std::size_t>(node)];
+    const Wrote& wrote = m_wrote[static_cast<std::size_t>(node)];
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     const bool plain = n.firstController == n.endController;
     // Its sizes are read afresh when a group above it counts them (reading a text's sizes lays the
@@ -156,36 +166,22 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
     for (int axis = 0; axis < 2; ++axis) {
         // Something else wrote its rectangle along this axis: its group places it again, and the
         // groups under it place theirs.
-        const bool rewritten = rect.anchorMin[axis] != kept.wroteAnchor[axis] ||
-                               rect.anchorMax[axis] != kept.wroteAnchor[axis] ||
-                               rect.sizeDelta[axis] != kept.wroteSize[axis] ||
-                               rect.anchoredPosition[axis] != kept.wrotePosition[axis];
+        const bool rewritten = rect.anchorMin[axis] != LayoutGroupAnchor(axis) ||
+                               rect.anchorMax[axis] != LayoutGroupAnchor(axis) ||
+                               rect.sizeDelta[axis] != wrote.size[axis] ||
+                               rect.anchoredPosition[axis] != wrote.position[axis];
         std::uint16_t parentMarks = 0;
         if (sizesMoved & (1 << axis)) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
         if (rewritten) {
-            kept.position[axis] = kept.size[axis] = NAN;
+            asked.position[axis] = asked.size[axis] = NAN;
             parentMarks |= axis == 0 ? kReplace0 : kReplace1;
             // A group that does not size its children counts their own sizes: it sums again.
-            if (rect.sizeDelta[axis] != kept.wroteSize[axis]) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
+            if (rect.sizeDelta[axis] != wrote.size[axis]) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
             MarkResized(node, axis);
         }
         if (n.parent >= 0 && parentMarks) AddMarks(n.parent, parentMarks);
     }
     return true;
-}
-
-void LayoutPlan::WriteChild(int node, int axis, float position, float size) const {
-    Kept& kept = m_kept[static_cast<std::size_t>(node)];
-    kept.position[axis] = position;
-    kept.size[axis] = size;
-    RectTransform& rect = Rect(node);
-    const float before = rect.sizeDelta[axis];
-    SetChildAlongAxis(rect, axis, position, size);
-    kept.wroteAnchor[axis] = rect.anchorMin[axis];
-    kept.wroteSize[axis] = rect.sizeDelta[axis];
-    kept.wrotePosition[axis] = rect.anchoredPosition[axis];
-    rect.OwePlacement();
-    if (rect.sizeDelta[axis] != before) MarkResized(node, axis);
 }
 
 void LayoutPlan::MarkResized(int node, int axis) const {

@@ -11,11 +11,13 @@
 // (`MarkChanged`) reads afresh only those, lays out only the groups the change reaches and writes
 // only the rectangles whose place or size moved. A pass over a plan just built reads everything.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/Geometry.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
 
 namespace Vela::Engine {
 
@@ -23,6 +25,25 @@ class Canvas;
 class RectTransform;
 class SceneObject;
 class Transform;
+
+// Sets a child's rectangle along an axis: `position` from the parent's upper-left corner (right
+// and down), and `size` (negative: keep the size). What it wrote: the size and anchored position.
+struct ChildPlacement {
+    float size, position;
+};
+inline ChildPlacement SetChildAlongAxis(RectTransform& child, int axis, float position, float size = -1) {
+    // Huge (finite) template values can overflow the groups' sums; what is not a number is not
+    // written into a rectangle, where every later position would turn to NaN with it.
+    const float used = size >= 0 && std::isfinite(size) ? size : child.sizeDelta[axis];
+    const float placed =
+        axis == 0 ? position + used * child.pivot[axis] : -position - used * (1.0f - child.pivot[axis]);
+    const float at = std::isfinite(placed) ? placed : 0.0f;
+    // Placed from the parent's upper-left corner, as the groups count.
+    child.anchorMin[axis] = child.anchorMax[axis] = LayoutGroupAnchor(axis);
+    child.sizeDelta[axis] = used;
+    child.anchoredPosition[axis] = at;
+    return {used, at};
+}
 
 class LayoutPlan {
 public:
@@ -87,12 +108,23 @@ public:
     // Which pass this is, for components keeping what they found within one pass.
     std::uint64_t PassSerial() const { return m_pass; }
     // Places a child along an axis as `SetChildAlongAxis` does, unless the group asked the same of
-    // it last pass and nothing else changed it since.
-    void PlaceChild(int node, int axis, float position, float size = -1) const {
-        const Kept& kept = m_kept[static_cast<std::size_t>(node)];
+    // it last pass and nothing else changed it since. Its transform is placed when next read.
+    // Inlined into the groups' loops over their children.
+    [[gnu::always_inline]] void PlaceChild(int node, int axis, float position, float size = -1) const {
+        Asked& asked = m_asked[static_cast<std::size_t>(node)];
         // Most children of a long group are asked what they were asked last pass.
-        if (!m_everything && kept.position[axis] == position && kept.size[axis] == size) return;
-        WriteChild(node, axis, position, size);
+        if (!m_everything && asked.position[axis] == position && asked.size[axis] == size) return;
+        asked.position[axis] = position;
+        asked.size[axis] = size;
+        RectTransform& rect = *m_nodes[static_cast<std::size_t>(node)].rect;
+        const float before = rect.sizeDelta[axis];
+        const ChildPlacement placed = SetChildAlongAxis(rect, axis, position, size);
+        rect.OwePlacement();
+        Wrote& wrote = m_wrote[static_cast<std::size_t>(node)];
+        wrote.size[axis] = placed.size;
+        wrote.position[axis] = placed.position;
+        if (placed.size != before) [[unlikely]]
+            MarkResized(node, axis);
     }
 
     // Per-pass marks, by node.
@@ -111,27 +143,34 @@ public:
     void AddMarks(int node, std::uint16_t marks) const { m_marks[static_cast<std::size_t>(node)] |= marks; }
     // The sizes a controlled node reported last pass, to see whether its parent must look again.
     LayoutSizes& ReportedSizes(int node, int axis) const {
-        return m_kept[static_cast<std::size_t>(node)].reported[axis];
+        return m_reported[static_cast<std::size_t>(node)].sizes[axis];
     }
     // Marks a node and every controlled node under it as resized along `axis`.
     void MarkResized(int node, int axis) const;
 
 private:
+    // What the pass keeps per node, each in an array of its own: a group placing a long list
+    // reads and writes only the last two.
     struct Kept {
         LayoutSizes sizes[2];
-        LayoutSizes reported[2] = {{NAN, NAN, NAN}, {NAN, NAN, NAN}};
         bool known = false;
         bool ignored = false;
-        // What the parent's group last asked (position and size per axis, NaN: nothing yet) and
-        // what that wrote (anchor, size, position).
+    };
+    struct Reported {
+        LayoutSizes sizes[2] = {{NAN, NAN, NAN}, {NAN, NAN, NAN}};
+    };
+    // What the parent's group last asked (position and size per axis; NaN: nothing yet), and the
+    // size and anchored position that left (its anchors are the group's, the same for all).
+    struct Asked {
         float position[2] = {NAN, NAN}, size[2] = {NAN, NAN};
-        float wroteAnchor[2] = {NAN, NAN}, wroteSize[2] = {NAN, NAN}, wrotePosition[2] = {NAN, NAN};
+    };
+    struct Wrote {
+        float size[2] = {NAN, NAN}, position[2] = {NAN, NAN};
     };
     // Reads a node's sizes and ignore flag afresh; which axes (bit 0: x, bit 1: y) differ from
     // what was kept.
     int Remember(int node) const;
     bool Ignored(int node) const;
-    void WriteChild(int node, int axis, float position, float size) const;
 
     std::vector<Node> m_nodes;
     std::vector<Behaviour> m_behaviours;
@@ -141,6 +180,9 @@ private:
     std::uint64_t m_builtAt = ~std::uint64_t{0};
     // Kept between passes and marked within one; the pass's reads fill them in.
     mutable std::vector<Kept> m_kept;
+    mutable std::vector<Reported> m_reported;
+    mutable std::vector<Asked> m_asked;
+    mutable std::vector<Wrote> m_wrote;
     mutable std::vector<std::uint16_t> m_marks;
     std::vector<int> m_changed;
     bool m_everything = true;

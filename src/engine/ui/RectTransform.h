@@ -33,6 +33,12 @@ public:
     glm::vec2 anchoredPosition{0.0f, 0.0f};
     glm::vec2 sizeDelta{100.0f, 100.0f};
 
+private:
+    // Whether the layout moved the rectangle since its transform was placed: beside the fields a
+    // group writes, so that placing a child touches one cache line.
+    bool m_placementOwed = false;
+
+public:
     void SetAnchorMin(glm::vec2 v);
     void SetAnchorMax(glm::vec2 v);
     void SetPivot(glm::vec2 v);
@@ -106,11 +112,10 @@ private:
     void NoteSpace(const Rect& own);
 
     // The rectangle as children see it when this one was last placed, and its version; the
-    // parent's version this one was placed against; whether the layout moved it since.
+    // parent's version this one was placed against.
     Rect m_space;
     std::uint32_t m_spaceVersion = 0;
     std::uint32_t m_placedAgainst = 0;
-    bool m_placementOwed = false;
     bool m_hasCanvas = false;  // as the layout plan last saw: a canvas may place it
     bool m_placesTransform = false;
     // Where the layout plan of its hierarchy holds it (the plan's serial number and node).
