@@ -122,19 +122,25 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayout(const LayoutContext& conte
     } else {
         before.assign(children.size() + 1, total);
     }
-    for (std::size_t i = from; i < children.size(); ++i) {
-        const LayoutSizes& sizes = childSizes[i];
-        LayoutSizes next = before[i];
-        if (alongOther) {
-            next.min = std::max(sizes.min + padding, next.min);
-            next.preferred = std::max(sizes.preferred + padding, next.preferred);
-            next.flexible = std::max(sizes.flexible, next.flexible);
-        } else {
-            next.min += sizes.min + spacing;
-            next.preferred += sizes.preferred + spacing;
-            next.flexible += sizes.flexible;
+    // The running total stays in registers: reading it back from the array each step would wait
+    // on the store just made.
+    LayoutSizes running = before[from];
+    const LayoutSizes* sizes = childSizes.data();
+    LayoutSizes* totals = before.data();
+    if (alongOther) {
+        for (std::size_t i = from; i < children.size(); ++i) {
+            running.min = std::max(sizes[i].min + padding, running.min);
+            running.preferred = std::max(sizes[i].preferred + padding, running.preferred);
+            running.flexible = std::max(sizes[i].flexible, running.flexible);
+            totals[i + 1] = running;
         }
-        before[i + 1] = next;
+    } else {
+        for (std::size_t i = from; i < children.size(); ++i) {
+            running.min += sizes[i].min + spacing;
+            running.preferred += sizes[i].preferred + spacing;
+            running.flexible += sizes[i].flexible;
+            totals[i + 1] = running;
+        }
     }
     total = before[children.size()];
     if (!alongOther && !children.empty()) {
@@ -204,19 +210,26 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(const LayoutContext& context, in
     m_terms[axis] = terms;
     cellStarts.resize(count);
     if (from > 0) position = cellStarts[from];
+    // Plain pointers, which the stores into the children's rectangles cannot be thought to move.
+    const LayoutPlan::ChildPlacer placer = context.plan.Placer();
+    const int* children = m_children.data();
+    const LayoutSizes* sizes = m_childSizes[axis].data();
+    float* starts = cellStarts.data();
+    const float gap = spacing;
+    const bool reverse = reverseArrangement;
     for (size_t i = from; i < count; ++i) {
-        const int node = m_children[at(i)];
-        const LayoutSizes sizes = m_childSizes[axis][at(i)];
+        const size_t k = reverse ? count - 1 - i : i;
+        const int node = children[k];
         const float childSize =
-            sizes.min + (sizes.preferred - sizes.min) * minToPreferred + sizes.flexible * flexibleShare;
-        cellStarts[i] = position;
+            sizes[k].min + (sizes[k].preferred - sizes[k].min) * minToPreferred + sizes[k].flexible * flexibleShare;
+        starts[i] = position;
         if (control) {
-            context.plan.PlaceChild(node, axis, position, childSize);
+            placer.Place(node, axis, position, childSize);
         } else {
             const float inCell = (childSize - context.plan.Rect(node).sizeDelta[axis]) * alignment;
-            context.plan.PlaceChild(node, axis, position + inCell);
+            placer.Place(node, axis, position + inCell);
         }
-        position += childSize + spacing;
+        position += childSize + gap;
     }
 }
 

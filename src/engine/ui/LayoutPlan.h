@@ -109,23 +109,9 @@ public:
     std::uint64_t PassSerial() const { return m_pass; }
     // Places a child along an axis as `SetChildAlongAxis` does, unless the group asked the same of
     // it last pass and nothing else changed it since. Its transform is placed when next read.
-    // Inlined into the groups' loops over their children.
-    [[gnu::always_inline]] void PlaceChild(int node, int axis, float position, float size = -1) const {
-        Asked& asked = m_asked[static_cast<std::size_t>(node)];
-        // Most children of a long group are asked what they were asked last pass.
-        if (!m_everything && asked.position[axis] == position && asked.size[axis] == size) return;
-        asked.position[axis] = position;
-        asked.size[axis] = size;
-        RectTransform& rect = *m_nodes[static_cast<std::size_t>(node)].rect;
-        const float before = rect.sizeDelta[axis];
-        const ChildPlacement placed = SetChildAlongAxis(rect, axis, position, size);
-        rect.OwePlacement();
-        Wrote& wrote = m_wrote[static_cast<std::size_t>(node)];
-        wrote.size[axis] = placed.size;
-        wrote.position[axis] = placed.position;
-        if (placed.size != before) [[unlikely]]
-            MarkResized(node, axis);
-    }
+    class ChildPlacer;
+    ChildPlacer Placer() const;
+    void PlaceChild(int node, int axis, float position, float size = -1) const;
 
     // Per-pass marks, by node.
     enum Mark : std::uint16_t {
@@ -189,6 +175,52 @@ private:
     std::uint64_t m_serial = 0;  // which plan a rectangle's note names
     std::uint64_t m_pass = 0;
 };
+
+// Places children along an axis as `SetChildAlongAxis` does, unless their group asked the same
+// of them last pass and nothing else changed them since; their transforms are placed when next
+// read. It holds the plan's arrays as plain pointers, so that a group's loop over a long list
+// keeps them in registers (stores into rectangles could otherwise be any of them).
+class LayoutPlan::ChildPlacer {
+public:
+    [[gnu::always_inline]] void Place(int node, int axis, float position, float size = -1) const {
+        Asked& asked = m_asked[node];
+        // Most children of a long group are asked what they were asked last pass.
+        if (!m_everything && asked.position[axis] == position && asked.size[axis] == size) return;
+        asked.position[axis] = position;
+        asked.size[axis] = size;
+        RectTransform& rect = *m_nodes[node].rect;
+        const float before = rect.sizeDelta[axis];
+        const ChildPlacement placed = SetChildAlongAxis(rect, axis, position, size);
+        rect.OwePlacement();
+        Wrote& wrote = m_wrote[node];
+        wrote.size[axis] = placed.size;
+        wrote.position[axis] = placed.position;
+        if (placed.size != before) [[unlikely]]
+            m_plan->MarkResized(node, axis);
+    }
+
+private:
+    friend class LayoutPlan;
+    const LayoutPlan* m_plan;
+    const Node* m_nodes;
+    Asked* m_asked;
+    Wrote* m_wrote;
+    bool m_everything;
+};
+
+inline LayoutPlan::ChildPlacer LayoutPlan::Placer() const {
+    ChildPlacer placer;
+    placer.m_plan = this;
+    placer.m_nodes = m_nodes.data();
+    placer.m_asked = m_asked.data();
+    placer.m_wrote = m_wrote.data();
+    placer.m_everything = m_everything;
+    return placer;
+}
+
+inline void LayoutPlan::PlaceChild(int node, int axis, float position, float size) const {
+    Placer().Place(node, axis, position, size);
+}
 
 // What a layout component is handed by the pass: the plan and its own object's node in it.
 struct LayoutContext {
