@@ -210,24 +210,38 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(const LayoutContext& context, in
     m_terms[axis] = terms;
     cellStarts.resize(count);
     if (from > 0) position = cellStarts[from];
-    // Plain pointers, which the stores into the children's rectangles cannot be thought to move.
+    if (axis == 0)
+        PlaceAlongOwnAxis<0>(context, from, position, minToPreferred, flexibleShare);
+    else
+        PlaceAlongOwnAxis<1>(context, from, position, minToPreferred, flexibleShare);
+}
+
+template <int Axis>
+void HorizontalOrVerticalLayoutGroup::PlaceAlongOwnAxis(const LayoutContext& context, std::size_t from,
+                                                         float position, float minToPreferred,
+                                                         float flexibleShare) {
+    // Plain pointers and values, which the stores into the children's rectangles cannot be
+    // thought to move.
     const LayoutPlan::ChildPlacer placer = context.plan.Placer();
+    const std::size_t count = m_children.size();
     const int* children = m_children.data();
-    const LayoutSizes* sizes = m_childSizes[axis].data();
-    float* starts = cellStarts.data();
+    const LayoutSizes* sizes = m_childSizes[Axis].data();
+    float* starts = m_cellStarts[Axis].data();
     const float gap = spacing;
     const bool reverse = reverseArrangement;
-    for (size_t i = from; i < count; ++i) {
-        const size_t k = reverse ? count - 1 - i : i;
+    const bool control = Axis == 0 ? childControlWidth : childControlHeight;
+    const float alignment = Alignment(Axis);
+    for (std::size_t i = from; i < count; ++i) {
+        const std::size_t k = reverse ? count - 1 - i : i;
         const int node = children[k];
         const float childSize =
             sizes[k].min + (sizes[k].preferred - sizes[k].min) * minToPreferred + sizes[k].flexible * flexibleShare;
         starts[i] = position;
         if (control) {
-            placer.Place(node, axis, position, childSize);
+            placer.Place<Axis>(node, position, childSize);
         } else {
-            const float inCell = (childSize - context.plan.Rect(node).sizeDelta[axis]) * alignment;
-            placer.Place(node, axis, position + inCell);
+            const float inCell = (childSize - context.plan.Rect(node).sizeDelta[Axis]) * alignment;
+            placer.Place<Axis>(node, position + inCell);
         }
         position += childSize + gap;
     }

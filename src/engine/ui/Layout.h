@@ -163,6 +163,10 @@ protected:
 
 private:
     LayoutSizes ChildSizes(const LayoutContext& context, int child, int axis) const;
+    // Places the children along the group's own axis from child `from` on, the first at `position`.
+    template <int Axis>
+    void PlaceAlongOwnAxis(const LayoutContext& context, std::size_t from, float position, float minToPreferred,
+                           float flexibleShare);
     // The group's own values, which what it keeps between passes was worked out with.
     struct Settings {
         int paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;

@@ -21,8 +21,8 @@ void LayoutPlan::Build(SceneObject& root) {
     m_serial = g_nextSerial++;
     m_kept.clear();
     m_reported.clear();
-    m_asked.clear();
-    m_wrote.clear();
+    m_placements.clear();
+    m_rects.clear();
     m_marks.clear();
     m_nodes.clear();
     m_behaviours.clear();
@@ -76,8 +76,8 @@ void LayoutPlan::Build(SceneObject& root) {
     }
     m_kept.assign(m_nodes.size(), Kept{});
     m_reported.assign(m_nodes.size(), Reported{});
-    m_asked.assign(m_nodes.size(), Asked{});
-    m_wrote.assign(m_nodes.size(), Wrote{});
+    m_placements.assign(m_nodes.size(), Placement{});
+    for (const Node& node : m_nodes) m_rects.push_back(node.rect);
     m_marks.assign(m_nodes.size(), 0);
     // Child lists in one array: counted per parent, then filled in node order, which is sibling
     // order under each parent.
@@ -139,8 +139,7 @@ void LayoutPlan::StartPass(bool everything) {
     // Everything is read afresh.
     std::fill(m_kept.begin(), m_kept.end(), Kept{});
     std::fill(m_reported.begin(), m_reported.end(), Reported{});
-    std::fill(m_asked.begin(), m_asked.end(), Asked{});
-    std::fill(m_wrote.begin(), m_wrote.end(), Wrote{});
+    std::fill(m_placements.begin(), m_placements.end(), Placement{});
 }
 
 bool LayoutPlan::MarkChanged(const RectTransform& rect) {
@@ -152,8 +151,7 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
     if (marks & kChanged) return true;
     marks |= kChanged;
     m_changed.push_back(node);
-    Asked& asked = m_asked[static_cast<std::size_t>(node)];
-    const Wrote& wrote = m_wrote[static_cast<std::size_t>(node)];
+    Placement& kept = m_placements[static_cast<std::size_t>(node)];
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     const bool plain = n.firstController == n.endController;
     // Its sizes are read afresh when a group above it counts them (reading a text's sizes lays the
@@ -168,15 +166,15 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
         // groups under it place theirs.
         const bool rewritten = rect.anchorMin[axis] != LayoutGroupAnchor(axis) ||
                                rect.anchorMax[axis] != LayoutGroupAnchor(axis) ||
-                               rect.sizeDelta[axis] != wrote.size[axis] ||
-                               rect.anchoredPosition[axis] != wrote.position[axis];
+                               rect.sizeDelta[axis] != kept.wroteSize[axis] ||
+                               rect.anchoredPosition[axis] != kept.wrotePosition[axis];
         std::uint16_t parentMarks = 0;
         if (sizesMoved & (1 << axis)) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
         if (rewritten) {
-            asked.position[axis] = asked.size[axis] = NAN;
+            kept.askedPosition[axis] = kept.askedSize[axis] = NAN;
             parentMarks |= axis == 0 ? kReplace0 : kReplace1;
             // A group that does not size its children counts their own sizes: it sums again.
-            if (rect.sizeDelta[axis] != wrote.size[axis]) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
+            if (rect.sizeDelta[axis] != kept.wroteSize[axis]) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
             MarkResized(node, axis);
         }
         if (n.parent >= 0 && parentMarks) AddMarks(n.parent, parentMarks);

@@ -31,18 +31,24 @@ class Transform;
 struct ChildPlacement {
     float size, position;
 };
-inline ChildPlacement SetChildAlongAxis(RectTransform& child, int axis, float position, float size = -1) {
+// The axis is a template argument where a loop places many children: an axis known at compile
+// time indexes the fields without a branch.
+template <int Axis>
+inline ChildPlacement SetChildAlongAxis(RectTransform& child, float position, float size = -1) {
     // Huge (finite) template values can overflow the groups' sums; what is not a number is not
     // written into a rectangle, where every later position would turn to NaN with it.
-    const float used = size >= 0 && std::isfinite(size) ? size : child.sizeDelta[axis];
+    const float used = size >= 0 && std::isfinite(size) ? size : child.sizeDelta[Axis];
     const float placed =
-        axis == 0 ? position + used * child.pivot[axis] : -position - used * (1.0f - child.pivot[axis]);
+        Axis == 0 ? position + used * child.pivot[Axis] : -position - used * (1.0f - child.pivot[Axis]);
     const float at = std::isfinite(placed) ? placed : 0.0f;
     // Placed from the parent's upper-left corner, as the groups count.
-    child.anchorMin[axis] = child.anchorMax[axis] = LayoutGroupAnchor(axis);
-    child.sizeDelta[axis] = used;
-    child.anchoredPosition[axis] = at;
+    child.anchorMin[Axis] = child.anchorMax[Axis] = LayoutGroupAnchor(Axis);
+    child.sizeDelta[Axis] = used;
+    child.anchoredPosition[Axis] = at;
     return {used, at};
+}
+inline ChildPlacement SetChildAlongAxis(RectTransform& child, int axis, float position, float size = -1) {
+    return axis == 0 ? SetChildAlongAxis<0>(child, position, size) : SetChildAlongAxis<1>(child, position, size);
 }
 
 class LayoutPlan {
@@ -147,11 +153,9 @@ private:
     };
     // What the parent's group last asked (position and size per axis; NaN: nothing yet), and the
     // size and anchored position that left (its anchors are the group's, the same for all).
-    struct Asked {
-        float position[2] = {NAN, NAN}, size[2] = {NAN, NAN};
-    };
-    struct Wrote {
-        float size[2] = {NAN, NAN}, position[2] = {NAN, NAN};
+    struct Placement {
+        float askedPosition[2] = {NAN, NAN}, askedSize[2] = {NAN, NAN};
+        float wroteSize[2] = {NAN, NAN}, wrotePosition[2] = {NAN, NAN};
     };
     // Reads a node's sizes and ignore flag afresh; which axes (bit 0: x, bit 1: y) differ from
     // what was kept.
@@ -167,8 +171,8 @@ private:
     // Kept between passes and marked within one; the pass's reads fill them in.
     mutable std::vector<Kept> m_kept;
     mutable std::vector<Reported> m_reported;
-    mutable std::vector<Asked> m_asked;
-    mutable std::vector<Wrote> m_wrote;
+    mutable std::vector<Placement> m_placements;
+    std::vector<RectTransform*> m_rects;  // each node's, densely
     mutable std::vector<std::uint16_t> m_marks;
     std::vector<int> m_changed;
     bool m_everything = true;
@@ -182,38 +186,42 @@ private:
 // keeps them in registers (stores into rectangles could otherwise be any of them).
 class LayoutPlan::ChildPlacer {
 public:
-    [[gnu::always_inline]] void Place(int node, int axis, float position, float size = -1) const {
-        Asked& asked = m_asked[node];
+    template <int Axis>
+    [[gnu::always_inline]] void Place(int node, float position, float size = -1) const {
+        Placement& kept = m_placements[node];
         // Most children of a long group are asked what they were asked last pass.
-        if (!m_everything && asked.position[axis] == position && asked.size[axis] == size) return;
-        asked.position[axis] = position;
-        asked.size[axis] = size;
-        RectTransform& rect = *m_nodes[node].rect;
-        const float before = rect.sizeDelta[axis];
-        const ChildPlacement placed = SetChildAlongAxis(rect, axis, position, size);
+        if (!m_everything && kept.askedPosition[Axis] == position && kept.askedSize[Axis] == size) return;
+        kept.askedPosition[Axis] = position;
+        kept.askedSize[Axis] = size;
+        RectTransform& rect = *m_rects[node];
+        const float before = rect.sizeDelta[Axis];
+        const ChildPlacement placed = SetChildAlongAxis<Axis>(rect, position, size);
         rect.OwePlacement();
-        Wrote& wrote = m_wrote[node];
-        wrote.size[axis] = placed.size;
-        wrote.position[axis] = placed.position;
+        kept.wroteSize[Axis] = placed.size;
+        kept.wrotePosition[Axis] = placed.position;
         if (placed.size != before) [[unlikely]]
-            m_plan->MarkResized(node, axis);
+            m_plan->MarkResized(node, Axis);
+    }
+    void Place(int node, int axis, float position, float size = -1) const {
+        if (axis == 0)
+            Place<0>(node, position, size);
+        else
+            Place<1>(node, position, size);
     }
 
 private:
     friend class LayoutPlan;
     const LayoutPlan* m_plan;
-    const Node* m_nodes;
-    Asked* m_asked;
-    Wrote* m_wrote;
+    RectTransform* const* m_rects;
+    Placement* m_placements;
     bool m_everything;
 };
 
 inline LayoutPlan::ChildPlacer LayoutPlan::Placer() const {
     ChildPlacer placer;
     placer.m_plan = this;
-    placer.m_nodes = m_nodes.data();
-    placer.m_asked = m_asked.data();
-    placer.m_wrote = m_wrote.data();
+    placer.m_rects = m_rects.data();
+    placer.m_placements = m_placements.data();
     placer.m_everything = m_everything;
     return placer;
 }
