@@ -228,11 +228,12 @@ void HorizontalOrVerticalLayoutGroup::PlaceAlongOwnAxis(const LayoutContext& con
     const LayoutSizes* sizes = m_childSizes[Axis].data();
     float* starts = m_cellStarts[Axis].data();
     const float gap = spacing;
-    const bool reverse = reverseArrangement;
     const bool control = Axis == 0 ? childControlWidth : childControlHeight;
     const float alignment = Alignment(Axis);
-    for (std::size_t i = from; i < count; ++i) {
-        const std::size_t k = reverse ? count - 1 - i : i;
+    // The children in the order they are placed.
+    const std::ptrdiff_t step = reverseArrangement ? -1 : 1;
+    std::ptrdiff_t k = reverseArrangement ? static_cast<std::ptrdiff_t>(count - 1 - from) : static_cast<std::ptrdiff_t>(from);
+    for (std::size_t i = from; i < count; ++i, k += step) {
         const int node = children[k];
         const float childSize =
             sizes[k].min + (sizes[k].preferred - sizes[k].min) * minToPreferred + sizes[k].flexible * flexibleShare;
