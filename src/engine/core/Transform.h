@@ -67,6 +67,8 @@ public:
     void SetPlacer(TransformPlacer* placer);
     // Says that placed transforms were left unplaced: each is checked when next read.
     static void PlacementsOwed() { ++Detail::t_placementRound; }
+    // A placer says it brought this transform up to date, its parent being so.
+    void MarkPlaced() const { m_placedIn = Detail::t_placementRound; }
     // A placer's write of the local x and y. The change that made the placement owed was noted
     // as a scene change already, so this notes none.
     void PlaceLocalXY(float x, float y) {
@@ -134,17 +136,18 @@ private:
 
     SceneObject& m_owner;
     Transform* m_parent = nullptr;
-    std::vector<Transform*> m_children;
+    // What placing a transform reads and writes, together, so that placing one touches one cache
+    // line (a layout places many).
+    TransformPlacer* m_placer = nullptr;
     glm::vec3 m_localPosition{0.0f};
-    // Beside the position, so that moving a transform touches one cache line (layout moves many).
     mutable bool m_stale = true;
     bool m_underPlacer = false;
     mutable std::uint32_t m_placedIn = 0;  // the placement round it was last checked in
+    std::vector<Transform*> m_children;
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
     mutable glm::mat4 m_world{1.0f};
     mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    TransformPlacer* m_placer = nullptr;
 };
 
 }  // namespace Vela::Engine

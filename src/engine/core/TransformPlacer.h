@@ -16,6 +16,10 @@ class TransformPlacer {
 public:
     // Brings `transform`'s local position up to date; its ancestors already are.
     virtual void Place(Transform& transform) = 0;
+    // The same, given the space its parent's placer gives it and that space's version: a placer
+    // whose space moved places its children through this at once, which costs less than each
+    // child finding out on its own when read.
+    virtual void PlaceIn(Transform& transform, const Rect& space, std::uint32_t version) = 0;
     // The space the transform's placed children are placed in, and its version, which grows
     // whenever the space changes; false when it gives its children none.
     virtual bool ChildSpace(Rect& space, std::uint32_t& version) const = 0;

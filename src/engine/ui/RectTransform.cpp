@@ -131,6 +131,10 @@ void RectTransform::Place(Transform& transform) {
     std::uint32_t parentVersion = 0;
     if (const Transform* parent = transform.Parent(); parent && parent->Placer())
         parent->Placer()->ChildSpace(parentSpace, parentVersion);
+    PlaceIn(transform, parentSpace, parentVersion);
+}
+
+void RectTransform::PlaceIn(Transform& transform, const Rect& parentSpace, std::uint32_t parentVersion) {
     if (!m_placementOwed && parentVersion == m_placedAgainst) return;
     m_placementOwed = false;
     m_placedAgainst = parentVersion;
@@ -138,7 +142,17 @@ void RectTransform::Place(Transform& transform) {
         const glm::vec2 at = LocalPlace(parentSpace);
         transform.PlaceLocalXY(at.x, at.y);
     }
+    const std::uint32_t before = m_spaceVersion;
     NoteSpace(RectFor(parentSpace));
+    if (m_spaceVersion == before) return;
+    // The children are placed now, in one go: each of a thousand read after a pass would otherwise
+    // walk up to this rectangle on its own.
+    for (Transform* child : transform.Children()) {
+        if (TransformPlacer* placer = child->Placer()) {
+            placer->PlaceIn(*child, m_space, m_spaceVersion);
+            child->MarkPlaced();
+        }
+    }
 }
 
 RectTransform::~RectTransform() {

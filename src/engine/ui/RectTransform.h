@@ -84,6 +84,7 @@ public:
 
     // The transform's placer: from the parent's rectangle as that was last placed.
     void Place(Transform& transform) override;
+    void PlaceIn(Transform& transform, const Rect& parentSpace, std::uint32_t parentVersion) override;
     bool ChildSpace(Rect& space, std::uint32_t& version) const override {
         space = m_space;
         version = m_spaceVersion;
