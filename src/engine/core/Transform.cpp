@@ -51,6 +51,9 @@ void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
 
 void Transform::SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
     EnsurePlaced();
+    // The pose it already has (a canvas fitted to an unchanged screen every frame) costs no
+    // normalising.
+    if (position == m_localPosition && rotation == m_localRotation && scale == m_localScale) return;
     rotation = glm::normalize(rotation);
     if (position == m_localPosition && rotation == m_localRotation && scale == m_localScale) return;
     m_localPosition = position;

@@ -166,15 +166,15 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
         // groups under it place theirs.
         const bool rewritten = rect.anchorMin[axis] != LayoutGroupAnchor(axis) ||
                                rect.anchorMax[axis] != LayoutGroupAnchor(axis) ||
-                               rect.sizeDelta[axis] != kept.wroteSize[axis] ||
-                               rect.anchoredPosition[axis] != kept.wrotePosition[axis];
+                               rect.sizeDelta[axis] != kept.axes[axis].wroteSize ||
+                               rect.anchoredPosition[axis] != kept.axes[axis].wrotePosition;
         std::uint16_t parentMarks = 0;
         if (sizesMoved & (1 << axis)) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
         if (rewritten) {
-            kept.askedPosition[axis] = kept.askedSize[axis] = NAN;
+            kept.axes[axis].askedPosition = kept.axes[axis].askedSize = kNothingAsked;
             parentMarks |= axis == 0 ? kReplace0 : kReplace1;
             // A group that does not size its children counts their own sizes: it sums again.
-            if (rect.sizeDelta[axis] != kept.wroteSize[axis]) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
+            if (rect.sizeDelta[axis] != kept.axes[axis].wroteSize) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
             MarkResized(node, axis);
         }
         if (n.parent >= 0 && parentMarks) AddMarks(n.parent, parentMarks);

@@ -11,6 +11,8 @@
 // (`MarkChanged`) reads afresh only those, lays out only the groups the change reaches and writes
 // only the rectangles whose place or size moved. A pass over a plan just built reads everything.
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -153,9 +155,16 @@ private:
     };
     // What the parent's group last asked (position and size per axis; NaN: nothing yet), and the
     // size and anchored position that left (its anchors are the group's, the same for all).
+    // Per axis; what was asked is compared bit for bit (asking the same gives the same rectangle,
+    // whatever the numbers), and "nothing yet" is a bit pattern no arithmetic makes.
+    struct AxisPlacement {
+        float askedPosition = kNothingAsked, askedSize = kNothingAsked;
+        float wroteSize = NAN, wrotePosition = NAN;
+        std::uint64_t Asked() const { return std::bit_cast<std::uint64_t>(std::array{askedPosition, askedSize}); }
+    };
+    static constexpr float kNothingAsked = std::bit_cast<float>(0x7fa00000u);  // a signalling NaN
     struct Placement {
-        float askedPosition[2] = {NAN, NAN}, askedSize[2] = {NAN, NAN};
-        float wroteSize[2] = {NAN, NAN}, wrotePosition[2] = {NAN, NAN};
+        AxisPlacement axes[2];
     };
     // Reads a node's sizes and ignore flag afresh; which axes (bit 0: x, bit 1: y) differ from
     // what was kept.
@@ -188,17 +197,18 @@ class LayoutPlan::ChildPlacer {
 public:
     template <int Axis>
     [[gnu::always_inline]] void Place(int node, float position, float size = -1) const {
-        Placement& kept = m_placements[node];
+        AxisPlacement& kept = m_placements[node].axes[Axis];
         // Most children of a long group are asked what they were asked last pass.
-        if (!m_everything && kept.askedPosition[Axis] == position && kept.askedSize[Axis] == size) return;
-        kept.askedPosition[Axis] = position;
-        kept.askedSize[Axis] = size;
+        const std::uint64_t asked = std::bit_cast<std::uint64_t>(std::array{position, size});
+        if (!m_everything && kept.Asked() == asked) return;
+        kept.askedPosition = position;
+        kept.askedSize = size;
         RectTransform& rect = *m_rects[node];
         const float before = rect.sizeDelta[Axis];
         const ChildPlacement placed = SetChildAlongAxis<Axis>(rect, position, size);
         rect.OwePlacement();
-        kept.wroteSize[Axis] = placed.size;
-        kept.wrotePosition[Axis] = placed.position;
+        kept.wroteSize = placed.size;
+        kept.wrotePosition = placed.position;
         if (placed.size != before) [[unlikely]]
             m_plan->MarkResized(node, Axis);
     }

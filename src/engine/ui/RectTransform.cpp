@@ -41,6 +41,8 @@ glm::vec2 RectTransform::Size() const {
 }
 
 Rect RectTransform::GetRect() const {
+    // Anchors that meet make the size the parent's size does not enter: no need to ask up.
+    if (anchorMin == anchorMax) return RectFor(Rect{});
     return RectFor(ParentRect());
 }
 

@@ -94,8 +94,11 @@ void UiSystem::Layout() {
     const glm::ivec2 screen{Screen::Width(), Screen::Height()};
     const bool screenChanged = screen != m_screen;
     m_screen = screen;
-    for (const Ref<Canvas>& canvas : Canvases()) {
-        if (!canvas->IsRootCanvas()) continue;
+    // By index and without a copy of the list: fitting a canvas adds or removes none, and this
+    // runs every frame.
+    for (std::size_t i = 0; i < m_canvases.size(); ++i) {
+        Canvas* canvas = m_canvases[i].Get();
+        if (!canvas || !canvas->IsRootCanvas()) continue;
         Ref<RectTransform> rect = canvas->Owner().GetComponent<RectTransform>();
         const glm::vec2 before = rect ? rect->sizeDelta : glm::vec2(0.0f);
         const float scaleBefore = canvas->ScaleFactor();
