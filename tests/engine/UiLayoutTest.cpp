@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -383,10 +384,18 @@ TEST_F(UiLayoutTest, TransformsReadAfterAPassFollowTheirRectanglesWhateverWasRea
         }
         return at;
     };
-    // Objects under a row first: a read must not count on the row having been read before it.
+    // In turn objects under a row first (a read must not count on the row having been read before
+    // it) and rows first (the first row read places its siblings).
+    bool underFirst = true;
     auto expectPlaced = [&] {
-        for (const Ref<SceneObject>& object : std::views::reverse(objects))
+        auto expect = [&](const Ref<SceneObject>& object) {
             ExpectNear(glm::vec2(object->GetTransform().Position()), fromRectangles(*object), object->Path().c_str());
+        };
+        if (underFirst)
+            std::ranges::for_each(std::views::reverse(objects), expect);
+        else
+            std::ranges::for_each(objects, expect);
+        underFirst = !underFirst;
     };
     engine->Step();
     expectPlaced();

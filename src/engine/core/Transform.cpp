@@ -50,7 +50,7 @@ void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
 }
 
 void Transform::SetLocalPose(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
-    EnsurePlaced();
+    EnsurePlaced(false);
     // The pose it already has (a canvas fitted to an unchanged screen every frame) costs no
     // normalising.
     if (position == m_localPosition && rotation == m_localRotation && scale == m_localScale) return;
@@ -90,11 +90,11 @@ void Transform::UpdateUnderPlacer() {
     for (Transform* child : m_children) child->UpdateUnderPlacer();
 }
 
-void Transform::CatchUp() const {
-    if (m_parent) m_parent->EnsurePlaced();
+void Transform::CatchUp(bool siblingsToo) const {
+    if (m_parent) m_parent->EnsurePlaced(false);
     // Marked first: the placer reads and writes this transform.
     m_placedIn = Detail::t_placementRound;
-    if (m_placer) m_placer->Place(const_cast<Transform&>(*this));
+    if (m_placer) m_placer->Place(const_cast<Transform&>(*this), siblingsToo);
 }
 
 void Transform::Refresh() const {

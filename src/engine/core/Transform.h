@@ -48,14 +48,14 @@ public:
     }
     // Setting the value a transform already has changes nothing, so it invalidates nothing.
     void SetLocalPosition(glm::vec3 p) {
-        EnsurePlaced();
+        EnsurePlaced(false);
         if (p == m_localPosition) return;
         m_localPosition = p;
         Invalidate();
     }
     // The same for x and y alone, as a rectangle places its object.
     void SetLocalXY(float x, float y) {
-        EnsurePlaced();
+        EnsurePlaced(false);
         if (m_localPosition.x == x && m_localPosition.y == y) return;
         m_localPosition.x = x;
         m_localPosition.y = y;
@@ -126,11 +126,13 @@ private:
     void MarkStale();
     void Refresh() const;
     // Places this transform and its ancestors if a placement was left owed since it was last read.
-    void EnsurePlaced() const {
+    // A read asks for its siblings too (who reads one item of a list reads the others); a write
+    // and an ancestor's turn do not.
+    void EnsurePlaced(bool siblingsToo = true) const {
         if (m_underPlacer && m_placedIn != Detail::t_placementRound) [[unlikely]]
-            CatchUp();
+            CatchUp(siblingsToo);
     }
-    void CatchUp() const;
+    void CatchUp(bool siblingsToo) const;
     // Whether this transform or one of its ancestors has a placer, kept for the whole subtree.
     void UpdateUnderPlacer();
 

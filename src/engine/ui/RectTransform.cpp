@@ -128,11 +128,14 @@ void RectTransform::ApplyToTransform(const Rect& parent) {
     if (m_spaceVersion != before) Transform::PlacementsOwed();
 }
 
-void RectTransform::Place(Transform& transform) {
+void RectTransform::Place(Transform& transform, bool siblingsToo) {
     Rect parentSpace;
     std::uint32_t parentVersion = 0;
-    if (const Transform* parent = transform.Parent(); parent && parent->Placer())
-        parent->Placer()->ChildSpace(parentSpace, parentVersion);
+    Transform* parent = transform.Parent();
+    TransformPlacer* parentPlacer = parent ? parent->Placer() : nullptr;
+    if (parentPlacer) parentPlacer->ChildSpace(parentSpace, parentVersion);
+    // Read after the parent's space moved: the parent places all its children, this one with them.
+    if (siblingsToo && parentPlacer && parentVersion != m_placedAgainst) parentPlacer->PlaceChildren(*parent);
     PlaceIn(transform, parentSpace, parentVersion);
 }
 
@@ -144,11 +147,12 @@ void RectTransform::PlaceIn(Transform& transform, const Rect& parentSpace, std::
         const glm::vec2 at = LocalPlace(parentSpace);
         transform.PlaceLocalXY(at.x, at.y);
     }
-    const std::uint32_t before = m_spaceVersion;
     NoteSpace(RectFor(parentSpace));
-    if (m_spaceVersion == before) return;
-    // The children are placed now, in one go: each of a thousand read after a pass would otherwise
-    // walk up to this rectangle on its own.
+}
+
+void RectTransform::PlaceChildren(Transform& transform) {
+    if (m_childrenPlacedIn == m_spaceVersion) return;
+    m_childrenPlacedIn = m_spaceVersion;
     for (Transform* child : transform.Children()) {
         if (TransformPlacer* placer = child->Placer()) {
             placer->PlaceIn(*child, m_space, m_spaceVersion);

@@ -83,8 +83,9 @@ public:
     void OwePlacement() { m_placementOwed = true; }
 
     // The transform's placer: from the parent's rectangle as that was last placed.
-    void Place(Transform& transform) override;
+    void Place(Transform& transform, bool siblingsToo) override;
     void PlaceIn(Transform& transform, const Rect& parentSpace, std::uint32_t parentVersion) override;
+    void PlaceChildren(Transform& transform) override;
     bool ChildSpace(Rect& space, std::uint32_t& version) const override {
         space = m_space;
         version = m_spaceVersion;
@@ -117,6 +118,7 @@ private:
     Rect m_space;
     std::uint32_t m_spaceVersion = 0;
     std::uint32_t m_placedAgainst = 0;
+    std::uint32_t m_childrenPlacedIn = 0;  // the version of the space its children were last placed in
     bool m_hasCanvas = false;  // as the layout plan last saw: a canvas may place it
     bool m_placesTransform = false;
     // Where the layout plan of its hierarchy holds it (the plan's serial number and node).
