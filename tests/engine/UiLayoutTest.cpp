@@ -300,6 +300,7 @@ TEST_F(UiLayoutTest, APassAfterAFewChangesLaysOutWhatAFullLayoutWould) {
         {"the row takes part again", [&] { rows[3]->ignoreLayout = false; rows[3]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
         {"a row moved by a script", [&] { rows[4]->Owner().GetComponent<RectTransform>()->SetAnchoredPosition({77, -5}); }},
         {"a row resized by a script", [&] { rows[5]->Owner().GetComponent<RectTransform>()->SetSizeDelta({20, 90}); }},
+        {"a row's pivot set by a script", [&] { rows[1]->Owner().GetComponent<RectTransform>()->SetPivot({0.2f, 0.7f}); }},
         {"a cell flexes more", [&] { cellElements[1]->flexibleWidth = 5; cellElements[1]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
         {"a cell asks for a height", [&] { cellElements[0]->preferredHeight = 70; cellElements[0]->Owner().GetComponent<RectTransform>()->MarkDirty(); }},
         {"the group's spacing", [&] { columnGroup->spacing = 9; column->MarkDirty(); }},

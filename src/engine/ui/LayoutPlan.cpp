@@ -162,12 +162,14 @@ bool LayoutPlan::MarkChanged(const RectTransform& rect) {
                                               m_nodes[static_cast<std::size_t>(n.parent)].endController;
     const int sizesMoved = (counted ? Remember(node) : 0) | (plain ? 0 : 3);
     for (int axis = 0; axis < 2; ++axis) {
-        // Something else wrote its rectangle along this axis: its group places it again, and the
-        // groups under it place theirs.
-        const bool rewritten = rect.anchorMin[axis] != LayoutGroupAnchor(axis) ||
-                               rect.anchorMax[axis] != LayoutGroupAnchor(axis) ||
-                               rect.sizeDelta[axis] != kept.axes[axis].wroteSize ||
-                               rect.anchoredPosition[axis] != kept.axes[axis].wrotePosition;
+        // Something else wrote its rectangle along this axis (its pivot included): its group
+        // places it again, and the groups under it place theirs.
+        const AxisPlacement& last = kept.axes[axis];
+        const bool rewritten =
+            !last.AskedAnything() || rect.anchorMin[axis] != LayoutGroupAnchor(axis) ||
+            rect.anchorMax[axis] != LayoutGroupAnchor(axis) || rect.sizeDelta[axis] != last.wroteSize ||
+            rect.anchoredPosition[axis] !=
+                ChildPlacementAlongAxis(rect, axis, last.askedPosition, last.askedSize).position;
         std::uint16_t parentMarks = 0;
         if (sizesMoved & (1 << axis)) parentMarks |= axis == 0 ? kChildChanged0 : kChildChanged1;
         if (rewritten) {

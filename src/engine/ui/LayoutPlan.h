@@ -28,26 +28,35 @@ class RectTransform;
 class SceneObject;
 class Transform;
 
-// Sets a child's rectangle along an axis: `position` from the parent's upper-left corner (right
-// and down), and `size` (negative: keep the size). What it wrote: the size and anchored position.
+// What a group's placing of a child along an axis gives its rectangle: `position` from the
+// parent's upper-left corner (right and down), and `size` (negative: keep the size).
 struct ChildPlacement {
     float size, position;
 };
 // The axis is a template argument where a loop places many children: an axis known at compile
 // time indexes the fields without a branch.
 template <int Axis>
-inline ChildPlacement SetChildAlongAxis(RectTransform& child, float position, float size = -1) {
+inline ChildPlacement ChildPlacementAlongAxis(const RectTransform& child, float position, float size = -1) {
     // Huge (finite) template values can overflow the groups' sums; what is not a number is not
     // written into a rectangle, where every later position would turn to NaN with it.
     const float used = size >= 0 && std::isfinite(size) ? size : child.sizeDelta[Axis];
     const float placed =
         Axis == 0 ? position + used * child.pivot[Axis] : -position - used * (1.0f - child.pivot[Axis]);
-    const float at = std::isfinite(placed) ? placed : 0.0f;
+    return {used, std::isfinite(placed) ? placed : 0.0f};
+}
+inline ChildPlacement ChildPlacementAlongAxis(const RectTransform& child, int axis, float position, float size = -1) {
+    return axis == 0 ? ChildPlacementAlongAxis<0>(child, position, size)
+                     : ChildPlacementAlongAxis<1>(child, position, size);
+}
+// Sets a child's rectangle along an axis so; what it wrote.
+template <int Axis>
+inline ChildPlacement SetChildAlongAxis(RectTransform& child, float position, float size = -1) {
+    const ChildPlacement placed = ChildPlacementAlongAxis<Axis>(child, position, size);
     // Placed from the parent's upper-left corner, as the groups count.
     child.anchorMin[Axis] = child.anchorMax[Axis] = LayoutGroupAnchor(Axis);
-    child.sizeDelta[Axis] = used;
-    child.anchoredPosition[Axis] = at;
-    return {used, at};
+    child.sizeDelta[Axis] = placed.size;
+    child.anchoredPosition[Axis] = placed.position;
+    return placed;
 }
 inline ChildPlacement SetChildAlongAxis(RectTransform& child, int axis, float position, float size = -1) {
     return axis == 0 ? SetChildAlongAxis<0>(child, position, size) : SetChildAlongAxis<1>(child, position, size);
@@ -156,10 +165,13 @@ private:
     // What the parent's group last asked (position and size per axis; NaN: nothing yet), and the
     // size and anchored position that left (its anchors are the group's, the same for all).
     // Per axis; what was asked is compared bit for bit (asking the same gives the same rectangle,
-    // whatever the numbers), and "nothing yet" is a bit pattern no arithmetic makes.
+    // whatever the numbers), and "nothing yet" is a bit pattern no arithmetic makes. The position
+    // written is not kept: what the ask gives with the rectangle's pivot now is compared instead,
+    // so a pivot set since is seen too.
     struct AxisPlacement {
         float askedPosition = kNothingAsked, askedSize = kNothingAsked;
-        float wroteSize = NAN, wrotePosition = NAN;
+        float wroteSize = NAN;
+        bool AskedAnything() const { return std::bit_cast<std::uint32_t>(askedPosition) != std::bit_cast<std::uint32_t>(kNothingAsked); }
         std::uint64_t Asked() const { return std::bit_cast<std::uint64_t>(std::array{askedPosition, askedSize}); }
     };
     static constexpr float kNothingAsked = std::bit_cast<float>(0x7fa00000u);  // a signalling NaN
@@ -208,7 +220,6 @@ public:
         const ChildPlacement placed = SetChildAlongAxis<Axis>(rect, position, size);
         rect.OwePlacement();
         kept.wroteSize = placed.size;
-        kept.wrotePosition = placed.position;
         if (placed.size != before) [[unlikely]]
             m_plan->MarkResized(node, Axis);
     }
