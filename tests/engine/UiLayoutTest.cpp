@@ -439,6 +439,24 @@ TEST_F(UiLayoutTest, TransformsReadAfterAPassFollowTheirRectanglesWhateverWasRea
     expectPlaced();
 }
 
+TEST_F(UiLayoutTest, WhenAnObjectsFirstRectangleIsDestroyedTheOneLaidOutPlacesIt) {
+    Ref<RectTransform> column = Child(canvasObject, "Column", {200, 200});
+    column->Owner().AddComponent<VerticalLayoutGroup>()->childForceExpandHeight = false;
+    Ref<LayoutElement> first = Child(column->OwnerRef(), "First")->Owner().AddComponent<LayoutElement>();
+    first->preferredHeight = 10;
+    Ref<RectTransform> row = Child(column->OwnerRef(), "Row");
+    row->Owner().AddComponent<LayoutElement>()->preferredHeight = 10;
+    Ref<RectTransform> second = row->Owner().AddComponent<RectTransform>();
+    engine->DestroyImmediate(row);
+    engine->Step();
+    first->preferredHeight = 30;
+    first->Owner().GetComponent<RectTransform>()->MarkDirty();
+    engine->Step();
+    EXPECT_FLOAT_EQ(second->anchoredPosition.y, -30 - 10 * (1 - second->pivot.y)) << "the group placed it";
+    EXPECT_FLOAT_EQ(second->Owner().GetTransform().LocalPosition().y, second->LocalPlace(column->GetRect()).y)
+        << "and its transform followed";
+}
+
 TEST_F(UiLayoutTest, AGridFillsRowsFromItsStartCorner) {
     Ref<RectTransform> grid = Child(canvasObject, "Grid", {230, 300});
     grid->SetPivot({0, 1});

@@ -59,6 +59,12 @@ void LayoutPlan::Build(SceneObject& root) {
             if (node.endController != node.firstController) m_controlledNodes.push_back(below);
             object->ForEachComponent<Canvas>([&](const Canvas&) { node.hasCanvas = true; });
             rect->m_hasCanvas = node.hasCanvas;
+            // The object's first rectangle places it; when that one was destroyed, the one the
+            // plan lays out now takes over.
+            if (!object->GetTransform().Placer()) {
+                object->GetTransform().SetPlacer(rect);
+                rect->m_placesTransform = true;
+            }
             m_nodes.push_back(node);
         }
         const auto& children = object->GetTransform().Children();
