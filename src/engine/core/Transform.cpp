@@ -102,10 +102,10 @@ void Transform::Refresh() const {
     if (!m_stale) return;
     if (m_parent) {
         m_parent->Refresh();
-        m_world = m_parent->m_world * LocalMatrix();
+        m_world = m_parent->m_world * ComposeLocalMatrix();
         m_worldRotation = glm::normalize(m_parent->m_worldRotation * m_localRotation);
     } else {
-        m_world = LocalMatrix();
+        m_world = ComposeLocalMatrix();
         m_worldRotation = m_localRotation;
     }
     m_stale = false;
@@ -113,6 +113,10 @@ void Transform::Refresh() const {
 
 glm::mat4 Transform::LocalMatrix() const {
     EnsurePlaced();
+    return ComposeLocalMatrix();
+}
+
+glm::mat4 Transform::ComposeLocalMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), m_localPosition);
     m *= glm::mat4_cast(m_localRotation);
     return glm::scale(m, m_localScale);

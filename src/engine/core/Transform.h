@@ -125,6 +125,8 @@ private:
     void Invalidate();
     void MarkStale();
     void Refresh() const;
+    // The local matrix from the values as they stand (`Refresh` has placed the transform already).
+    glm::mat4 ComposeLocalMatrix() const;
     // Places this transform and its ancestors if a placement was left owed since it was last read.
     // A read asks for its siblings too (who reads one item of a list reads the others); a write
     // and an ancestor's turn do not.

@@ -43,7 +43,7 @@ void LayoutPlan::Build(SceneObject& root) {
         int below = -1;
         if (rect) {
             below = static_cast<int>(m_nodes.size());
-            Node node{rect, &object->GetTransform(), parent, 0, 0, 0, 0, 0, 0, 0, false};
+            Node node{rect, parent, 0, 0, 0, 0, 0, 0, 0, false};
             rect->m_layoutPlan = m_serial;
             rect->m_layoutNode = below;
             node.firstBehaviour = static_cast<std::uint32_t>(m_behaviours.size());

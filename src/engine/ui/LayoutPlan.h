@@ -58,15 +58,11 @@ inline ChildPlacement SetChildAlongAxis(RectTransform& child, float position, fl
     child.anchoredPosition[Axis] = placed.position;
     return placed;
 }
-inline ChildPlacement SetChildAlongAxis(RectTransform& child, int axis, float position, float size = -1) {
-    return axis == 0 ? SetChildAlongAxis<0>(child, position, size) : SetChildAlongAxis<1>(child, position, size);
-}
 
 class LayoutPlan {
 public:
     struct Node {
         RectTransform* rect;
-        Transform* transform;  // its object's
         int parent;  // the node of the parent object's rectangle; -1: the parent has none
         std::uint32_t firstBehaviour, endBehaviour;
         std::uint32_t firstController, endController;  // the behaviours that lay out
